@@ -1,0 +1,554 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+
+#include "core/vecmath.h"
+#include "platform/store/key_value_store.h"
+
+namespace ts {
+
+int SceneList::indexOf(std::string_view name) const {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+Engine::Engine(Config config)
+    : config_(std::move(config)),
+      random_(config_.seed),
+      resources_(config_.assetsRoot, log_),
+      settings_(config_.settings),
+      ownStore_(std::make_unique<MemoryStore>()),
+      store_(ownStore_.get()) {
+    time_.fixedDeltaTime = settings_.fixedDeltaTime;
+}
+
+Engine::~Engine() {
+    // Objects go first, while the systems their components talk to still exist.
+    for (auto& r : roots_) destroyNow(*r);
+    compactComponents();
+    roots_.clear();
+    systems_.clear();
+}
+
+// ---------------------------------------------------------------- components
+
+void Engine::registerComponent(Component& c) {
+    components_.push_back(&c);
+}
+
+void Engine::runCreation(Component& c) {
+    if (c.created_ || c.destroyed_) return;
+    c.created_ = true;
+    c.onCreate();
+    notifyActivity(c);
+}
+
+void Engine::notifyActivity(Component& c) {
+    if (!c.created_ || c.destroyed_) return;
+    const bool active = c.isActive();
+    if (active == c.wasActive_) return;
+    c.wasActive_ = active;
+    if (active)
+        c.onEnable();
+    else
+        c.onDisable();
+}
+
+void Engine::startSequence(Component& owner, Sequence sequence) {
+    sequences_.setClock(time_.time, time_.frame);
+    sequences_.start(std::move(sequence), owner.lifeToken());
+}
+
+// ---------------------------------------------------------------- objects
+
+SceneObject& Engine::createObject(std::string name, SceneObject* parent) {
+    auto obj = std::make_unique<SceneObject>(*this, std::move(name));
+    SceneObject& ref = *obj;
+    if (parent) {
+        obj->parent_ = parent;
+        obj->activeInHierarchy_ = parent->activeInHierarchy_;
+        parent->children_.push_back(std::move(obj));
+    } else {
+        roots_.push_back(std::move(obj));
+    }
+    return ref;
+}
+
+std::unique_ptr<SceneObject> Engine::detach(SceneObject& object) {
+    auto& list = object.parent_ ? object.parent_->children_ : roots_;
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &object; });
+    if (it == list.end()) return nullptr;
+    auto owned = std::move(*it);
+    list.erase(it);
+    object.parent_ = nullptr;
+    return owned;
+}
+
+void Engine::destroy(SceneObject& object) {
+    if (object.destroyRequested_) return;
+    destroyQueue_.emplace_back(&object);
+}
+
+void Engine::destroy(Component& component) {
+    destroyComponentQueue_.emplace_back(&component);
+}
+
+void Engine::destroyAfter(SceneObject& object, float seconds) {
+    timedDestroys_.push_back({Ref<SceneObject>(&object), time_.time + seconds});
+}
+
+void Engine::keepAcrossLoads(SceneObject& object) {
+    if (object.parent_) object.setParent(nullptr, true);
+    if (object.persistent_) return;
+    object.persistent_ = true;
+    // Persistent roots stand first so tag lookups prefer them.
+    auto owned = detach(object);
+    auto firstScene =
+        std::find_if(roots_.begin(), roots_.end(), [](auto& r) { return !r->persistent_; });
+    roots_.insert(firstScene, std::move(owned));
+}
+
+void Engine::notifyDestroyed(Component& c) {
+    if (c.destroyed_) return;
+    if (c.wasActive_) {
+        c.wasActive_ = false;
+        c.onDisable();
+    }
+    c.destroyed_ = true;
+    if (c.created_) c.onDestroy();
+}
+
+void Engine::runDestroyCallbacks(SceneObject& object) {
+    object.destroyRequested_ = true;
+    for (std::size_t i = 0; i < object.componentCount(); ++i) notifyDestroyed(object.component(i));
+    for (std::size_t i = 0; i < object.childCount(); ++i) runDestroyCallbacks(object.child(i));
+}
+
+void Engine::destroyNow(SceneObject& object) {
+    runDestroyCallbacks(object);
+}
+
+void Engine::destroyComponentNow(Component& c) {
+    if (c.destroyed_) return;
+    notifyDestroyed(c);
+    compactComponents();
+    auto& list = c.object_->components_;
+    std::erase_if(list, [&](auto& p) { return p.get() == &c; });
+}
+
+void Engine::compactComponents() {
+    std::erase_if(components_, [](Component* c) { return c == nullptr || c->destroyed_; });
+}
+
+void Engine::processDestroys() {
+    for (auto it = timedDestroys_.begin(); it != timedDestroys_.end();) {
+        if (!it->object) {
+            it = timedDestroys_.erase(it);
+        } else if (it->at <= time_.time + 1e-6) {
+            destroyQueue_.push_back(it->object);
+            it = timedDestroys_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (destroyQueue_.empty() && destroyComponentQueue_.empty()) return;
+    // Callbacks may ask for more destroys; those wait for the next frame.
+    auto objects = std::move(destroyQueue_);
+    auto comps = std::move(destroyComponentQueue_);
+    destroyQueue_.clear();
+    destroyComponentQueue_.clear();
+    for (auto& c : comps)
+        if (auto* p = c.get()) destroyComponentNow(*p);
+    for (auto& r : objects)
+        if (auto* o = r.get(); o && !o->destroyRequested_) runDestroyCallbacks(*o);
+    compactComponents();
+    for (auto& r : objects)
+        if (auto* o = r.get()) detach(*o);  // frees the tree
+}
+
+SceneObject* Engine::findWithTag(std::string_view tag) const {
+    SceneObject* found = nullptr;
+    auto visit = [&](auto& self, SceneObject& o) -> bool {
+        if (!o.activeInHierarchy() || o.destroyRequested()) return false;
+        if (o.tag() == tag) {
+            found = &o;
+            return true;
+        }
+        for (std::size_t i = 0; i < o.childCount(); ++i)
+            if (self(self, o.child(i))) return true;
+        return false;
+    };
+    for (auto& r : roots_)
+        if (visit(visit, *r)) break;
+    return found;
+}
+
+std::vector<SceneObject*> Engine::findAllWithTag(std::string_view tag) const {
+    std::vector<SceneObject*> out;
+    auto visit = [&](auto& self, SceneObject& o) -> void {
+        if (!o.activeInHierarchy() || o.destroyRequested()) return;
+        if (o.tag() == tag) out.push_back(&o);
+        for (std::size_t i = 0; i < o.childCount(); ++i) self(self, o.child(i));
+    };
+    for (auto& r : roots_) visit(visit, *r);
+    return out;
+}
+
+SceneObject* Engine::find(std::string_view nameOrPath) const {
+    if (nameOrPath.find('/') != std::string_view::npos) {
+        const auto slash = nameOrPath.find('/');
+        const auto first = nameOrPath.substr(0, slash);
+        for (auto& r : roots_) {
+            if (r->name() != first || r->destroyRequested()) continue;
+            SceneObject* o = r->find(nameOrPath.substr(slash + 1));
+            if (o && o->activeInHierarchy()) return o;
+        }
+        return nullptr;
+    }
+    SceneObject* found = nullptr;
+    auto visit = [&](auto& self, SceneObject& o) -> bool {
+        if (!o.activeInHierarchy() || o.destroyRequested()) return false;
+        if (o.name() == nameOrPath) {
+            found = &o;
+            return true;
+        }
+        for (std::size_t i = 0; i < o.childCount(); ++i)
+            if (self(self, o.child(i))) return true;
+        return false;
+    };
+    for (auto& r : roots_)
+        if (visit(visit, *r)) break;
+    return found;
+}
+
+// ---------------------------------------------------------------- dispatch
+
+void Engine::dispatchTriggerEnter(SceneObject& target, Collider& other) {
+    for (std::size_t i = 0; i < target.componentCount(); ++i) {
+        Component& c = target.component(i);
+        if (c.isActive()) c.onTriggerEnter(other);
+    }
+}
+
+void Engine::dispatchTriggerLeave(SceneObject& target, Collider& other) {
+    for (std::size_t i = 0; i < target.componentCount(); ++i) {
+        Component& c = target.component(i);
+        if (c.isActive()) c.onTriggerLeave(other);
+    }
+}
+
+void Engine::dispatchCollisionBegin(SceneObject& target, const Collision& collision) {
+    for (std::size_t i = 0; i < target.componentCount(); ++i) {
+        Component& c = target.component(i);
+        if (c.isActive()) c.onCollisionBegin(collision);
+    }
+}
+
+bool Engine::callOperation(SceneObject& target, std::string_view typeName, std::string_view op) {
+    for (std::size_t i = 0; i < target.componentCount(); ++i) {
+        Component& c = target.component(i);
+        if (c.destroyed_ || !c.typeInfo_) continue;
+        if (!typeName.empty() && c.typeInfo_->name != typeName) continue;
+        if (auto* o = c.typeInfo_->op(op)) {
+            o->call(c);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- frame
+
+void Engine::runFirstFrames() {
+    // Components created by a first-frame step get theirs in this same pass.
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (!c || c->destroyed_ || c->firstFrameDone_ || !c->created_ || !c->isActive()) continue;
+        c->firstFrameDone_ = true;
+        c->onFirstFrame();
+    }
+}
+
+void Engine::runPhysicsStep() {
+    time_.inPhysicsStep = true;
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && !c->destroyed_ && c->firstFrameDone_ && c->isActive()) c->onPhysicsStep();
+    }
+    for (auto& [type, sys] : systems_) sys->fixedStep(time_.fixedDeltaTime);
+    ++time_.physicsSteps;
+    time_.inPhysicsStep = false;
+}
+
+void Engine::frame(float dt) {
+    time_.frame += 1;
+    time_.frameDeltaTime = dt;
+    time_.time += dt;
+    time_.fixedDeltaTime = settings_.fixedDeltaTime;
+    sequences_.setClock(time_.time, time_.frame);
+    input_.update(dt);
+
+    // 1. scene load
+    if (loadPending_) {
+        loadPending_ = false;
+        performSceneLoad();
+    }
+    // 2. first-frame steps
+    runFirstFrames();
+    // 3. fixed physics steps
+    accumulator_ += dt;
+    const double step = settings_.fixedDeltaTime;
+    int steps = 0;
+    while (accumulator_ + 1e-7 >= step && steps < settings_.maxPhysicsStepsPerFrame) {
+        accumulator_ -= step;
+        runPhysicsStep();
+        ++steps;
+    }
+    // A frame that fell far behind drops the backlog instead of spiralling.
+    if (steps == settings_.maxPhysicsStepsPerFrame && accumulator_ > step) accumulator_ = 0.0;
+    // 4. per-frame routines
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && !c->destroyed_ && c->firstFrameDone_ && c->isActive()) c->onFrame();
+    }
+    for (auto& [type, sys] : systems_) sys->frameEnd();
+    // 5. timed sequences
+    sequences_.resumeTimed();
+    // 6. end of frame
+    sequences_.resumeEndOfFrame();
+    processDestroys();
+    input_.endFrame();
+}
+
+// ---------------------------------------------------------------- scenes
+
+bool Engine::loadScene(std::string_view name) {
+    if (scenes_.indexOf(name) < 0 && !resources_.exists("Scenes/" + std::string(name), ".json")) {
+        log_.error("scene \"" + std::string(name) + "\" is not in the scene list");
+        return false;
+    }
+    pendingScene_ = std::string(name);
+    loadPending_ = true;
+    return true;
+}
+
+bool Engine::loadScene(int index) {
+    if (index < 0 || index >= static_cast<int>(scenes_.names.size())) {
+        log_.error("scene index " + std::to_string(index) + " is outside the scene list (" +
+                   std::to_string(scenes_.names.size()) + " scenes)");
+        return false;
+    }
+    return loadScene(scenes_.names[static_cast<std::size_t>(index)]);
+}
+
+void Engine::performSceneLoad() {
+    loadSceneNow(pendingScene_);
+}
+
+bool Engine::loadSceneNow(std::string_view name) {
+    const std::string sceneName(name);
+    const nlohmann::json* scene = resources_.json("Scenes/" + sceneName);
+    if (!scene) return false;
+    if (!scene->is_object() || !scene->contains("objects") || !(*scene)["objects"].is_array()) {
+        buildError("Scenes/" + sceneName, "", "expected an object with an \"objects\" array");
+        return false;
+    }
+    if (beforeSceneLoad_) beforeSceneLoad_();
+    for (auto& [type, sys] : systems_) sys->sceneUnloading();
+
+    // Non-persistent roots go, with all their components and sequences.
+    std::vector<SceneObject*> old;
+    for (auto& r : roots_)
+        if (!r->persistent_) old.push_back(r.get());
+    for (auto* o : old) runDestroyCallbacks(*o);
+    compactComponents();
+    for (auto* o : old) detach(*o);
+
+    activeSceneName_ = sceneName;
+    activeSceneIndex_ = scenes_.indexOf(sceneName);
+
+    const std::string source = resources_.root().string() + "/Scenes/" + sceneName + ".json";
+    std::vector<SceneObject*> made;
+    std::vector<Component*> comps;
+    std::vector<const nlohmann::json*> compJson;
+    std::vector<std::string> compPointer;
+    const auto& objects = (*scene)["objects"];
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        buildTree(objects[i], nullptr, made, comps, compJson, compPointer,
+                  "/objects/" + std::to_string(i), source);
+    applyFields(comps, compJson, compPointer, nullptr, source);
+    for (auto* c : comps) runCreation(*c);
+    return true;
+}
+
+// ---------------------------------------------------------------- templates
+
+void Engine::buildError(std::string_view source, std::string_view pointer, std::string_view what) {
+    std::string text(source);
+    if (!pointer.empty()) text += ": " + std::string(pointer);
+    text += ": " + std::string(what);
+    resources_.reportError(text);
+}
+
+bool Engine::buildTree(const nlohmann::json& node, SceneObject* parent,
+                       std::vector<SceneObject*>& made, std::vector<Component*>& comps,
+                       std::vector<const nlohmann::json*>& compJson,
+                       std::vector<std::string>& compPointer, const std::string& pointer,
+                       std::string_view source) {
+    if (!node.is_object()) {
+        buildError(source, pointer, "expected an object, got " + jsonTypeName(node));
+        return false;
+    }
+    static const char* const kKeys[] = {"name",     "tag",   "layer",      "shown",   "position",
+                                        "rotation", "scale", "components", "children"};
+    for (auto it = node.begin(); it != node.end(); ++it)
+        if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys))
+            buildError(source, pointer + "/" + it.key(),
+                       "unknown key (expected one of name, tag, layer, shown, position, rotation, "
+                       "scale, components, children)");
+
+    FieldContext ctx{*this, nullptr, pointer};
+    std::string err;
+    std::string name = "Object";
+    if (node.contains("name") && !FieldCodec<std::string>::read(node["name"], name, ctx, err))
+        buildError(source, pointer + "/name", err);
+    SceneObject& obj = createObject(name, parent);
+    made.push_back(&obj);
+    auto readInto = [&](const char* key, auto& value) {
+        if (!node.contains(key)) return false;
+        if (!FieldCodec<std::decay_t<decltype(value)>>::read(node[key], value, ctx, err)) {
+            buildError(source, pointer + "/" + key, err);
+            return false;
+        }
+        return true;
+    };
+    std::string tag;
+    if (readInto("tag", tag)) obj.setTag(tag);
+    std::int32_t layer = 0;
+    if (readInto("layer", layer)) {
+        if (layer < 0 || layer > 31)
+            buildError(source, pointer + "/layer", "expected a layer from 0 to 31");
+        else
+            obj.setLayer(layer);
+    }
+    bool shown = true;
+    if (readInto("shown", shown)) {
+        obj.shown_ = shown;
+        obj.activeInHierarchy_ = shown && (!parent || parent->activeInHierarchy_);
+    }
+    glm::vec3 v{0.0f};
+    if (readInto("position", v)) obj.setLocalPosition(v);
+    glm::quat q{1, 0, 0, 0};
+    if (readInto("rotation", q)) obj.setLocalRotation(q);
+    glm::vec3 s{1.0f};
+    if (readInto("scale", s)) obj.setLocalScale(s);
+
+    if (node.contains("components")) {
+        const auto& list = node["components"];
+        if (!list.is_array()) {
+            buildError(source, pointer + "/components", "expected an array of components");
+        } else {
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                const std::string cp = pointer + "/components/" + std::to_string(i);
+                const auto& cj = list[i];
+                if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
+                    buildError(source, cp, "expected an object with a \"type\" string");
+                    continue;
+                }
+                const std::string type = cj["type"].get<std::string>();
+                const TypeInfo* info = types_.find(type);
+                if (!info || !info->create) {
+                    buildError(source, cp + "/type", "unknown component type \"" + type + "\"");
+                    continue;
+                }
+                auto c = info->create();
+                c->typeInfo_ = info;
+                Component& ref = obj.attach(std::move(c), false);
+                comps.push_back(&ref);
+                compJson.push_back(&cj);
+                compPointer.push_back(cp);
+            }
+        }
+    }
+    if (node.contains("children")) {
+        const auto& list = node["children"];
+        if (!list.is_array()) {
+            buildError(source, pointer + "/children", "expected an array of objects");
+        } else {
+            for (std::size_t i = 0; i < list.size(); ++i)
+                buildTree(list[i], &obj, made, comps, compJson, compPointer,
+                          pointer + "/children/" + std::to_string(i), source);
+        }
+    }
+    return true;
+}
+
+bool Engine::applyFields(std::vector<Component*>& comps,
+                         std::vector<const nlohmann::json*>& compJson,
+                         std::vector<std::string>& compPointer, SceneObject* root,
+                         std::string_view source) {
+    bool ok = true;
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+        Component& c = *comps[i];
+        const auto& cj = *compJson[i];
+        for (auto it = cj.begin(); it != cj.end(); ++it) {
+            if (it.key() == "type") continue;
+            const std::string fp = compPointer[i] + "/" + it.key();
+            if (it.key() == "enabled") {
+                if (!it.value().is_boolean()) {
+                    buildError(source, fp, "expected true or false");
+                    ok = false;
+                } else {
+                    c.enabled_ = it.value().get<bool>();
+                }
+                continue;
+            }
+            const FieldInfo* f = c.typeInfo_->field(it.key());
+            if (!f) {
+                buildError(source, fp,
+                           "unknown field of " + c.typeInfo_->name + " (see its field table)");
+                ok = false;
+                continue;
+            }
+            FieldContext ctx{*this, root, fp};
+            std::string err;
+            if (!f->read(c, it.value(), ctx, err)) {
+                buildError(source, ctx.pointer, err);
+                ok = false;
+            }
+        }
+    }
+    return ok;
+}
+
+SceneObject* Engine::instantiate(const nlohmann::json& tree, const glm::vec3& position,
+                                 const glm::quat& rotation, SceneObject* parent,
+                                 std::string_view sourceName) {
+    std::vector<SceneObject*> made;
+    std::vector<Component*> comps;
+    std::vector<const nlohmann::json*> compJson;
+    std::vector<std::string> compPointer;
+    if (!buildTree(tree, parent, made, comps, compJson, compPointer, "", sourceName) ||
+        made.empty())
+        return nullptr;
+    SceneObject* root = made.front();
+    root->setPosition(position);
+    root->setRotation(rotation);
+    applyFields(comps, compJson, compPointer, root, sourceName);
+    for (auto* c : comps) runCreation(*c);
+    return root;
+}
+
+SceneObject* Engine::instantiate(std::string_view templatePath, const glm::vec3& position,
+                                 const glm::quat& rotation, SceneObject* parent) {
+    const nlohmann::json* tree = resources_.json(templatePath);
+    if (!tree) return nullptr;
+    const std::string source =
+        resources_.root().string() + "/" + std::string(templatePath) + ".json";
+    return instantiate(*tree, position, rotation, parent, source);
+}
+
+}  // namespace ts

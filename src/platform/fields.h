@@ -1,0 +1,281 @@
+#pragma once
+// Field tables: how scene and template JSON sets a component's public members by
+// name, and how `dump` reads them back.
+//
+// A component type describes itself once:
+//   static void describe(TypeBuilder<CarSelector>& t) {
+//       t.field("cars", &CarSelector::cars).op("Select3", &CarSelector::Select3);
+//   }
+// Member types are handled by FieldCodec<T>; a layer adds a specialisation for its own
+// value types (audio clips, curves...).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <nlohmann/json.hpp>
+
+#include "platform/component.h"
+#include "platform/ref.h"
+#include "platform/scene_object.h"
+
+namespace ts {
+
+using Json = nlohmann::json;
+class Engine;
+
+// Resolves object paths while a template or scene is being built.
+struct FieldContext {
+    Engine& engine;
+    SceneObject* root = nullptr;  // template root; nullptr for scene files (paths from scene roots)
+    std::string pointer;          // JSON pointer of the value being read, for error messages
+
+    SceneObject* resolve(std::string_view path) const;
+};
+
+// A reference to a template asset by resource path ("Cars/TestCar").
+struct TemplateRef {
+    std::string path;
+    bool empty() const { return path.empty(); }
+};
+
+template <class T, class Enable = void>
+struct FieldCodec;  // read(const Json&, T&, FieldContext&, std::string& error) -> bool; write(const
+                    // T&) -> Json
+
+// Enums: declare `std::span<const std::string_view> enumNames(MyEnum)` next to the enum
+// (found by argument-dependent lookup); values are the index into that list.
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires(E e) {
+    { enumNames(e) } -> std::convertible_to<std::span<const std::string_view>>;
+};
+
+std::string jsonTypeName(const Json& j);
+
+template <>
+struct FieldCodec<bool> {
+    static bool read(const Json& j, bool& v, FieldContext&, std::string& err) {
+        if (!j.is_boolean()) return err = "expected true or false, got " + jsonTypeName(j), false;
+        v = j.get<bool>();
+        return true;
+    }
+    static Json write(bool v) { return v; }
+};
+
+template <>
+struct FieldCodec<std::int32_t> {
+    static bool read(const Json& j, std::int32_t& v, FieldContext&, std::string& err) {
+        if (!j.is_number_integer())
+            return err = "expected an integer, got " + jsonTypeName(j), false;
+        const auto x = j.get<std::int64_t>();
+        if (x < INT32_MIN || x > INT32_MAX) return err = "integer out of the int32 range", false;
+        v = static_cast<std::int32_t>(x);
+        return true;
+    }
+    static Json write(std::int32_t v) { return v; }
+};
+
+template <>
+struct FieldCodec<float> {
+    static bool read(const Json& j, float& v, FieldContext&, std::string& err) {
+        if (!j.is_number()) return err = "expected a number, got " + jsonTypeName(j), false;
+        v = j.get<float>();
+        return true;
+    }
+    static Json write(float v) { return v; }
+};
+
+template <>
+struct FieldCodec<std::string> {
+    static bool read(const Json& j, std::string& v, FieldContext&, std::string& err) {
+        if (!j.is_string()) return err = "expected a string, got " + jsonTypeName(j), false;
+        v = j.get<std::string>();
+        return true;
+    }
+    static Json write(const std::string& v) { return v; }
+};
+
+template <int N>
+bool readFloats(const Json& j, float* out, std::string& err) {
+    if (!j.is_array() || j.size() != N) {
+        err = "expected an array of " + std::to_string(N) + " numbers";
+        return false;
+    }
+    for (int i = 0; i < N; ++i) {
+        if (!j[i].is_number()) return err = "expected an array of numbers", false;
+        out[i] = j[i].get<float>();
+    }
+    return true;
+}
+
+template <>
+struct FieldCodec<glm::vec2> {
+    static bool read(const Json& j, glm::vec2& v, FieldContext&, std::string& err) {
+        return readFloats<2>(j, &v.x, err);
+    }
+    static Json write(const glm::vec2& v) { return Json::array({v.x, v.y}); }
+};
+template <>
+struct FieldCodec<glm::vec3> {
+    static bool read(const Json& j, glm::vec3& v, FieldContext&, std::string& err) {
+        return readFloats<3>(j, &v.x, err);
+    }
+    static Json write(const glm::vec3& v) { return Json::array({v.x, v.y, v.z}); }
+};
+template <>
+struct FieldCodec<glm::vec4> {
+    static bool read(const Json& j, glm::vec4& v, FieldContext&, std::string& err) {
+        return readFloats<4>(j, &v.x, err);
+    }
+    static Json write(const glm::vec4& v) { return Json::array({v.x, v.y, v.z, v.w}); }
+};
+// Rotations: [x, y, z] Euler degrees, or [x, y, z, w] quaternion.
+template <>
+struct FieldCodec<glm::quat> {
+    static bool read(const Json& j, glm::quat& v, FieldContext&, std::string& err);
+    static Json write(const glm::quat& v);
+};
+
+template <NamedEnum E>
+struct FieldCodec<E> {
+    static bool read(const Json& j, E& v, FieldContext&, std::string& err) {
+        const auto names = enumNames(E{});
+        if (j.is_number_integer()) {
+            const auto i = j.get<std::int64_t>();
+            if (i >= 0 && i < static_cast<std::int64_t>(names.size())) {
+                v = static_cast<E>(i);
+                return true;
+            }
+        } else if (j.is_string()) {
+            const auto s = j.get<std::string>();
+            for (std::size_t i = 0; i < names.size(); ++i)
+                if (names[i] == s) {
+                    v = static_cast<E>(i);
+                    return true;
+                }
+        }
+        err = "expected one of";
+        for (auto n : names) err += " \"" + std::string(n) + "\"";
+        return false;
+    }
+    static Json write(E v) {
+        const auto names = enumNames(E{});
+        const auto i = static_cast<std::size_t>(v);
+        return i < names.size() ? Json(std::string(names[i])) : Json(static_cast<int>(i));
+    }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static bool read(const Json& j, std::vector<T>& v, FieldContext& ctx, std::string& err) {
+        if (!j.is_array()) return err = "expected an array, got " + jsonTypeName(j), false;
+        std::vector<T> out(j.size());
+        const std::string base = ctx.pointer;
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            ctx.pointer = base + "/" + std::to_string(i);
+            if (!FieldCodec<T>::read(j[i], out[i], ctx, err)) return false;
+        }
+        ctx.pointer = base;
+        v = std::move(out);
+        return true;
+    }
+    static Json write(const std::vector<T>& v) {
+        Json a = Json::array();
+        for (auto& x : v) a.push_back(FieldCodec<T>::write(x));
+        return a;
+    }
+};
+
+// Object references: a path relative to the template root ("Wheels/FL", "." for the root
+// itself) or, in scene files, from a scene root ("Canvas/Panel"); null for none.
+template <>
+struct FieldCodec<Ref<SceneObject>> {
+    static bool read(const Json& j, Ref<SceneObject>& v, FieldContext& ctx, std::string& err);
+    static Json write(const Ref<SceneObject>& v);
+};
+
+// Component references: the object's path; the component of the member's type on it.
+template <class C>
+requires std::is_base_of_v<Component, C>
+struct FieldCodec<Ref<C>> {
+    static bool read(const Json& j, Ref<C>& v, FieldContext& ctx, std::string& err) {
+        Ref<SceneObject> o;
+        if (!FieldCodec<Ref<SceneObject>>::read(j, o, ctx, err)) return false;
+        if (!o) return v.reset(), true;
+        C* c = o->template getComponent<C>();
+        if (!c)
+            return err = "object \"" + o->path() + "\" has no component of the expected type",
+                   false;
+        v.reset(c);
+        return true;
+    }
+    static Json write(const Ref<C>& v) { return v ? Json(v->object().path()) : Json(nullptr); }
+};
+
+template <>
+struct FieldCodec<TemplateRef> {
+    static bool read(const Json& j, TemplateRef& v, FieldContext& ctx, std::string& err);
+    static Json write(const TemplateRef& v) {
+        return v.path.empty() ? Json(nullptr) : Json(v.path);
+    }
+};
+
+struct FieldInfo {
+    std::string name;
+    std::function<bool(Component&, const Json&, FieldContext&, std::string&)> read;
+    std::function<Json(const Component&)> write;
+};
+
+struct OpInfo {
+    std::string name;
+    std::function<void(Component&)> call;
+};
+
+struct TypeInfo {
+    std::string name;
+    std::type_index type = typeid(void);
+    std::function<std::unique_ptr<Component>()> create;  // a default-constructed component
+    std::vector<FieldInfo> fields;
+    std::vector<OpInfo> ops;
+
+    const FieldInfo* field(std::string_view n) const;
+    const OpInfo* op(std::string_view n) const;
+};
+
+template <class T>
+class TypeBuilder {
+  public:
+    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+    template <class M>
+    TypeBuilder& field(std::string name, M T::*member) {
+        info_.fields.push_back(
+            FieldInfo{std::move(name),
+                      [member](Component& c, const Json& j, FieldContext& ctx, std::string& err) {
+                          return FieldCodec<M>::read(j, static_cast<T&>(c).*member, ctx, err);
+                      },
+                      [member](const Component& c) {
+                          return FieldCodec<M>::write(static_cast<const T&>(c).*member);
+                      }});
+        return *this;
+    }
+
+    TypeBuilder& op(std::string name, void (T::*fn)()) {
+        info_.ops.push_back({std::move(name), [fn](Component& c) { (static_cast<T&>(c).*fn)(); }});
+        return *this;
+    }
+
+  private:
+    TypeInfo& info_;
+};
+
+}  // namespace ts

@@ -1,0 +1,119 @@
+#include "platform/input.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ts {
+
+Input::Input() {
+    addAxis({"Vertical", {"up", "w"}, {"down", "s"}});
+    addAxis({"Horizontal", {"right", "d"}, {"left", "a"}});
+}
+
+void Input::setKey(std::string_view key, bool down) {
+    auto& k = keys_[std::string(key)];
+    if (down && !k.held) k.down = true;
+    if (!down && k.held) k.up = true;
+    k.held = down;
+}
+
+void Input::setPointer(bool down) {
+    if (down && !pointerHeld_) pointerDown_ = true;
+    if (!down && pointerHeld_) pointerUp_ = true;
+    pointerHeld_ = down;
+}
+
+void Input::addAxis(AxisSettings axis) {
+    for (auto& a : axes_) {
+        if (a.settings.name == axis.name) {
+            a.settings = std::move(axis);
+            return;
+        }
+    }
+    axes_.push_back({std::move(axis)});
+}
+
+void Input::setAxisOverride(std::string_view axis, float value) {
+    for (auto& a : axes_) {
+        if (a.settings.name == axis) {
+            a.overridden = true;
+            a.overrideValue = std::clamp(value, -1.0f, 1.0f);
+            return;
+        }
+    }
+    AxisSettings s;
+    s.name = std::string(axis);
+    axes_.push_back({std::move(s), 0.0f, true, std::clamp(value, -1.0f, 1.0f)});
+}
+
+void Input::clearAxisOverride(std::string_view axis) {
+    for (auto& a : axes_)
+        if (a.settings.name == axis) a.overridden = false;
+}
+
+const Input::KeyState* Input::find(std::string_view key) const {
+    auto it = keys_.find(std::string(key));
+    return it == keys_.end() ? nullptr : &it->second;
+}
+
+bool Input::key(std::string_view k) const {
+    auto* s = find(k);
+    return s && s->held;
+}
+bool Input::keyDown(std::string_view k) const {
+    auto* s = find(k);
+    return s && s->down;
+}
+bool Input::keyUp(std::string_view k) const {
+    auto* s = find(k);
+    return s && s->up;
+}
+
+float Input::rawOf(const AxisState& a) const {
+    if (a.overridden) return a.overrideValue;
+    float v = 0.0f;
+    for (auto& k : a.settings.positiveKeys)
+        if (key(k)) v += 1.0f;
+    for (auto& k : a.settings.negativeKeys)
+        if (key(k)) v -= 1.0f;
+    return std::clamp(v, -1.0f, 1.0f);
+}
+
+void Input::update(float dt) {
+    for (auto& a : axes_) {
+        const float target = rawOf(a);
+        if (a.overridden) {
+            a.value = target;
+            continue;
+        }
+        if (target == 0.0f) {
+            const float step = a.settings.gravity * dt;
+            a.value = std::abs(a.value) <= step ? 0.0f : a.value - std::copysign(step, a.value);
+        } else {
+            if (a.settings.snap && a.value * target < 0.0f) a.value = 0.0f;
+            const float step = a.settings.sensitivity * dt;
+            a.value = std::abs(target - a.value) <= step
+                          ? target
+                          : a.value + std::copysign(step, target - a.value);
+        }
+    }
+}
+
+void Input::endFrame() {
+    for (auto& [name, k] : keys_) k.down = k.up = false;
+    pointerDown_ = pointerUp_ = false;
+}
+
+float Input::axis(std::string_view name) const {
+    for (auto& a : axes_)
+        if (a.settings.name == name) return a.value;
+    return 0.0f;
+}
+
+float Input::axisRaw(std::string_view name) const {
+    for (auto& a : axes_)
+        if (a.settings.name == name) return rawOf(a);
+    return 0.0f;
+}
+
+}  // namespace ts

@@ -1,0 +1,72 @@
+#pragma once
+// Input model: keys held / pressed / released this frame, a primary pointer, and
+// named axes smoothed from their keys. The window front-end and the script driver
+// feed it; behaviours only read it.
+//
+// Key names are lower-case words: "a".."z", "0".."9", "space", "left", "right",
+// "up", "down", "return", "escape", "left shift", "f3" ...
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace ts {
+
+struct AxisSettings {
+    std::string name;
+    std::vector<std::string> positiveKeys;
+    std::vector<std::string> negativeKeys;
+    float sensitivity = 3.0f;  // units per second towards a pressed direction
+    float gravity = 3.0f;      // units per second back to 0 when released
+    bool snap = true;          // jump to 0 when the opposite direction is pressed
+};
+
+class Input {
+  public:
+    Input();
+
+    // --- fed by the front-end or the script driver (between frames) ---
+    void setKey(std::string_view key, bool down);
+    void setPointer(bool down);
+    // Forces an axis to a value until clearAxisOverride (scripts, external drivers).
+    void setAxisOverride(std::string_view axis, float value);
+    void clearAxisOverride(std::string_view axis);
+    void addAxis(AxisSettings axis);
+
+    // --- engine ---
+    // Advances the axis smoothing by dt; called once at the start of each frame.
+    void update(float dt);
+    // Forgets this frame's presses and releases; called at the end of each frame.
+    void endFrame();
+
+    // --- read by behaviours ---
+    bool key(std::string_view key) const;          // held
+    bool keyDown(std::string_view key) const;      // went down this frame
+    bool keyUp(std::string_view key) const;        // went up this frame
+    bool pointer() const { return pointerHeld_; }  // primary pointer held
+    bool pointerDown() const { return pointerDown_; }
+    bool pointerUp() const { return pointerUp_; }
+    // Smoothed axis value in [-1, 1]; 0 for an unknown axis.
+    float axis(std::string_view name) const;
+    // Unsmoothed axis value (-1, 0 or 1 from its keys).
+    float axisRaw(std::string_view name) const;
+
+  private:
+    struct KeyState {
+        bool held = false, down = false, up = false;
+    };
+    struct AxisState {
+        AxisSettings settings;
+        float value = 0.0f;
+        bool overridden = false;
+        float overrideValue = 0.0f;
+    };
+    const KeyState* find(std::string_view key) const;
+    float rawOf(const AxisState& a) const;
+
+    std::unordered_map<std::string, KeyState> keys_;
+    std::vector<AxisState> axes_;
+    bool pointerHeld_ = false, pointerDown_ = false, pointerUp_ = false;
+};
+
+}  // namespace ts

@@ -1,0 +1,46 @@
+#include "platform/log.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace ts {
+
+std::string_view toString(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
+    }
+    return "info";
+}
+
+void Log::write(LogLevel level, std::string_view text) {
+    if (echo_ && (echoInfo_ || level != LogLevel::Info)) {
+        std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(toString(level).size()),
+                     toString(level).data(), static_cast<int>(text.size()), text.data());
+    }
+    captured_.push_back({level, std::string(text)});
+    for (auto& sink : sinks_) sink(captured_.back());
+}
+
+std::vector<LogLine> Log::takeCaptured() {
+    std::vector<LogLine> out;
+    out.swap(captured_);
+    return out;
+}
+
+std::size_t Log::count(LogLevel level) const {
+    return static_cast<std::size_t>(std::count_if(
+        captured_.begin(), captured_.end(), [&](const LogLine& l) { return l.level == level; }));
+}
+
+std::size_t Log::countContaining(std::string_view part) const {
+    return static_cast<std::size_t>(
+        std::count_if(captured_.begin(), captured_.end(),
+                      [&](const LogLine& l) { return l.text.find(part) != std::string::npos; }));
+}
+
+}  // namespace ts

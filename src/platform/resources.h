@@ -1,0 +1,90 @@
+#pragma once
+// Resources loaded by path, once, and cached.
+//
+// A resource path names a file below the assets folder without its extension:
+// "VTX Assets/VTX_Settings" is assets/VTX Assets/VTX_Settings.json. Paths are
+// confined to the assets folder: absolute paths and ".." are refused.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/log.h"
+
+namespace ts {
+
+class Resources {
+  public:
+    Resources(std::filesystem::path root, Log& log) : root_(std::move(root)), log_(log) {}
+
+    const std::filesystem::path& root() const { return root_; }
+    void setRoot(std::filesystem::path root);
+
+    // The file for `path` + `extension` inside the assets folder, or nullopt (with one
+    // error logged) when the path tries to leave it.
+    std::optional<std::filesystem::path> resolve(std::string_view path,
+                                                 std::string_view extension) const;
+    bool exists(std::string_view path, std::string_view extension) const;
+
+    // Parsed JSON of "<path>.json", cached. nullptr when missing or malformed; the error
+    // (file, line and column, what was expected) is logged once per path.
+    const nlohmann::json* json(std::string_view path);
+
+    // Any typed resource, built once by `load(const std::filesystem::path&)` which
+    // returns std::optional<T> (or a std::shared_ptr<T>) and logs its own errors.
+    template <class T, class Loader>
+    std::shared_ptr<const T> cached(std::string_view path, std::string_view extension,
+                                    Loader&& load);
+
+    // Errors met so far (bad paths, missing or malformed files); tools exit non-zero.
+    int errorCount() const { return errors_; }
+    void reportError(std::string_view text) const;
+
+  private:
+    struct Key {
+        std::type_index type;
+        std::string path;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<std::string>()(k.path) ^ k.type.hash_code();
+        }
+    };
+
+    std::filesystem::path root_;
+    Log& log_;
+    mutable int errors_ = 0;
+    std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>> json_;
+    std::unordered_map<Key, std::shared_ptr<const void>, KeyHash> typed_;
+};
+
+template <class T, class Loader>
+std::shared_ptr<const T> Resources::cached(std::string_view path, std::string_view extension,
+                                           Loader&& load) {
+    Key key{typeid(T), std::string(path)};
+    if (auto it = typed_.find(key); it != typed_.end())
+        return std::static_pointer_cast<const T>(it->second);
+    std::shared_ptr<const T> out;
+    if (auto file = resolve(path, extension)) {
+        auto loaded = load(*file);
+        if constexpr (requires { loaded.has_value(); }) {
+            if (loaded) out = std::make_shared<const T>(std::move(*loaded));
+        } else {
+            out = std::move(loaded);
+        }
+    }
+    if (!out) ++errors_;
+    typed_.emplace(std::move(key), out);  // a failure is cached too: one error per path
+    return out;
+}
+
+// Line and column (1-based) of a byte offset in a text.
+std::pair<int, int> lineAndColumn(std::string_view text, std::size_t byteOffset);
+
+}  // namespace ts

@@ -1,0 +1,156 @@
+#include "platform/scene_object.h"
+
+#include <algorithm>
+
+#include "core/vecmath.h"
+#include "platform/engine.h"
+
+namespace ts {
+
+SceneObject::SceneObject(Engine& engine, std::string name)
+    : engine_(&engine), name_(std::move(name)) {}
+
+SceneObject::~SceneObject() = default;
+
+glm::vec3 SceneObject::localEulerAngles() const {
+    return eulerFromQuat(localRotation_);
+}
+void SceneObject::setLocalEulerAngles(const glm::vec3& degrees) {
+    localRotation_ = quatFromEuler(degrees);
+}
+glm::vec3 SceneObject::eulerAngles() const {
+    return eulerFromQuat(rotation());
+}
+
+glm::vec3 SceneObject::position() const {
+    return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+}
+
+glm::quat SceneObject::rotation() const {
+    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+}
+
+glm::vec3 SceneObject::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
+
+void SceneObject::setPosition(const glm::vec3& world) {
+    localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+}
+
+void SceneObject::setRotation(const glm::quat& world) {
+    localRotation_ =
+        parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : glm::normalize(world);
+}
+
+glm::vec3 SceneObject::transformPoint(const glm::vec3& local) const {
+    const glm::vec3 inParent = localPosition_ + localRotation_ * (localScale_ * local);
+    return parent_ ? parent_->transformPoint(inParent) : inParent;
+}
+
+glm::vec3 SceneObject::inverseTransformPoint(const glm::vec3& world) const {
+    const glm::vec3 inParent = parent_ ? parent_->inverseTransformPoint(world) : world;
+    glm::vec3 p = glm::inverse(localRotation_) * (inParent - localPosition_);
+    for (int i = 0; i < 3; ++i) p[i] = localScale_[i] != 0.0f ? p[i] / localScale_[i] : 0.0f;
+    return p;
+}
+
+SceneObject& SceneObject::root() {
+    SceneObject* o = this;
+    while (o->parent_) o = o->parent_;
+    return *o;
+}
+
+bool SceneObject::isDescendantOf(const SceneObject& ancestor) const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+        if (o == &ancestor) return true;
+    return false;
+}
+
+void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
+    if (parent == parent_) return;
+    if (parent && parent->isDescendantOf(*this)) return;  // would make a cycle
+    const glm::vec3 p = position();
+    const glm::quat q = rotation();
+    const glm::vec3 s = lossyScale();
+    auto self = engine_->detach(*this);
+    parent_ = parent;
+    if (parent) {
+        parent->children_.push_back(std::move(self));
+    } else {
+        persistent_ = false;
+        engine_->roots_.push_back(std::move(self));
+    }
+    if (keepWorld) {
+        setPosition(p);
+        setRotation(q);
+        const glm::vec3 ps = parent ? parent->lossyScale() : glm::vec3(1.0f);
+        for (int i = 0; i < 3; ++i) localScale_[i] = ps[i] != 0.0f ? s[i] / ps[i] : s[i];
+    }
+    refreshActivity(parent ? parent->activeInHierarchy_ : true);
+}
+
+SceneObject* SceneObject::find(std::string_view path) const {
+    const SceneObject* cur = this;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        const SceneObject* next = nullptr;
+        for (auto& c : cur->children_)
+            if (!c->destroyRequested_ && c->name_ == part) {
+                next = c.get();
+                break;
+            }
+        if (!next) return nullptr;
+        cur = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<SceneObject*>(cur);
+}
+
+std::string SceneObject::path() const {
+    return parent_ ? parent_->path() + "/" + name_ : name_;
+}
+
+void SceneObject::setShown(bool shown) {
+    if (shown_ == shown) return;
+    shown_ = shown;
+    refreshActivity(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void SceneObject::refreshActivity(bool parentActive) {
+    activeInHierarchy_ = parentActive && shown_;
+    for (auto& c : components_) engine_->notifyActivity(*c);
+    for (auto& ch : children_) ch->refreshActivity(activeInHierarchy_);
+}
+
+Component& SceneObject::attach(std::unique_ptr<Component> c, bool runCreation) {
+    Component& ref = *c;
+    ref.object_ = this;
+    ref.engine_ = engine_;
+    if (!ref.typeInfo_) ref.typeInfo_ = engine_->types().find(typeid(ref));
+    components_.push_back(std::move(c));
+    engine_->registerComponent(ref);
+    if (runCreation) engine_->runCreation(ref);
+    return ref;
+}
+
+void Component::setEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    engine_->notifyActivity(*this);
+}
+
+bool Component::isActive() const {
+    return enabled_ && !destroyed_ && object_ && object_->activeInHierarchy();
+}
+
+std::string_view Component::typeName() const {
+    return typeInfo_ ? std::string_view(typeInfo_->name) : std::string_view("?");
+}
+
+void Component::start(Sequence sequence) {
+    engine_->startSequence(*this, std::move(sequence));
+}
+
+}  // namespace ts

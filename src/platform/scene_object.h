@@ -1,0 +1,183 @@
+#pragma once
+// Scene object: a node of the scene graph with a name, a tag, a layer, a shown
+// flag, a transform, ordered children and components.
+//
+// Frames and units: positions in metres, rotations as unit quaternions. Axes:
+// x right, y up, z forward; positive yaw turns +z towards +x. World values are
+// derived from the parent chain on every call (trees are shallow).
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "platform/component.h"
+#include "platform/ref.h"
+
+namespace ts {
+
+class Engine;
+
+class SceneObject : public Tracked {
+  public:
+    SceneObject(Engine& engine, std::string name);
+    ~SceneObject() override;
+
+    Engine& engine() const { return *engine_; }
+
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag) { tag_ = std::move(tag); }
+    int layer() const { return layer_; }
+    void setLayer(int layer) { layer_ = layer; }
+
+    // Shown flag of this object alone, and whether it and every ancestor are shown.
+    bool shown() const { return shown_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void setShown(bool shown);
+
+    bool persistent() const { return persistent_; }
+    bool destroyRequested() const { return destroyRequested_; }
+
+    // --- transform: local ---
+    const glm::vec3& localPosition() const { return localPosition_; }
+    const glm::quat& localRotation() const { return localRotation_; }
+    const glm::vec3& localScale() const { return localScale_; }
+    void setLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+    void setLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
+    void setLocalScale(const glm::vec3& s) { localScale_ = s; }
+    // Local Euler angles in degrees (x pitch, y yaw, z roll).
+    glm::vec3 localEulerAngles() const;
+    void setLocalEulerAngles(const glm::vec3& degrees);
+
+    // --- transform: world ---
+    glm::vec3 position() const;
+    glm::quat rotation() const;
+    glm::vec3 lossyScale() const;
+    glm::vec3 eulerAngles() const;  // degrees, each in [0, 360)
+    void setPosition(const glm::vec3& world);
+    void setRotation(const glm::quat& world);
+    void setPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
+        setPosition(p);
+        setRotation(q);
+    }
+    glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+    glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+    glm::vec3 transformPoint(const glm::vec3& local) const;
+    glm::vec3 inverseTransformPoint(const glm::vec3& world) const;
+    glm::vec3 transformDirection(const glm::vec3& local) const { return rotation() * local; }
+    glm::vec3 inverseTransformDirection(const glm::vec3& world) const {
+        return glm::inverse(rotation()) * world;
+    }
+
+    // --- hierarchy ---
+    SceneObject* parent() const { return parent_; }
+    SceneObject& root();
+    // Moves this object under `parent` (nullptr: to the scene root). With
+    // keepWorld the world placement stays; otherwise the local values stay.
+    void setParent(SceneObject* parent, bool keepWorld = true);
+    std::size_t childCount() const { return children_.size(); }
+    SceneObject& child(std::size_t i) const { return *children_[i]; }
+    // Direct children by name along a "/"-separated path ("All Audio Sources/Skid Sound
+    // AudioSource"); hidden objects are found too. nullptr when absent.
+    SceneObject* find(std::string_view path) const;
+    // "Root/Child/Grandchild".
+    std::string path() const;
+    bool isDescendantOf(const SceneObject& ancestor) const;
+
+    // --- components ---
+    // Adds a component and runs its creation step (and enable start when active) at once.
+    template <class T, class... Args>
+    T& addComponent(Args&&... args);
+
+    template <class T>
+    T* getComponent() const;
+    // This object, then each ancestor.
+    template <class T>
+    T* getComponentInParent() const;
+    // Hierarchy order (this object first, then children depth-first).
+    template <class T>
+    std::vector<T*> getComponentsInChildren(bool includeHidden = true) const;
+    template <class T>
+    std::vector<T*> getComponents() const;
+
+    std::size_t componentCount() const { return components_.size(); }
+    Component& component(std::size_t i) const { return *components_[i]; }
+
+  private:
+    friend class Engine;
+    friend class Component;
+
+    Component& attach(std::unique_ptr<Component> c, bool runCreation);
+    void refreshActivity(bool parentActive);
+    template <class T>
+    void collect(std::vector<T*>& out, bool includeHidden) const;
+
+    Engine* engine_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool shown_ = true;
+    bool activeInHierarchy_ = true;
+    bool persistent_ = false;
+    bool destroyRequested_ = false;
+    glm::vec3 localPosition_{0.0f};
+    glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale_{1.0f};
+    SceneObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<SceneObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T, class... Args>
+T& SceneObject::addComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    return static_cast<T&>(attach(std::make_unique<T>(std::forward<Args>(args)...), true));
+}
+
+template <class T>
+T* SceneObject::getComponent() const {
+    for (auto& c : components_)
+        if (c->destroyed_ == false)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> SceneObject::getComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+        if (!c->destroyed_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+}
+
+template <class T>
+T* SceneObject::getComponentInParent() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+        if (auto* t = o->getComponent<T>()) return t;
+    return nullptr;
+}
+
+template <class T>
+void SceneObject::collect(std::vector<T*>& out, bool includeHidden) const {
+    if (!includeHidden && !activeInHierarchy_) return;
+    for (auto& c : components_)
+        if (!c->destroyed_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (auto& ch : children_) ch->collect(out, includeHidden);
+}
+
+template <class T>
+std::vector<T*> SceneObject::getComponentsInChildren(bool includeHidden) const {
+    std::vector<T*> out;
+    collect(out, includeHidden);
+    return out;
+}
+
+}  // namespace ts

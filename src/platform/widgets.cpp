@@ -1,0 +1,116 @@
+#include "platform/widgets.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+
+namespace ts {
+
+void UiRect::describe(TypeBuilder<UiRect>& t) {
+    t.field("anchor", &UiRect::anchor)
+        .field("position", &UiRect::position)
+        .field("size", &UiRect::size);
+}
+
+void TextWidget::describe(TypeBuilder<TextWidget>& t) {
+    t.field("text", &TextWidget::text)
+        .field("fontSize", &TextWidget::fontSize)
+        .field("color", &TextWidget::color);
+}
+
+// Authored click actions: [{"target": "Path/To/Object", "type": "CarSelector", "op": "Select3"}].
+template <>
+struct FieldCodec<Button::AuthoredAction> {
+    static bool read(const Json& j, Button::AuthoredAction& v, FieldContext& ctx,
+                     std::string& err) {
+        if (!j.is_object() || !j.contains("target") || !j.contains("op") || !j["op"].is_string()) {
+            err = "expected {\"target\": path, \"type\": component type, \"op\": operation}";
+            return false;
+        }
+        if (!FieldCodec<Ref<SceneObject>>::read(j["target"], v.target, ctx, err)) return false;
+        v.op = j["op"].get<std::string>();
+        v.type = j.contains("type") && j["type"].is_string() ? j["type"].get<std::string>() : "";
+        if (!v.target) return err = "click action without a target", false;
+        // The operation must exist now: a typo in the scene should fail at load, not at click.
+        for (std::size_t i = 0; i < v.target->componentCount(); ++i) {
+            const Component& c = v.target->component(i);
+            if (!c.typeInfo() || (!v.type.empty() && c.typeInfo()->name != v.type)) continue;
+            if (c.typeInfo()->op(v.op)) return true;
+        }
+        err = "object \"" + v.target->path() + "\" has no operation " +
+              (v.type.empty() ? "" : v.type + ".") + v.op;
+        return false;
+    }
+    static Json write(const Button::AuthoredAction& v) {
+        return Json{{"target", v.target ? Json(v.target->path()) : Json(nullptr)},
+                    {"type", v.type},
+                    {"op", v.op}};
+    }
+};
+
+void Button::describe(TypeBuilder<Button>& t) {
+    t.field("interactable", &Button::interactable)
+        .field("label", &Button::label)
+        .field("color", &Button::color)
+        .field("onClick", &Button::authored);
+}
+
+void Button::removeKey(const Component* owner, const MethodKey& k) {
+    auto it = std::find_if(actions_.begin(), actions_.end(), [&](const Action& a) {
+        return a.owner.get() == owner && a.method == k;
+    });
+    if (it != actions_.end()) actions_.erase(it);
+}
+
+bool Button::click() {
+    if (!isActive() || !interactable) return false;
+    // Actions may change the list (remove themselves, add others): run a snapshot.
+    auto authoredNow = authored;
+    std::vector<std::function<void()>> calls;
+    calls.reserve(actions_.size());
+    for (auto& a : actions_) calls.push_back(a.call);
+    for (auto& a : authoredNow)
+        if (auto* target = a.target.get()) engine().callOperation(*target, a.type, a.op);
+    for (auto& c : calls) c();
+    return true;
+}
+
+void ParticleEffect::describe(TypeBuilder<ParticleEffect>& t) {
+    t.field("playOnEnable", &ParticleEffect::playOnEnable)
+        .field("emission", &ParticleEffect::emission)
+        .field("color", &ParticleEffect::color)
+        .field("size", &ParticleEffect::size);
+}
+
+bool ClipAnimation::play(std::string_view clip) {
+    if (std::find(clips.begin(), clips.end(), clip) == clips.end()) return false;
+    playing_ = std::string(clip);
+    return true;
+}
+
+void ClipAnimation::describe(TypeBuilder<ClipAnimation>& t) {
+    t.field("clips", &ClipAnimation::clips);
+}
+
+void AnimatorController::describe(TypeBuilder<AnimatorController>& t) {
+    t.field("controller", &AnimatorController::controller);
+}
+
+void Camera::describe(TypeBuilder<Camera>& t) {
+    t.field("fieldOfView", &Camera::fieldOfView)
+        .field("nearClip", &Camera::nearClip)
+        .field("farClip", &Camera::farClip)
+        .field("clearColor", &Camera::clearColor);
+}
+
+void registerWidgetTypes(TypeRegistry& registry) {
+    registry.add<UiRect>("UiRect");
+    registry.add<TextWidget>("TextWidget");
+    registry.add<Button>("Button");
+    registry.add<ParticleEffect>("ParticleEffect");
+    registry.add<ClipAnimation>("ClipAnimation");
+    registry.add<AnimatorController>("AnimatorController");
+    registry.add<Camera>("Camera");
+}
+
+}  // namespace ts
