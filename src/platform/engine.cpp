@@ -282,13 +282,13 @@ void Engine::runPhysicsStep() {
     time_.inPhysicsStep = false;
 }
 
-void Engine::frame(float dt) {
+void Engine::frame(double dt) {
     time_.frame += 1;
-    time_.frameDeltaTime = dt;
+    time_.frameDeltaTime = static_cast<float>(dt);
     time_.time += dt;
     time_.fixedDeltaTime = settings_.fixedDeltaTime;
     sequences_.setClock(time_.time, time_.frame);
-    input_.update(dt);
+    input_.update(static_cast<float>(dt));
 
     // 1. scene load
     if (loadPending_) {

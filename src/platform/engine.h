@@ -103,7 +103,7 @@ class Engine {
     T* system() const;
 
     // --- frame ---
-    void frame(float dt);
+    void frame(double dt);
 
     // --- objects ---
     // A new empty root object (or child of `parent`), shown.

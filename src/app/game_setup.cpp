@@ -1,0 +1,57 @@
+#include "app/game_setup.h"
+
+#include <chrono>
+
+#include "app/probes.h"
+#include "platform/store/data_location.h"
+#include "platform/store/sqlite_store.h"
+#include "platform/widgets.h"
+
+namespace ts::app {
+
+void registerAllTypes(TypeRegistry& types) {
+    registerWidgetTypes(types);
+    registerProbeTypes(types);
+}
+
+bool loadSceneList(Engine& engine) {
+    const auto* j = engine.resources().json("scenes");
+    if (!j) return false;
+    if (!j->is_object() || !j->contains("scenes") || !(*j)["scenes"].is_array()) {
+        engine.resources().reportError(engine.resources().root().string() +
+                                       "/scenes.json: expected {\"scenes\": [names...]}");
+        return false;
+    }
+    SceneList list;
+    for (auto& n : (*j)["scenes"]) {
+        if (!n.is_string()) {
+            engine.resources().reportError(engine.resources().root().string() +
+                                           "/scenes.json: /scenes: expected scene names (strings)");
+            return false;
+        }
+        list.names.push_back(n.get<std::string>());
+    }
+    engine.setSceneList(std::move(list));
+    return true;
+}
+
+GameContext makeGame(const AppOptions& options) {
+    GameContext g;
+    Engine::Config config;
+    config.assetsRoot = resolveAssetsDir(options);
+    config.seed = options.seed.value_or(
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    g.engine = std::make_unique<Engine>(std::move(config));
+    Engine& engine = *g.engine;
+    g.store = std::make_unique<SqliteProgressStore>(
+        resolveDataDir(options) / "progress.db",
+        [&engine](std::string_view message) { engine.log().error(message); });
+    engine.setStore(*g.store);
+    KeyValueStore* store = g.store.get();
+    engine.setBeforeSceneLoad([store] { store->flush(); });
+    registerAllTypes(engine.types());
+    loadSceneList(engine);
+    return g;
+}
+
+}  // namespace ts::app

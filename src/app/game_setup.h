@@ -1,0 +1,30 @@
+#pragma once
+// Building the engine the way every `trapspeed` subcommand needs it: component types
+// registered, scene list read from the assets, the progress store attached.
+#include <memory>
+
+#include "app/app_options.h"
+#include "platform/engine.h"
+
+namespace ts {
+class KeyValueStore;
+}
+
+namespace ts::app {
+
+// Every component type scene and template files may name.
+void registerAllTypes(TypeRegistry& types);
+
+// Reads "scenes" (assets/scenes.json: {"scenes": ["Level1", ...]}) into the scene list.
+bool loadSceneList(Engine& engine);
+
+struct GameContext {
+    std::unique_ptr<KeyValueStore> store;
+    std::unique_ptr<Engine> engine;
+};
+
+// An engine over the options' assets folder and seed, with the persistent progress
+// store of the options' data folder (flushed before every scene load).
+GameContext makeGame(const AppOptions& options);
+
+}  // namespace ts::app

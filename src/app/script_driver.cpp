@@ -1,0 +1,262 @@
+#include "app/script_driver.h"
+
+#include <cmath>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/store/key_value_store.h"
+#include "platform/widgets.h"
+
+namespace ts::app {
+
+namespace {
+
+std::vector<std::string> splitWords(std::string_view line) {
+    std::vector<std::string> words;
+    std::istringstream in{std::string(line)};
+    std::string w;
+    while (in >> w) words.push_back(w);
+    return words;
+}
+
+// Everything after the first `n` words, trimmed (names may contain spaces).
+std::string restAfter(std::string_view line, int n) {
+    std::size_t i = 0;
+    for (int k = 0; k < n; ++k) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    }
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    std::size_t end = line.size();
+    while (end > i && std::isspace(static_cast<unsigned char>(line[end - 1]))) --end;
+    return std::string(line.substr(i, end - i));
+}
+
+bool parseNumber(const std::string& s, double& v) {
+    try {
+        std::size_t used = 0;
+        v = std::stod(s, &used);
+        return used == s.size() && std::isfinite(v);
+    } catch (...) {
+        return false;
+    }
+}
+
+void dumpObject(const SceneObject& o, nlohmann::ordered_json& objects) {
+    nlohmann::ordered_json j;
+    j["path"] = o.path();
+    j["tag"] = o.tag();
+    j["shown"] = o.activeInHierarchy();
+    if (auto* t = o.getComponent<TextWidget>()) j["text"] = t->text;
+    nlohmann::ordered_json comps = nlohmann::ordered_json::object();
+    for (std::size_t i = 0; i < o.componentCount(); ++i) {
+        const Component& c = o.component(i);
+        if (c.destroyed()) continue;
+        std::string key(c.typeName());
+        for (int n = 2; comps.contains(key); ++n)
+            key = std::string(c.typeName()) + "#" + std::to_string(n);
+        nlohmann::ordered_json cj;
+        cj["enabled"] = c.enabled();
+        if (const TypeInfo* info = c.typeInfo())
+            for (auto& f : info->fields) cj[f.name] = f.write(c);
+        comps[key] = std::move(cj);
+    }
+    j["components"] = std::move(comps);
+    std::string key = o.path();
+    for (int n = 2; objects.contains(key); ++n) key = o.path() + "#" + std::to_string(n);
+    objects[key] = std::move(j);
+    for (std::size_t i = 0; i < o.childCount(); ++i)
+        if (!o.child(i).destroyRequested()) dumpObject(o.child(i), objects);
+}
+
+}  // namespace
+
+nlohmann::ordered_json dumpState(Engine& engine, bool takeLog) {
+    nlohmann::ordered_json d;
+    d["frame"] = engine.time().frame;
+    d["time"] = engine.time().time;
+    d["scene"] = engine.activeSceneName();
+    d["sceneIndex"] = engine.activeSceneIndex();
+    nlohmann::ordered_json objects = nlohmann::ordered_json::object();
+    for (auto& r : engine.roots())
+        if (!r->destroyRequested()) dumpObject(*r, objects);
+    d["objects"] = std::move(objects);
+    nlohmann::ordered_json store = nlohmann::ordered_json::object();
+    for (const auto& e : engine.store().entries()) {
+        if (e.type == ValueType::Int)
+            store[e.key] = e.i;
+        else
+            store[e.key] = e.f;
+    }
+    d["store"] = std::move(store);
+    nlohmann::ordered_json log = nlohmann::ordered_json::array();
+    if (takeLog)
+        for (auto& l : engine.log().takeCaptured())
+            log.push_back({{"level", std::string(toString(l.level))}, {"text", l.text}});
+    d["log"] = std::move(log);
+    return d;
+}
+
+ScriptDriver::ScriptDriver(Engine& engine, ScriptOptions options, std::ostream& out,
+                           std::ostream& err)
+    : engine_(engine), options_(options), out_(out), err_(err) {}
+
+void ScriptDriver::frames(int count) {
+    const double dt = 1.0 / options_.fps;
+    for (int i = 0; i < count; ++i) engine_.frame(dt);
+}
+
+void ScriptDriver::advanceSeconds(double seconds) {
+    const double n = seconds * options_.fps;
+    frames(static_cast<int>(std::ceil(n - 1e-6)));
+}
+
+int ScriptDriver::scriptError(std::string_view source, int lineNo, std::string_view text) {
+    err_ << source << ":" << lineNo << ": " << text << "\n";
+    return kScriptError;
+}
+
+int ScriptDriver::runFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        err_ << path << ": cannot open script\n";
+        return kScriptError;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return run(ss.str(), path);
+}
+
+int ScriptDriver::run(std::string_view text, std::string_view source) {
+    int lineNo = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        const std::size_t nl = text.find('\n', pos);
+        std::string_view line =
+            text.substr(pos, nl == std::string_view::npos ? text.size() - pos : nl - pos);
+        ++lineNo;
+        if (const auto hash = line.find('#'); hash != std::string_view::npos)
+            line = line.substr(0, hash);
+        if (int rc = execute(line, lineNo, source); rc != kScriptOk) return rc;
+        if (nl == std::string_view::npos) break;
+        pos = nl + 1;
+    }
+    return engine_.resources().errorCount() > 0 ? kAssetError : kScriptOk;
+}
+
+int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view source) {
+    const auto w = splitWords(line);
+    if (w.empty()) return kScriptOk;
+    const std::string& cmd = w[0];
+    auto need = [&](std::size_t n, const char* usage) {
+        return w.size() == n ? kScriptOk
+                             : scriptError(source, lineNo, std::string("usage: ") + usage);
+    };
+    if (cmd == "wait") {
+        if (int rc = need(2, "wait SECONDS")) return rc;
+        double s;
+        if (!parseNumber(w[1], s) || s < 0)
+            return scriptError(source, lineNo, "wait: expected seconds >= 0");
+        advanceSeconds(s);
+    } else if (cmd == "frames") {
+        if (int rc = need(2, "frames N")) return rc;
+        double n;
+        if (!parseNumber(w[1], n) || n < 0 || n != std::floor(n))
+            return scriptError(source, lineNo, "frames: expected a whole number >= 0");
+        frames(static_cast<int>(n));
+    } else if (cmd == "click") {
+        const std::string target = restAfter(line, 1);
+        if (target.empty()) return scriptError(source, lineNo, "usage: click NAME_OR_TAG");
+        std::vector<Button*> matches;
+        for (Button* b : engine_.findComponents<Button>(false)) {
+            const SceneObject& o = b->object();
+            if (!b->isActive() || !b->interactable) continue;
+            if (o.name() == target || o.path() == target || o.tag() == target) matches.push_back(b);
+        }
+        if (matches.empty())
+            return scriptError(source, lineNo,
+                               "click: no shown, interactable button has the name, path or tag \"" +
+                                   target + "\"");
+        if (matches.size() > 1) {
+            std::string list;
+            for (auto* b : matches) list += " \"" + b->object().path() + "\"";
+            return scriptError(source, lineNo,
+                               "click: \"" + target + "\" matches " +
+                                   std::to_string(matches.size()) + " buttons:" + list);
+        }
+        matches.front()->click();
+    } else if (cmd == "pointer") {
+        if (int rc = need(2, "pointer down|up")) return rc;
+        if (w[1] != "down" && w[1] != "up")
+            return scriptError(source, lineNo, "usage: pointer down|up");
+        engine_.input().setPointer(w[1] == "down");
+    } else if (cmd == "key") {
+        if (w.size() < 3 || (w[1] != "down" && w[1] != "up"))
+            return scriptError(source, lineNo, "usage: key down|up KEY");
+        engine_.input().setKey(restAfter(line, 2), w[1] == "down");
+    } else if (cmd == "axis") {
+        if (int rc = need(3, "axis NAME VALUE")) return rc;
+        double v;
+        if (!parseNumber(w[2], v)) return scriptError(source, lineNo, "axis: expected a number");
+        engine_.input().setAxisOverride(w[1], static_cast<float>(v));
+    } else if (cmd == "load") {
+        const std::string scene = restAfter(line, 1);
+        if (scene.empty()) return scriptError(source, lineNo, "usage: load SCENE");
+        if (!engine_.loadScene(scene))
+            return scriptError(source, lineNo, "load: unknown scene \"" + scene + "\"");
+    } else if (cmd == "call") {
+        // call OBJECT_PATH Type.Operation
+        if (int rc = need(3, "call OBJECT_PATH Type.Operation")) return rc;
+        SceneObject* o = engine_.find(w[1]);
+        if (!o) return scriptError(source, lineNo, "call: no shown object \"" + w[1] + "\"");
+        const auto dot = w[2].find('.');
+        const std::string type = dot == std::string::npos ? "" : w[2].substr(0, dot);
+        const std::string op = dot == std::string::npos ? w[2] : w[2].substr(dot + 1);
+        if (!engine_.callOperation(*o, type, op))
+            return scriptError(source, lineNo, "call: \"" + w[1] + "\" has no operation " + w[2]);
+    } else if (cmd == "dump") {
+        if (int rc = need(1, "dump")) return rc;
+        lastDump_ = dumpState(engine_);
+        haveDump_ = true;
+        out_ << lastDump_.dump() << "\n";
+    } else if (cmd == "expect") {
+        if (w.size() < 3) return scriptError(source, lineNo, "usage: expect JSON_POINTER VALUE");
+        const std::string valueText = restAfter(line, 2);
+        nlohmann::ordered_json expected;
+        try {
+            expected = nlohmann::ordered_json::parse(valueText);
+        } catch (...) {
+            expected = valueText;  // a bare word compares as a string
+        }
+        // Expectations read the current state, whether or not it was printed.
+        const auto current = dumpState(engine_, false);
+        nlohmann::ordered_json::json_pointer ptr;
+        try {
+            ptr = nlohmann::ordered_json::json_pointer(w[1]);
+        } catch (...) {
+            return scriptError(source, lineNo, "expect: bad JSON pointer \"" + w[1] + "\"");
+        }
+        const bool present = current.contains(ptr);
+        const auto actual = present ? current.at(ptr) : nlohmann::ordered_json();
+        bool same = present && actual == expected;
+        if (present && !same && actual.is_number() && expected.is_number()) {
+            const double a = actual.get<double>(), e = expected.get<double>();
+            same = std::abs(a - e) <= 1e-6 * std::max(1.0, std::abs(e));
+        }
+        if (!same) {
+            err_ << source << ":" << lineNo << ": expect " << w[1] << ": expected "
+                 << expected.dump() << ", got "
+                 << (present ? actual.dump() : std::string("nothing (no such value)")) << "\n";
+            return kExpectationFailed;
+        }
+    } else {
+        return scriptError(source, lineNo,
+                           "unknown command \"" + cmd + "\" (see docs/scripting.md)");
+    }
+    return kScriptOk;
+}
+
+}  // namespace ts::app

@@ -1,0 +1,56 @@
+#pragma once
+// The headless script driver: plays the engine without a window, one command a line.
+// The command set is documented in docs/scripting.md.
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace ts {
+class Engine;
+}
+
+namespace ts::app {
+
+// Exit codes of `trapspeed play --headless`.
+enum ScriptExit : int {
+    kScriptOk = 0,
+    kExpectationFailed = 1,
+    kScriptError = 2,
+    kAssetError = 3,
+};
+
+struct ScriptOptions {
+    int fps = 50;  // frames per game second; each frame advances 1/fps seconds
+};
+
+// The state `dump` prints: frame, time, active scene, every object with its shown
+// components' public fields, the store's contents, and the log lines since the last dump.
+nlohmann::ordered_json dumpState(Engine& engine, bool takeLog = true);
+
+class ScriptDriver {
+  public:
+    ScriptDriver(Engine& engine, ScriptOptions options, std::ostream& out, std::ostream& err);
+
+    // Runs a whole script; returns one of ScriptExit.
+    int run(std::string_view text, std::string_view sourceName);
+    int runFile(const std::string& path);
+
+    // Advances the engine by whole frames.
+    void frames(int count);
+    void advanceSeconds(double seconds);
+
+  private:
+    int execute(std::string_view line, int lineNo, std::string_view source);
+    int scriptError(std::string_view source, int lineNo, std::string_view text);
+
+    Engine& engine_;
+    ScriptOptions options_;
+    std::ostream& out_;
+    std::ostream& err_;
+    nlohmann::ordered_json lastDump_;
+    bool haveDump_ = false;
+};
+
+}  // namespace ts::app
