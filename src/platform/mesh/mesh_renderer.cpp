@@ -1,0 +1,58 @@
+#include "platform/mesh/mesh_renderer.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/engine.h"
+#include "platform/scene_object.h"
+#include "platform/type_registry.h"
+
+namespace ts {
+
+bool MeshRenderer::buildMesh() {
+    ProceduralMeshParams p{meshKind, size, radius, width, segments};
+    auto built = makeProceduralMesh(p);
+    if (!built) {
+        engine().log().error("MeshRenderer on \"" + object().path() + "\": unknown mesh \"" +
+                             meshKind + "\"");
+        return false;
+    }
+    mesh = std::make_shared<Mesh>(std::move(*built));
+    return true;
+}
+
+void MeshRenderer::onCreate() {
+    if (!mesh && !meshKind.empty()) buildMesh();
+}
+
+Bounds MeshRenderer::worldBounds() const {
+    const SceneObject& o = object();
+    if (!mesh) return Bounds{o.position(), glm::vec3(0.0f)};
+    const Bounds local = mesh->bounds();
+    const glm::vec3 scale = o.lossyScale();
+    const glm::quat rot = o.rotation();
+    const glm::vec3 pos = o.position();
+    // World-aligned box of a rotated box: the centre moves, and each world half size is
+    // the sum of the rotated local half axes' absolute components.
+    const glm::mat3 r = glm::mat3_cast(rot);
+    const glm::vec3 e = local.extents * glm::abs(scale);
+    Bounds out;
+    out.center = pos + rot * (local.center * scale);
+    out.extents = glm::abs(r[0]) * e.x + glm::abs(r[1]) * e.y + glm::abs(r[2]) * e.z;
+    return out;
+}
+
+void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
+    t.field("mesh", &MeshRenderer::meshKind)
+        .field("size", &MeshRenderer::size)
+        .field("radius", &MeshRenderer::radius)
+        .field("width", &MeshRenderer::width)
+        .field("segments", &MeshRenderer::segments)
+        .field("color", &MeshRenderer::color)
+        .field("castShadow", &MeshRenderer::castShadow);
+}
+
+void registerMeshTypes(TypeRegistry& registry) {
+    registry.add<MeshRenderer>("MeshRenderer");
+}
+
+}  // namespace ts

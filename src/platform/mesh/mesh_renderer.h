@@ -1,0 +1,49 @@
+#pragma once
+// MeshRenderer: puts a mesh on a scene object, with a colour. Scene JSON names a
+// procedural mesh and its parameters:
+//   {"type": "MeshRenderer", "mesh": "box", "size": [2, 1, 4], "color": [1, 0, 0, 1]}
+// Code may instead set `mesh` directly (shared between renderers, or a copy of its own
+// for a body that dents).
+#include <memory>
+#include <string>
+
+#include <glm/vec4.hpp>
+
+#include "platform/component.h"
+#include "platform/fields.h"
+#include "platform/mesh/mesh.h"
+#include "platform/mesh/procedural.h"
+
+namespace ts {
+
+class TypeRegistry;
+
+class MeshRenderer : public Component {
+  public:
+    std::shared_ptr<Mesh> mesh;
+    glm::vec4 color{1.0f};
+    bool castShadow = true;
+
+    // Authored procedural mesh; built at creation when `mesh` is still empty.
+    std::string meshKind;  // JSON "mesh"; empty: none
+    glm::vec3 size{1.0f};
+    float radius = 0.5f;
+    float width = 0.3f;
+    int segments = 0;
+
+    // Rebuilds `mesh` from the authored parameters; false (and an error line) for an
+    // unknown kind.
+    bool buildMesh();
+
+    // The mesh's bounds carried through this object's world placement (position,
+    // rotation, lossy scale) as a world-aligned box. Empty bounds at the object's
+    // position when there is no mesh.
+    Bounds worldBounds() const;
+
+    void onCreate() override;
+    static void describe(TypeBuilder<MeshRenderer>& t);
+};
+
+void registerMeshTypes(TypeRegistry& registry);
+
+}  // namespace ts

@@ -1,0 +1,180 @@
+#include "platform/mesh/procedural.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <tuple>
+
+#include <glm/geometric.hpp>
+
+namespace ts {
+namespace {
+
+struct Builder {
+    std::vector<glm::vec3> positions;
+    std::vector<glm::vec3> normals;
+    std::vector<glm::vec4> colors;
+    std::vector<std::uint32_t> triangles;
+
+    std::uint32_t add(const glm::vec3& p, const glm::vec3& n, const glm::vec4& c = glm::vec4(1)) {
+        positions.push_back(p);
+        normals.push_back(n);
+        colors.push_back(c);
+        return static_cast<std::uint32_t>(positions.size() - 1);
+    }
+    void quad(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+        triangles.insert(triangles.end(), {a, b, c, a, c, d});
+    }
+};
+
+// A face grid centred at `center`, spanning ±u and ±v with outward normal
+// cross(u, v); cellsU × cellsV cells.
+void faceGrid(Builder& b, const glm::vec3& center, const glm::vec3& u, const glm::vec3& v,
+              int cellsU, int cellsV) {
+    const glm::vec3 n = glm::normalize(glm::cross(u, v));
+    const auto first = static_cast<std::uint32_t>(b.positions.size());
+    for (int j = 0; j <= cellsV; ++j)
+        for (int i = 0; i <= cellsU; ++i) {
+            const float a = -1.0f + 2.0f * static_cast<float>(i) / static_cast<float>(cellsU);
+            const float c = -1.0f + 2.0f * static_cast<float>(j) / static_cast<float>(cellsV);
+            b.add(center + a * u + c * v, n);
+        }
+    const auto row = static_cast<std::uint32_t>(cellsU + 1);
+    for (int j = 0; j < cellsV; ++j)
+        for (int i = 0; i < cellsU; ++i) {
+            const std::uint32_t a =
+                first + static_cast<std::uint32_t>(j) * row + static_cast<std::uint32_t>(i);
+            b.quad(a, a + 1, a + 1 + row, a + row);
+        }
+}
+
+// The six faces of a box with half sizes h, each cross(u, v) pointing outwards.
+void boxFaces(Builder& b, const glm::vec3& h, int cells) {
+    const glm::vec3 X(h.x, 0, 0), Y(0, h.y, 0), Z(0, 0, h.z);
+    faceGrid(b, X, Y, Z, cells, cells);
+    faceGrid(b, -X, Z, Y, cells, cells);
+    faceGrid(b, Y, Z, X, cells, cells);
+    faceGrid(b, -Y, X, Z, cells, cells);
+    faceGrid(b, Z, X, Y, cells, cells);
+    faceGrid(b, -Z, Y, X, cells, cells);
+}
+
+Mesh finish(Builder& b, bool keepColors) {
+    Mesh m;
+    m.assign(std::move(b.positions), std::move(b.triangles), std::move(b.normals),
+             keepColors ? std::move(b.colors) : std::vector<glm::vec4>{});
+    return m;
+}
+
+// Rounded box shell with half sizes h and edge radius r around `offset`, face grids
+// welded along their seams so the surface is one smooth sheet.
+void roundedShell(Builder& out, const glm::vec3& offset, const glm::vec3& h, float r, int cells,
+                  const glm::vec4& sideColor) {
+    Builder grid;
+    boxFaces(grid, h, cells);
+    const glm::vec3 inner = glm::max(h - glm::vec3(r), glm::vec3(0.0f));
+    std::map<std::tuple<long, long, long>, std::uint32_t> welded;
+    std::vector<std::uint32_t> remap(grid.positions.size());
+    for (std::size_t i = 0; i < grid.positions.size(); ++i) {
+        const glm::vec3 c = grid.positions[i];
+        const auto key = std::make_tuple(std::lround(c.x * 1e5f), std::lround(c.y * 1e5f),
+                                         std::lround(c.z * 1e5f));
+        if (auto it = welded.find(key); it != welded.end()) {
+            remap[i] = it->second;
+            continue;
+        }
+        const glm::vec3 core = glm::clamp(c, -inner, inner);
+        const glm::vec3 d = c - core;
+        const float len = glm::length(d);
+        const glm::vec3 n = len > 1e-6f ? d / len : grid.normals[i];
+        const glm::vec3 p = len > 1e-6f ? core + n * r : c;  // r = 0: a plain box
+        const bool side = std::abs(n.y) < 0.6f;
+        remap[i] = out.add(offset + p, n, side ? sideColor : glm::vec4(1.0f));
+        welded.emplace(key, remap[i]);
+    }
+    for (auto t : grid.triangles) out.triangles.push_back(remap[t]);
+}
+
+}  // namespace
+
+Mesh makeBox(const glm::vec3& size) {
+    Builder b;
+    boxFaces(b, size * 0.5f, 1);
+    return finish(b, false);
+}
+
+Mesh makeCylinder(float radius, float width, int segments) {
+    segments = std::max(segments, 3);
+    const float hx = width * 0.5f;
+    Builder b;
+    auto dir = [&](int k) {
+        const float a =
+            2.0f * std::numbers::pi_v<float> * static_cast<float>(k) / static_cast<float>(segments);
+        return glm::vec3(0.0f, std::cos(a), std::sin(a));
+    };
+    for (int k = 0; k < segments; ++k) {
+        const glm::vec3 d0 = dir(k), d1 = dir(k + 1);
+        // Split per side so the rim has smooth normals and the caps stay flat.
+        const auto a = b.add(glm::vec3(-hx, 0, 0) + d0 * radius, d0);
+        const auto c1 = b.add(glm::vec3(-hx, 0, 0) + d1 * radius, d1);
+        const auto c2 = b.add(glm::vec3(hx, 0, 0) + d1 * radius, d1);
+        const auto d = b.add(glm::vec3(hx, 0, 0) + d0 * radius, d0);
+        b.quad(a, c1, c2, d);
+    }
+    for (const float side : {1.0f, -1.0f}) {
+        const glm::vec3 n(side, 0, 0);
+        const auto centre = b.add(glm::vec3(side * hx, 0, 0), n);
+        const auto ring = static_cast<std::uint32_t>(b.positions.size());
+        for (int k = 0; k < segments; ++k) b.add(glm::vec3(side * hx, 0, 0) + dir(k) * radius, n);
+        for (int k = 0; k < segments; ++k) {
+            const auto k0 = ring + static_cast<std::uint32_t>(k);
+            const auto k1 = ring + static_cast<std::uint32_t>((k + 1) % segments);
+            if (side > 0)
+                b.triangles.insert(b.triangles.end(), {centre, k0, k1});
+            else
+                b.triangles.insert(b.triangles.end(), {centre, k1, k0});
+        }
+    }
+    return finish(b, false);
+}
+
+Mesh makeRoadStrip(float width, float length, int segments) {
+    Builder b;
+    // u along z (length), v along x (width): cross(z, x) = +y.
+    faceGrid(b, glm::vec3(0.0f), glm::vec3(0, 0, length * 0.5f), glm::vec3(width * 0.5f, 0, 0),
+             std::max(segments, 1), 1);
+    return finish(b, false);
+}
+
+Mesh makeCarBody(const glm::vec3& size, int subdivisions) {
+    subdivisions = std::max(subdivisions, 2);
+    const glm::vec3 h = size * 0.5f;
+    Builder b;
+    const glm::vec4 paint(1.0f), glass(0.3f, 0.33f, 0.38f, 1.0f);
+    // Chassis: full width and length, the lower 55 % of the height.
+    const glm::vec3 chassisHalf(h.x, h.y * 0.55f, h.z);
+    roundedShell(b, glm::vec3(0, -h.y * 0.45f, 0), chassisHalf,
+                 std::min({chassisHalf.x, chassisHalf.y, chassisHalf.z}) * 0.6f, subdivisions,
+                 paint);
+    // Cabin: narrower, set back, overlapping the chassis top so no gap shows.
+    const glm::vec3 cabinHalf(h.x * 0.82f, h.y * 0.5f, h.z * 0.5f);
+    roundedShell(b, glm::vec3(0, h.y * 0.5f, -h.z * 0.12f), cabinHalf,
+                 std::min({cabinHalf.x, cabinHalf.y, cabinHalf.z}) * 0.7f, subdivisions, glass);
+    Mesh m;
+    m.assign(std::move(b.positions), std::move(b.triangles), {}, std::move(b.colors));
+    return m;
+}
+
+std::optional<Mesh> makeProceduralMesh(const ProceduralMeshParams& p) {
+    if (p.kind == "box") return makeBox(p.size);
+    auto segs = [&](int fallback) { return p.segments > 0 ? p.segments : fallback; };
+    if (p.kind == "cylinder") return makeCylinder(p.radius, p.width, segs(24));
+    if (p.kind == "road" || p.kind == "plane")
+        return makeRoadStrip(p.size.x, p.size.z,
+                             segs(std::max(1, static_cast<int>(p.size.z / 10))));
+    if (p.kind == "carBody") return makeCarBody(p.size, std::clamp(segs(10), 2, 32));
+    return std::nullopt;
+}
+
+}  // namespace ts

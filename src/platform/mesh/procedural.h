@@ -1,0 +1,41 @@
+#pragma once
+// Procedural meshes the scenes build by name: boxes, wheels, road strips and the
+// car body. All are centred on the origin (the road strip lies on y = 0) and wound
+// so that every face normal cross(b - a, c - a) points outwards.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <glm/vec3.hpp>
+
+#include "platform/mesh/mesh.h"
+
+namespace ts {
+
+// Box of `size` (metres); 4 vertices per face so the edges stay hard.
+Mesh makeBox(const glm::vec3& size);
+// Cylinder with its axis along x (a wheel): `radius`, `width` along x, `segments`
+// around the axis, flat caps.
+Mesh makeCylinder(float radius, float width, int segments);
+// Flat strip on y = 0 facing up: `width` along x, `length` along z, cut into
+// `segments` rows along z so no triangle is long (depth precision, lighting).
+Mesh makeRoadStrip(float width, float length, int segments);
+// A rounded chassis with a narrower cabin on top, filling `size` (x width, y height,
+// z length). Each face is a grid of `subdivisions`² cells with shared vertices, so a
+// dent moves a smooth patch; the cabin's sides carry a darker glass colour.
+Mesh makeCarBody(const glm::vec3& size, int subdivisions = 10);
+
+// Parameters of a mesh built by name, as authored in scene JSON.
+struct ProceduralMeshParams {
+    std::string kind = "box";  // "box", "cylinder", "road", "carBody"
+    glm::vec3 size{1.0f};      // box, road (x width, z length), car body
+    float radius = 0.5f;       // cylinder
+    float width = 0.3f;        // cylinder, along x
+    int segments = 0;          // cylinder sides, road rows, car body grid; 0: the kind's default
+};
+
+// nullopt for an unknown kind.
+std::optional<Mesh> makeProceduralMesh(const ProceduralMeshParams& params);
+
+}  // namespace ts
