@@ -1,0 +1,184 @@
+#include "app/store_command.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/store/sqlite_store.h"
+
+namespace ts::app {
+
+namespace {
+
+struct StoreCommandState {
+    const AppOptions* options = nullptr;
+    int* exitCode = nullptr;
+    std::ostream* out = nullptr;
+    std::ostream* err = nullptr;
+    std::mutex errMutex;  // the store's writer thread may report too
+
+    std::string key;
+    std::string value;
+    bool asInt = false;
+    bool asFloat = false;
+    bool yes = false;
+};
+
+// Shortest text that reads back as the same float; always recognisable as a float.
+std::string floatText(float v) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    std::string s(buf, res.ptr);
+    if (s.find_first_of(".enia") == std::string::npos) s += ".0";
+    return s;
+}
+
+std::optional<int32_t> parseInt(const std::string& text) {
+    int32_t v = 0;
+    const char* end = text.data() + text.size();
+    const auto res = std::from_chars(text.data(), end, v);
+    if (text.empty() || res.ec != std::errc() || res.ptr != end) return std::nullopt;
+    return v;
+}
+
+std::optional<float> parseFloat(const std::string& text) {
+    float v = 0.0f;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (!text.empty() && *begin == '+') ++begin;  // from_chars takes no '+'
+    const auto res = std::from_chars(begin, end, v);
+    if (begin == end || res.ec != std::errc() || res.ptr != end) return std::nullopt;
+    return v;
+}
+
+std::unique_ptr<SqliteProgressStore> openStore(StoreCommandState& s) {
+    const auto path = resolveDataDir(*s.options) / "progress.db";
+    return std::make_unique<SqliteProgressStore>(path, [&s](std::string_view message) {
+        std::lock_guard lock(s.errMutex);
+        *s.err << "error: " << message << '\n';
+    });
+}
+
+void runList(StoreCommandState& s) {
+    auto store = openStore(s);
+    nlohmann::json list = nlohmann::json::array();
+    for (const StoreEntry& e : store->entries()) {
+        nlohmann::json item;
+        item["key"] = e.key;
+        if (e.type == ValueType::Int) {
+            item["type"] = "int";
+            item["value"] = e.i;
+        } else {
+            item["type"] = "float";
+            // Through the shortest float text, so 0.1f lists as 0.1 and reads back as 0.1f.
+            // JSON has no NaN or infinity: those list as null.
+            if (std::isfinite(e.f)) {
+                item["value"] = std::strtod(floatText(e.f).c_str(), nullptr);
+            } else {
+                item["value"] = nullptr;
+            }
+        }
+        list.push_back(std::move(item));
+    }
+    *s.out << list.dump(2) << '\n';
+    *s.exitCode = 0;
+}
+
+void runGet(StoreCommandState& s) {
+    auto store = openStore(s);
+    for (const StoreEntry& e : store->entries()) {
+        if (e.key != s.key) continue;
+        *s.out << (e.type == ValueType::Int ? std::to_string(e.i) : floatText(e.f)) << '\n';
+        *s.exitCode = 0;
+        return;
+    }
+    *s.err << "no value stored for key \"" << s.key << "\"\n";
+    *s.exitCode = 1;
+}
+
+void runSet(StoreCommandState& s) {
+    if (s.asInt == s.asFloat) {
+        *s.err << "store set: give exactly one of --int or --float\n";
+        *s.exitCode = 2;
+        return;
+    }
+    std::optional<int32_t> i;
+    std::optional<float> f;
+    if (s.asInt) {
+        i = parseInt(s.value);
+    } else {
+        f = parseFloat(s.value);
+    }
+    if (!i && !f) {
+        *s.err << "store set: \"" << s.value << "\" is not "
+               << (s.asInt ? "a 32-bit integer" : "a number") << '\n';
+        *s.exitCode = 2;
+        return;
+    }
+    auto store = openStore(s);
+    if (i) {
+        store->setInt(s.key, *i);
+    } else {
+        store->setFloat(s.key, *f);
+    }
+    store->flush();
+    *s.exitCode = 0;
+}
+
+void runReset(StoreCommandState& s) {
+    if (!s.yes) {
+        *s.err << "store reset removes all saved progress; run it again with --yes to do it\n";
+        *s.exitCode = 2;
+        return;
+    }
+    auto store = openStore(s);
+    store->clear();
+    store->flush();
+    *s.exitCode = 0;
+}
+
+}  // namespace
+
+void addStoreCommand(CLI::App& app, const AppOptions& options, int& exitCode) {
+    addStoreCommand(app, options, exitCode, std::cout, std::cerr);
+}
+
+void addStoreCommand(CLI::App& app, const AppOptions& options, int& exitCode, std::ostream& out,
+                     std::ostream& err) {
+    auto state = std::make_shared<StoreCommandState>();
+    state->options = &options;
+    state->exitCode = &exitCode;
+    state->out = &out;
+    state->err = &err;
+
+    CLI::App* store = app.add_subcommand("store", "Show or edit the saved progress");
+    store->require_subcommand(1);
+
+    CLI::App* list = store->add_subcommand("list", "Print every saved value as JSON");
+    list->callback([state] { runList(*state); });
+
+    CLI::App* get = store->add_subcommand("get", "Print the value of one key");
+    get->add_option("key", state->key, "Key (case-sensitive)")->required();
+    get->callback([state] { runGet(*state); });
+
+    CLI::App* set = store->add_subcommand("set", "Store a value under a key");
+    set->add_option("key", state->key, "Key (case-sensitive)")->required();
+    set->add_option("value", state->value, "Value")->required();
+    set->add_flag("--int", state->asInt, "Store as a 32-bit integer");
+    set->add_flag("--float", state->asFloat, "Store as a 32-bit float");
+    set->callback([state] { runSet(*state); });
+
+    CLI::App* reset = store->add_subcommand("reset", "Remove all saved progress");
+    reset->add_flag("--yes", state->yes, "Confirm");
+    reset->callback([state] { runReset(*state); });
+}
+
+}  // namespace ts::app

@@ -1,0 +1,116 @@
+#pragma once
+// The progress store on disk: an SQLite database (WAL mode) behind an in-memory table.
+//
+// Reads and writes touch only memory and never wait for the disk. A write of an unchanged value
+// (same type, same bits) does nothing at all, which matters because "Cash" is written every
+// frame. Changed values are written by a background thread in one transaction, at most once per
+// kWriteInterval, and synchronously by flush().
+//
+// Failures never reach the game:
+//  - A database that cannot be read (not a database, truncated, corrupt, or holding other
+//    tables) is moved aside as "<name>.bad-<UTC time>" (with its -wal and -shm files), one error
+//    is reported and the store starts empty.
+//  - A failed write (full disk, read-only folder) reports one error; the values stay in memory
+//    and are written again on the next change or flush. After a write succeeds, a later failure
+//    is reported again.
+//
+// Errors go to the ErrorSink given at construction. It may be called from the writer thread, so
+// it must be thread-safe (the default one writes a single line to stderr).
+//
+// Table "progress": key TEXT PRIMARY KEY, type INTEGER (1 int, 2 float), int_value INTEGER,
+// real_value REAL. For floats int_value holds the float's bit pattern (the exact value, including
+// -0.0 and NaN, which SQLite's REAL cannot keep) and real_value the readable value.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/store/key_value_store.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace ts {
+
+using ErrorSink = std::function<void(std::string_view message)>;
+
+// Writes "error: <message>" and a newline to stderr in one call.
+ErrorSink stderrErrorSink();
+
+class SqliteProgressStore final : public KeyValueStore {
+  public:
+    static constexpr std::chrono::milliseconds kWriteInterval{250};
+
+    // Opens (or creates) the database at `dbPath`, creating its folder with mode 0700, and loads
+    // every value. Never fails: see the header comment for what happens to a bad file.
+    explicit SqliteProgressStore(std::filesystem::path dbPath,
+                                 ErrorSink onError = stderrErrorSink());
+    // Stops the writer thread and writes whatever is still unsaved.
+    ~SqliteProgressStore() override;
+    SqliteProgressStore(const SqliteProgressStore&) = delete;
+    SqliteProgressStore& operator=(const SqliteProgressStore&) = delete;
+
+    int32_t getInt(std::string_view key, int32_t whenAbsent) const override;
+    float getFloat(std::string_view key, float whenAbsent) const override;
+    void setInt(std::string_view key, int32_t value) override;
+    void setFloat(std::string_view key, float value) override;
+    bool has(std::string_view key) const override;
+    std::vector<StoreEntry> entries() const override;
+    void flush() override;
+    void clear() override;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Steps of statements that write to the database (BEGIN, each row, COMMIT, ...), since
+    // construction. Lets tests prove that unchanged values cost no writes.
+    uint64_t statementsExecuted() const { return statements_.load(std::memory_order_relaxed); }
+    // True while the database is open; false after it could not be opened at all (then values
+    // live in memory and every flush tries to open it again).
+    bool isPersistent() const;
+
+  private:
+    struct Statements;
+    enum class OpenResult { Ok, BadFile, Failed };
+
+    void set(std::string_view key, StoredValue value);
+    void writerLoop();
+    bool persistNow();  // holds dbMutex_ for the whole batch
+    bool ensureOpenLocked();
+    OpenResult openLocked(std::string& error);
+    void closeLocked();
+    bool moveBadFileAside(std::string& movedTo, std::string& error);
+    bool execLocked(const char* sql, bool counts, std::string& error);
+    void reportWriteFailure(const std::string& error);
+    void report(const std::string& message) const;
+
+    std::filesystem::path path_;
+    ErrorSink onError_;
+
+    // Guards table_ against the writer thread. The owner thread reads table_ without it (it is
+    // the only thread that changes keys or values); it takes it to change anything.
+    mutable std::mutex tableMutex_;
+    ValueTable table_;
+    bool pending_ = false;  // a change is waiting for the writer; guarded by tableMutex_
+    bool stop_ = false;     // guarded by tableMutex_
+    std::condition_variable wake_;
+
+    // Serialises use of the connection between the writer thread and flush()/clear().
+    mutable std::mutex dbMutex_;
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<Statements> stmts_;  // prepared once per open connection
+    bool writeFailureReported_ = false;
+    std::vector<std::pair<std::string, StoredValue>> batch_;
+
+    std::atomic<uint64_t> statements_{0};
+    std::thread writer_;
+};
+
+}  // namespace ts
