@@ -1,0 +1,75 @@
+#pragma once
+// What one frame draws, gathered from the scene (or built by hand in tests): meshes
+// with their placement and colour, skid-mark quads, particle sprites and the camera.
+// The vectors are cleared and refilled each frame, so their storage is reused.
+#include <array>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "platform/mesh/mesh.h"
+
+namespace ts::render {
+
+// Camera placement in the world; looks along its local +z with +y up.
+struct CameraView {
+    glm::vec3 position{0.0f, 2.0f, -6.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    float fieldOfView = 60.0f;  // vertical, degrees
+    float nearClip = 0.1f;      // metres
+    float farClip = 3000.0f;
+};
+
+struct DrawItem {
+    std::shared_ptr<const Mesh> mesh;
+    glm::mat4 model{1.0f};  // mesh space to world
+    glm::vec4 color{1.0f};
+};
+
+// One skid-mark quad on the ground, corners in world space in strip order
+// (0-1-2-3 around the quad), faded by alpha (0 … 1).
+struct SkidQuad {
+    std::array<glm::vec3, 4> corners;
+    float alpha = 1.0f;
+};
+
+// A camera-facing round sprite.
+struct Sprite {
+    glm::vec3 position{0.0f};
+    float size = 0.2f;  // metres across
+    glm::vec4 color{1.0f};
+};
+
+struct SkyColors {
+    glm::vec3 zenith{0.22f, 0.45f, 0.85f};
+    glm::vec3 horizon{0.72f, 0.83f, 0.95f};
+    glm::vec3 ground{0.36f, 0.42f, 0.30f};  // below the horizon, seen past the terrain
+};
+
+struct RenderFrame {
+    CameraView camera;
+    SkyColors sky;
+    glm::vec3 lightDirection = glm::normalize(glm::vec3(-0.35f, -0.8f, 0.6f));  // travel direction
+    float fogDistance = 1500.0f;  // metres to the fully fogged horizon colour
+    std::vector<DrawItem> items;
+    std::vector<SkidQuad> skids;
+    std::vector<Sprite> sprites;
+
+    void clear() {
+        items.clear();
+        skids.clear();
+        sprites.clear();
+    }
+};
+
+// View (world to GL eye space) and projection matrices for a camera. The world is
+// left-handed (z forward); the view matrix flips z into GL's right-handed eye space.
+glm::mat4 viewMatrix(const CameraView& camera);
+glm::mat4 projectionMatrix(const CameraView& camera, float aspect);
+
+}  // namespace ts::render

@@ -1,0 +1,83 @@
+#include "render/window.h"
+
+#include <SDL2/SDL.h>
+
+#include "render/gl.h"
+
+namespace ts::render {
+
+DisplayStatus probeDisplay() {
+    DisplayStatus status;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        status.reason = SDL_GetError();
+        if (status.reason.empty()) status.reason = "no video driver could be opened";
+        return status;
+    }
+    const char* drv = SDL_GetCurrentVideoDriver();
+    status.driver = drv ? drv : "";
+    status.available = SDL_GetNumVideoDisplays() > 0;
+    if (!status.available) status.reason = "the video driver reports no displays";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return status;
+}
+
+Window::Window(const WindowSettings& s) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER,
+                s.videoDriver.empty() ? "x11,wayland" : s.videoDriver.c_str());
+    // Touch input is fed by finger events; synthetic mouse events would count twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error_ = std::string("cannot start SDL video: ") + SDL_GetError();
+        return;
+    }
+    sdlInit_ = true;
+    driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (s.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (s.hidden) flags |= SDL_WINDOW_HIDDEN;
+    window_ = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               s.width, s.height, flags);
+    if (!window_) {
+        error_ = std::string("cannot open a window: ") + SDL_GetError();
+        return;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        error_ = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+        return;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    // Adaptive vsync first, plain vsync if the driver refuses it.
+    if (s.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    if (!s.vsync) SDL_GL_SetSwapInterval(0);
+}
+
+Window::~Window() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdlInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+std::string Window::glVersion() const {
+    if (!ok()) return {};
+    const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return std::string(v ? v : "?") + " (" + (r ? r : "?") + ")";
+}
+
+void Window::drawableSize(int& width, int& height) const {
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+}
+
+void Window::swap() {
+    SDL_GL_SwapWindow(window_);
+}
+
+}  // namespace ts::render

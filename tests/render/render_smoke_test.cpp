@@ -1,0 +1,84 @@
+// Renders real frames offscreen and looks at the pixels.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/mesh/procedural.h"
+#include "render/image.h"
+#include "render/renderer.h"
+#include "render/window.h"
+
+namespace ts::render {
+namespace {
+
+constexpr int kW = 320, kH = 180;
+
+struct OffscreenGl : ::testing::Test {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+
+    void SetUp() override {
+        WindowSettings s;
+        s.width = kW;
+        s.height = kH;
+        s.hidden = true;
+        s.vsync = false;
+        s.videoDriver = "offscreen";
+        window = std::make_unique<Window>(s);
+        if (!window->ok()) GTEST_SKIP() << "no OpenGL context available: " << window->error();
+        renderer = std::make_unique<Renderer>();
+        ASSERT_TRUE(renderer->ok()) << renderer->error();
+    }
+};
+
+// A long road, a red box car 8 m ahead, seen from a chase camera above and behind.
+RenderFrame testScene(std::shared_ptr<const Mesh> road, std::shared_ptr<const Mesh> car) {
+    RenderFrame f;
+    f.camera.position = {0.0f, 2.2f, -7.0f};
+    f.camera.rotation = glm::angleAxis(glm::radians(12.0f), glm::vec3(1, 0, 0));  // pitch down
+    f.items.push_back({road, glm::translate(glm::mat4(1.0f), {0, 0, 900}), {0.3f, 0.3f, 0.32f, 1}});
+    f.items.push_back(
+        {car, glm::translate(glm::mat4(1.0f), {0, 0.7f, 1.0f}), {0.9f, 0.1f, 0.1f, 1}});
+    return f;
+}
+
+TEST_F(OffscreenGl, TestSceneShowsSkyAboveAndTheCarInTheMiddle) {
+    auto roadMesh = std::make_shared<Mesh>(makeRoadStrip(12.0f, 2000.0f, 200));
+    auto carMesh = std::make_shared<Mesh>(makeBox({1.8f, 1.3f, 4.2f}));
+    const RenderFrame f = testScene(roadMesh, carMesh);
+    renderer->render(f, kW, kH);
+    const Image img = readFramebuffer(kW, kH);
+    const std::string out = std::string(TS_BINARY_DIR) + "/render_smoke.png";
+    ASSERT_TRUE(writePng(out, img));
+    const Image back = readPng(out);
+    ASSERT_EQ(back.width, kW);
+    ASSERT_EQ(back.height, kH);
+
+    // Not uniform: some pixel differs clearly from the first.
+    const glm::vec3 first = back.pixel(0, 0);
+    float maxDiff = 0.0f;
+    for (int y = 0; y < kH; y += 3)
+        for (int x = 0; x < kW; x += 3)
+            maxDiff = std::max(maxDiff, glm::length(back.pixel(x, y) - first));
+    EXPECT_GT(maxDiff, 0.3f);
+
+    // Sky above: the top rows are bluish and bright.
+    const glm::vec3 sky = back.mean(0, 0, kW, kH / 10);
+    EXPECT_GT(sky.b, sky.r);
+    EXPECT_GT(sky.b, 0.5f);
+
+    // Road below: grey, darker than the sky.
+    const glm::vec3 road = back.mean(0, kH * 9 / 10, kW, kH);
+    EXPECT_LT(road.b, sky.b);
+    EXPECT_NEAR(road.r, road.b, 0.1f);
+
+    // The car in the middle: red dominates there, unlike both sky and road.
+    const glm::vec3 mid = back.mean(kW * 2 / 5, kH * 2 / 5, kW * 3 / 5, kH * 3 / 5);
+    EXPECT_GT(mid.r, mid.g + 0.2f) << "middle " << mid.r << " " << mid.g << " " << mid.b;
+    EXPECT_GT(mid.r, mid.b + 0.2f);
+}
+
+}  // namespace
+}  // namespace ts::render
