@@ -524,9 +524,9 @@ bool Engine::applyFields(std::vector<Component*>& comps,
     return ok;
 }
 
-SceneObject* Engine::instantiate(const nlohmann::json& tree, const glm::vec3& position,
-                                 const glm::quat& rotation, SceneObject* parent,
-                                 std::string_view sourceName) {
+SceneObject* Engine::instantiateTree(const nlohmann::json& tree, const glm::vec3& position,
+                                     const glm::quat& rotation, SceneObject* parent,
+                                     std::string_view sourceName) {
     std::vector<SceneObject*> made;
     std::vector<Component*> comps;
     std::vector<const nlohmann::json*> compJson;
@@ -548,7 +548,7 @@ SceneObject* Engine::instantiate(std::string_view templatePath, const glm::vec3&
     if (!tree) return nullptr;
     const std::string source =
         resources_.root().string() + "/" + std::string(templatePath) + ".json";
-    return instantiate(*tree, position, rotation, parent, source);
+    return instantiateTree(*tree, position, rotation, parent, source);
 }
 
 }  // namespace ts

@@ -133,9 +133,9 @@ class Engine {
     // --- templates ---
     // Builds an object tree from template JSON (see docs/scripting.md for the format),
     // places it, runs its creation steps. nullptr (with an error) for bad data.
-    SceneObject* instantiate(const nlohmann::json& tree, const glm::vec3& position,
-                             const glm::quat& rotation, SceneObject* parent = nullptr,
-                             std::string_view sourceName = "template");
+    SceneObject* instantiateTree(const nlohmann::json& tree, const glm::vec3& position,
+                                 const glm::quat& rotation, SceneObject* parent = nullptr,
+                                 std::string_view sourceName = "template");
     SceneObject* instantiate(std::string_view templatePath, const glm::vec3& position,
                              const glm::quat& rotation, SceneObject* parent = nullptr);
 

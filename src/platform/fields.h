@@ -256,21 +256,26 @@ class TypeBuilder {
   public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-    template <class M>
-    TypeBuilder& field(std::string name, M T::*member) {
-        info_.fields.push_back(
-            FieldInfo{std::move(name),
-                      [member](Component& c, const Json& j, FieldContext& ctx, std::string& err) {
-                          return FieldCodec<M>::read(j, static_cast<T&>(c).*member, ctx, err);
-                      },
-                      [member](const Component& c) {
-                          return FieldCodec<M>::write(static_cast<const T&>(c).*member);
-                      }});
+    // `member` may belong to a base class of T.
+    template <class M, class B>
+    requires std::is_base_of_v<B, T> TypeBuilder& field(std::string name, M B::*member) {
+        info_.fields.push_back(FieldInfo{
+            std::move(name),
+            [member](Component& c, const Json& j, FieldContext& ctx, std::string& err) {
+                return FieldCodec<M>::read(j, static_cast<B&>(static_cast<T&>(c)).*member, ctx,
+                                           err);
+            },
+            [member](const Component& c) {
+                return FieldCodec<M>::write(static_cast<const B&>(static_cast<const T&>(c)).*
+                                            member);
+            }});
         return *this;
     }
 
-    TypeBuilder& op(std::string name, void (T::*fn)()) {
-        info_.ops.push_back({std::move(name), [fn](Component& c) { (static_cast<T&>(c).*fn)(); }});
+    template <class B>
+    requires std::is_base_of_v<B, T> TypeBuilder& op(std::string name, void (B::*fn)()) {
+        info_.ops.push_back(
+            {std::move(name), [fn](Component& c) { (static_cast<B&>(static_cast<T&>(c)).*fn)(); }});
         return *this;
     }
 

@@ -66,12 +66,12 @@ bool Button::click() {
     if (!isActive() || !interactable) return false;
     // Actions may change the list (remove themselves, add others): run a snapshot.
     auto authoredNow = authored;
-    std::vector<std::function<void()>> calls;
-    calls.reserve(actions_.size());
-    for (auto& a : actions_) calls.push_back(a.call);
+    auto appendedNow = actions_;
     for (auto& a : authoredNow)
         if (auto* target = a.target.get()) engine().callOperation(*target, a.type, a.op);
-    for (auto& c : calls) c();
+    // An action whose owner is gone is skipped: calling it would touch freed memory.
+    for (auto& a : appendedNow)
+        if (!a.hasOwner || a.owner) a.call();
     return true;
 }
 

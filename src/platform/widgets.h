@@ -55,7 +55,7 @@ class Button : public Component {
     template <class T>
     void addAction(T& owner, void (T::*method)()) {
         actions_.push_back(
-            {Ref<Component>(&owner), key(method), [&owner, method] { (owner.*method)(); }});
+            {Ref<Component>(&owner), true, key(method), [&owner, method] { (owner.*method)(); }});
     }
     // Removes the first action appended with the same owner and method.
     template <class T>
@@ -63,7 +63,7 @@ class Button : public Component {
         removeKey(&owner, key(method));
     }
     // Anonymous actions (tools, tests); removed only by removeAllActions.
-    void addAction(std::function<void()> fn) { actions_.push_back({{}, {}, std::move(fn)}); }
+    void addAction(std::function<void()> fn) { actions_.push_back({{}, false, {}, std::move(fn)}); }
     void removeAllActions() { actions_.clear(); }
     std::size_t actionCount() const { return actions_.size() + authored.size(); }
 
@@ -77,6 +77,7 @@ class Button : public Component {
     using MethodKey = std::array<unsigned char, 2 * sizeof(void*)>;
     struct Action {
         Ref<Component> owner;
+        bool hasOwner;
         MethodKey method;
         std::function<void()> call;
     };

@@ -1,0 +1,181 @@
+// The frame order every behaviour relies on.
+#include "engine_fixture.h"
+
+namespace ts::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Records the frame's phases from one behaviour: its sequences and end-of-frame waits
+// land in the same trace as its per-frame and per-physics-step calls.
+class PhaseProbe : public Recorder {
+  public:
+    using Recorder::Recorder;
+    void onFirstFrame() override {
+        add("first");
+        start(afterWait());
+        start(atEndOfFrame());
+    }
+    Sequence afterWait() {
+        co_await wait(0.0f);
+        add("sequence");
+    }
+    Sequence atEndOfFrame() {
+        co_await endOfFrame();
+        add("endOfFrame");
+    }
+};
+
+class SystemProbe : public EngineSystem {
+  public:
+    explicit SystemProbe(Trace& t) : trace(t) {}
+    void fixedStep(float) override { trace.push_back("sys:fixedStep"); }
+    void frameEnd() override { trace.push_back("sys:frameEnd"); }
+    Trace& trace;
+};
+
+TEST_F(EngineTest, OneFrameRunsItsPhasesInOrder) {
+    engine_->addSystem<SystemProbe>(trace());
+    SceneObject& o = engine_->createObject("Probe");
+    o.addComponent<PhaseProbe>("p");
+    frames(1);
+    EXPECT_THAT(trace(), ElementsAre("p:create", "p:enable", "p:first", "p:physics",
+                                     "sys:fixedStep", "p:frame", "sys:frameEnd", "p:endOfFrame"));
+    trace().clear();
+    frames(1);
+    // The wait(0) started in the first frame resumes in the next one, after its
+    // per-frame routines; end-of-frame waits come last.
+    EXPECT_THAT(trace(),
+                ElementsAre("p:physics", "sys:fixedStep", "p:frame", "sys:frameEnd", "p:sequence"));
+}
+
+TEST_F(EngineTest, EndOfFrameWaitResumesInTheSameFrame) {
+    SceneObject& o = engine_->createObject("Probe");
+    o.addComponent<PhaseProbe>("p").recordFrames = false;
+    frames(1);
+    EXPECT_THAT(traceOf("p:"), ElementsAre("create", "enable", "first", "endOfFrame"));
+}
+
+TEST_F(EngineTest, PhysicsStepsFollowTheAccumulator) {
+    SceneObject& o = engine_->createObject("Probe");
+    o.addComponent<Recorder>("p");
+    struct Row {
+        double dt;
+        int expectedSteps;
+    };
+    // 0.02 s steps: a 0.05 s frame makes 2 and carries 0.01 s; the next 0.01 s frame makes 1.
+    const Row rows[] = {{0.05, 2}, {0.01, 1}, {0.005, 0}, {0.015, 1}, {1.0, 8}};
+    for (const Row& r : rows) {
+        trace().clear();
+        engine_->frame(r.dt);
+        int steps = 0;
+        for (auto& t : traceOf("p:"))
+            if (t == "physics") ++steps;
+        EXPECT_EQ(steps, r.expectedSteps) << "frame of " << r.dt << " s";
+    }
+}
+
+TEST_F(EngineTest, FixedStepIsSettable) {
+    engine_->setFixedDeltaTime(0.01f);
+    SceneObject& o = engine_->createObject("Probe");
+    o.addComponent<Recorder>("p");
+    frames(1, 0.02);
+    EXPECT_EQ(engine_->time().physicsSteps, 2);
+}
+
+TEST_F(EngineTest, DestroyTakesEffectAtTheEndOfTheFrame) {
+    SceneObject& a = engine_->createObject("A");
+    a.addComponent<Recorder>("a");
+    Ref<SceneObject> ref(a);
+    frames(1);
+    trace().clear();
+    engine_->destroy(a);
+    EXPECT_TRUE(ref) << "still there until the end of the frame";
+    EXPECT_EQ(engine_->find("A"), &a);
+    frames(1);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(engine_->find("A"), nullptr);
+    // It still had its calls in the frame of the request... (requested before the frame)
+    EXPECT_THAT(traceOf("a:"), ElementsAre("physics", "frame", "disable", "destroy"));
+}
+
+TEST_F(EngineTest, DestroyRequestedDuringAFrameStillLetsThatFrameFinish) {
+    struct Killer : Recorder {
+        using Recorder::Recorder;
+        Ref<SceneObject> victim;
+        void onFrame() override {
+            if (victim) engine().destroy(*victim);
+            add("frame");
+        }
+    };
+    SceneObject& k = engine_->createObject("K");
+    SceneObject& v = engine_->createObject("V");
+    k.addComponent<Killer>("k").victim = &v;
+    v.addComponent<Recorder>("v");
+    frames(1);
+    // V runs its own per-frame routine in that frame and goes at its end.
+    EXPECT_THAT(traceOf("v:"),
+                ElementsAre("create", "enable", "first", "physics", "frame", "disable", "destroy"));
+}
+
+TEST_F(EngineTest, SceneLoadRequestedInFrameNShowsInFrameNPlusOne) {
+    writeAsset("Scenes/One.json",
+               R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "id": "a"}]}]})");
+    writeAsset("Scenes/Two.json",
+               R"({"objects": [{"name": "B", "components": [{"type": "Recorder", "id": "b"}]},
+                                                 {"name": "C", "components": [{"type": "Recorder", "id": "c"}]}]})");
+    engine_->setSceneList({{"One", "Two"}});
+    ASSERT_TRUE(engine_->loadSceneNow("One"));
+    EXPECT_THAT(trace(), ElementsAre("a:create", "a:enable"));
+    frames(1);
+    trace().clear();
+    ASSERT_TRUE(engine_->loadScene(1));
+    EXPECT_EQ(engine_->activeSceneName(), "One");
+    EXPECT_NE(engine_->find("A"), nullptr) << "the old scene stays for the rest of this frame";
+    frames(1);
+    EXPECT_EQ(engine_->activeSceneName(), "Two");
+    EXPECT_EQ(engine_->activeSceneIndex(), 1);
+    EXPECT_EQ(engine_->find("A"), nullptr);
+    // Old objects go, new ones are created in file order, then their first frames run.
+    EXPECT_THAT(trace(), ElementsAre("a:disable", "a:destroy", "b:create", "b:enable", "c:create",
+                                     "c:enable", "b:first", "c:first", "b:physics", "c:physics",
+                                     "b:frame", "c:frame"));
+}
+
+TEST_F(EngineTest, PersistentObjectsSurviveSceneLoadsAndWinTagLookups) {
+    writeAsset("Scenes/One.json", R"({"objects": [{"name": "Local", "tag": "Boot"}]})");
+    engine_->setSceneList({{"One"}});
+    SceneObject& keep = engine_->createObject("Keeper");
+    keep.setTag("Boot");
+    keep.addComponent<Recorder>("k");
+    ASSERT_TRUE(engine_->loadSceneNow("One"));
+    // A plain object goes with the scene; a persistent one stays.
+    SceneObject& boot = engine_->createObject("Boot");
+    boot.setTag("Boot");
+    engine_->keepAcrossLoads(boot);
+    EXPECT_EQ(engine_->findWithTag("Boot"), &boot) << "persistent objects first";
+    engine_->loadScene("One");
+    frames(1);
+    EXPECT_EQ(engine_->findWithTag("Boot"), &boot);
+    EXPECT_EQ(engine_->findAllWithTag("Boot").size(), 2u);
+    EXPECT_NE(engine_->find("Local"), nullptr);
+    EXPECT_THAT(traceOf("k:"), ElementsAre("create", "enable", "disable", "destroy"));
+}
+
+TEST_F(EngineTest, BadSceneLoadKeepsTheCurrentScene) {
+    writeAsset("Scenes/One.json", R"({"objects": [{"name": "A"}]})");
+    writeAsset("Scenes/Broken.json", "{\"objects\": [\n  {\"name\": \"A\",}\n]}");
+    engine_->setSceneList({{"One", "Broken"}});
+    ASSERT_TRUE(engine_->loadSceneNow("One"));
+    EXPECT_FALSE(engine_->loadSceneNow("Broken"));
+    EXPECT_EQ(engine_->activeSceneName(), "One");
+    EXPECT_NE(engine_->find("A"), nullptr);
+    ASSERT_EQ(engine_->log().count(LogLevel::Error), 1u);
+    const std::string& error = engine_->log().captured().back().text;
+    EXPECT_NE(error.find("Broken.json:2:"), std::string::npos) << error;
+    EXPECT_FALSE(engine_->loadScene(7));
+    EXPECT_FALSE(engine_->loadScene("Nowhere"));
+}
+
+}  // namespace
+}  // namespace ts::testing

@@ -1,0 +1,163 @@
+// Scene objects: shown and active rules, transforms, lookups, weak references.
+#include <glm/gtc/epsilon.hpp>
+
+#include "engine_fixture.h"
+
+namespace ts::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+void expectNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST_F(EngineTest, HiddenObjectsGetCreationButNoCallsUntilShown) {
+    SceneObject& parent = engine_->createObject("Parent");
+    parent.setShown(false);
+    SceneObject& child = engine_->createObject("Child", &parent);
+    addRecorder(child, "c");
+    frames(2);
+    EXPECT_THAT(traceOf("c:"), ElementsAre("create"));
+    EXPECT_FALSE(child.activeInHierarchy());
+    EXPECT_TRUE(child.shown());
+
+    trace().clear();
+    parent.setShown(true);
+    EXPECT_THAT(traceOf("c:"), ElementsAre("enable")) << "enable start runs when it becomes active";
+    frames(1);
+    EXPECT_THAT(traceOf("c:"), ElementsAre("enable", "first", "physics", "frame"));
+
+    trace().clear();
+    parent.setShown(false);
+    parent.setShown(true);
+    frames(1);
+    // Enable start again, first frame never again.
+    EXPECT_THAT(traceOf("c:"), ElementsAre("disable", "enable", "physics", "frame"));
+}
+
+TEST_F(EngineTest, DisabledBehaviourGetsNoCalls) {
+    SceneObject& o = engine_->createObject("O");
+    Recorder& r = addRecorder(o, "r");
+    r.setEnabled(false);
+    frames(1);
+    EXPECT_THAT(traceOf("r:"), ElementsAre("create", "enable", "disable"));
+    trace().clear();
+    r.setEnabled(true);
+    frames(1);
+    EXPECT_THAT(traceOf("r:"), ElementsAre("enable", "first", "physics", "frame"));
+    EXPECT_EQ(engine_->countActive<Recorder>(), 1);
+    o.setShown(false);
+    EXPECT_EQ(engine_->countActive<Recorder>(), 0);
+}
+
+TEST_F(EngineTest, LookupsFindShownObjectsOnly) {
+    SceneObject& ui = engine_->createObject("Canvas");
+    SceneObject& panel = engine_->createObject("Panel", &ui);
+    panel.setTag("FinishPanel");
+    SceneObject& button = engine_->createObject("Button", &panel);
+    EXPECT_EQ(engine_->findWithTag("FinishPanel"), &panel);
+    EXPECT_EQ(engine_->find("Canvas/Panel/Button"), &button);
+    EXPECT_EQ(engine_->find("Button"), &button);
+    panel.setShown(false);
+    EXPECT_EQ(engine_->findWithTag("FinishPanel"), nullptr);
+    EXPECT_EQ(engine_->find("Canvas/Panel/Button"), nullptr);
+    // Paths below an object find hidden children: the car's own parts are found that way.
+    EXPECT_EQ(ui.find("Panel/Button"), &button);
+    EXPECT_EQ(ui.find("Panel/Nope"), nullptr);
+}
+
+TEST_F(EngineTest, ComponentsInChildrenComeInHierarchyOrder) {
+    SceneObject& car = engine_->createObject("Car");
+    SceneObject& wheels = engine_->createObject("Wheels", &car);
+    SceneObject& fl = engine_->createObject("FL", &wheels);
+    SceneObject& fr = engine_->createObject("FR", &wheels);
+    SceneObject& body = engine_->createObject("Body", &car);
+    addRecorder(fr, "fr");
+    addRecorder(body, "body");
+    addRecorder(fl, "fl");
+    addRecorder(car, "car");
+    std::vector<std::string> ids;
+    for (auto* r : car.getComponentsInChildren<Recorder>()) ids.push_back(r->id);
+    EXPECT_THAT(ids, ElementsAre("car", "fl", "fr", "body"));
+    EXPECT_EQ(fl.getComponentInParent<Recorder>()->id, "fl");
+    EXPECT_EQ(wheels.getComponentInParent<Recorder>()->id, "car");
+}
+
+TEST_F(EngineTest, WorldAndLocalPlacementConvertBothWays) {
+    SceneObject& car = engine_->createObject("Car");
+    car.setPosition({10, 0, 5});
+    car.setRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+    SceneObject& wheel = engine_->createObject("Wheel", &car);
+    wheel.setLocalPosition({1, 0, 2});  // right 1 m, forward 2 m of the car
+    // Yaw +90: the car's forward (+z) points to world +x, its right to world -z.
+    expectNear(car.forward(), {1, 0, 0});
+    expectNear(car.right(), {0, 0, -1});
+    expectNear(wheel.position(), {12, 0, 4});
+    expectNear(car.inverseTransformPoint(wheel.position()), {1, 0, 2});
+    expectNear(car.transformDirection({0, 0, 1}), {1, 0, 0});
+    expectNear(car.inverseTransformDirection({1, 0, 0}), {0, 0, 1});
+
+    // Re-parenting with and without keeping the world placement.
+    SceneObject& other = engine_->createObject("Other");
+    other.setPosition({0, 3, 0});
+    wheel.setParent(&other, true);
+    expectNear(wheel.position(), {12, 0, 4});
+    expectNear(wheel.localPosition(), {12, -3, 4});
+    wheel.setParent(&car, false);
+    expectNear(wheel.localPosition(), {12, -3, 4});
+    wheel.setParent(nullptr, true);
+    EXPECT_EQ(wheel.parent(), nullptr);
+    EXPECT_EQ(engine_->find("Wheel"), &wheel);
+}
+
+TEST_F(EngineTest, ScaledParentScalesChildPoints) {
+    SceneObject& p = engine_->createObject("P");
+    p.setLocalScale({2, 2, 2});
+    SceneObject& c = engine_->createObject("C", &p);
+    c.setLocalPosition({1, 0, 0});
+    expectNear(c.position(), {2, 0, 0});
+    expectNear(c.lossyScale(), {2, 2, 2});
+    expectNear(p.inverseTransformPoint({2, 0, 0}), {1, 0, 0});
+}
+
+TEST_F(EngineTest, ReferencesReadEmptyOnceTheTargetIsDestroyed) {
+    SceneObject& o = engine_->createObject("O");
+    Recorder& r = addRecorder(o, "r");
+    Ref<SceneObject> objRef(o);
+    Ref<Recorder> compRef(r);
+    Ref<Component> baseRef(compRef);
+    EXPECT_EQ(compRef.get(), &r);
+    engine_->destroy(o);
+    frames(1);
+    EXPECT_FALSE(objRef);
+    EXPECT_FALSE(compRef);
+    EXPECT_FALSE(baseRef);
+    EXPECT_EQ(compRef.get(), nullptr);
+}
+
+TEST_F(EngineTest, DestroyingOneComponentKeepsItsObject) {
+    SceneObject& o = engine_->createObject("O");
+    Recorder& r = addRecorder(o, "r");
+    Ref<Recorder> ref(r);
+    engine_->destroy(r);
+    frames(1);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(o.getComponent<Recorder>(), nullptr);
+    EXPECT_EQ(engine_->find("O"), &o);
+}
+
+TEST_F(EngineTest, TimedDestroyWaitsItsSeconds) {
+    SceneObject& o = engine_->createObject("OneShot");
+    Ref<SceneObject> ref(o);
+    engine_->destroyAfter(o, 0.1f);
+    frames(4);
+    EXPECT_TRUE(ref);
+    frames(1);
+    EXPECT_FALSE(ref);
+}
+
+}  // namespace
+}  // namespace ts::testing

@@ -1,0 +1,186 @@
+// Templates and scene files: fields by name, references, and errors that name the file
+// and the place.
+#include "engine_fixture.h"
+
+namespace ts::testing {
+namespace {
+
+enum class Drive { FWD, RWD, AWD };
+std::span<const std::string_view> enumNames(Drive) {
+    static constexpr std::string_view names[] = {"FWD", "RWD", "AWD"};
+    return names;
+}
+
+class Authored : public Component {
+  public:
+    bool flag = false;
+    std::int32_t count = 0;
+    float speed = 0.0f;
+    std::string label;
+    glm::vec3 offset{0.0f};
+    glm::quat turn{1, 0, 0, 0};
+    Drive drive = Drive::RWD;
+    std::vector<float> gears;
+    Ref<SceneObject> marker;
+    Ref<Authored> buddy;
+    std::vector<Ref<SceneObject>> wheels;
+    std::string seenAtCreation;  // what `marker` pointed at when the creation step ran
+
+    void onCreate() override { seenAtCreation = marker ? marker->name() : "none"; }
+
+    static void describe(TypeBuilder<Authored>& t) {
+        t.field("flag", &Authored::flag)
+            .field("count", &Authored::count)
+            .field("speed", &Authored::speed)
+            .field("label", &Authored::label)
+            .field("offset", &Authored::offset)
+            .field("turn", &Authored::turn)
+            .field("drive", &Authored::drive)
+            .field("gears", &Authored::gears)
+            .field("marker", &Authored::marker)
+            .field("buddy", &Authored::buddy)
+            .field("wheels", &Authored::wheels);
+    }
+};
+
+class TemplateTest : public EngineTest {
+  protected:
+    TemplateTest() { engine_->types().add<Authored>("Authored"); }
+};
+
+constexpr const char* kCar = R"({
+  "name": "Car", "tag": "Player", "layer": 8,
+  "components": [{
+    "type": "Authored", "flag": true, "count": 7, "speed": 240.5, "label": "GT",
+    "offset": [0, 0.5, -0.2], "turn": [0, 90, 0], "drive": "AWD", "gears": [1, 2.5],
+    "marker": "Body/COM", "buddy": "Body", "wheels": ["Wheels/FL", "Wheels/FR"]
+  }],
+  "children": [
+    {"name": "Body", "components": [{"type": "Authored", "marker": "."}],
+     "children": [{"name": "COM", "position": [0, 0.3, 0]}]},
+    {"name": "Wheels", "children": [{"name": "FL"}, {"name": "FR", "shown": false}]}
+  ]
+})";
+
+TEST_F(TemplateTest, FieldsAndReferencesAreSetBeforeTheCreationStep) {
+    writeAsset("Cars/Car.json", kCar);
+    SceneObject* car = engine_->instantiate("Cars/Car", {5, 0, 0}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(engine_->log().count(LogLevel::Error), 0u);
+    auto* a = car->getComponent<Authored>();
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->flag);
+    EXPECT_EQ(a->count, 7);
+    EXPECT_FLOAT_EQ(a->speed, 240.5f);
+    EXPECT_EQ(a->label, "GT");
+    EXPECT_FLOAT_EQ(a->offset.y, 0.5f);
+    EXPECT_NEAR(glm::degrees(glm::angle(a->turn)), 90.0f, 1e-3f);
+    EXPECT_EQ(a->drive, Drive::AWD);
+    EXPECT_EQ(a->gears, (std::vector<float>{1.0f, 2.5f}));
+    EXPECT_EQ(a->marker.get(), car->find("Body/COM"));
+    EXPECT_EQ(a->buddy.get(), car->find("Body")->getComponent<Authored>());
+    ASSERT_EQ(a->wheels.size(), 2u);
+    EXPECT_EQ(a->wheels[1].get(), car->find("Wheels/FR"));
+    EXPECT_FALSE(car->find("Wheels/FR")->activeInHierarchy());
+    EXPECT_EQ(a->seenAtCreation, "COM");
+    EXPECT_EQ(car->find("Body")->getComponent<Authored>()->seenAtCreation, "Car")
+        << "\".\" is the template root";
+    EXPECT_EQ(car->tag(), "Player");
+    EXPECT_EQ(car->layer(), 8);
+    EXPECT_FLOAT_EQ(car->position().x, 5.0f);
+    // Two instances are independent copies.
+    SceneObject* second = engine_->instantiate("Cars/Car", {}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->getComponent<Authored>()->marker.get(), second->find("Body/COM"));
+}
+
+TEST_F(TemplateTest, FieldTablesReadBackWhatWasSet) {
+    writeAsset("Cars/Car.json", kCar);
+    SceneObject* car = engine_->instantiate("Cars/Car", {}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(car, nullptr);
+    const Component& c = *car->getComponent<Authored>();
+    const TypeInfo* info = c.typeInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->field("drive")->write(c), Json("AWD"));
+    EXPECT_EQ(info->field("marker")->write(c), Json("Car/Body/COM"));
+    EXPECT_EQ(info->field("gears")->write(c), Json::array({1.0f, 2.5f}));
+}
+
+struct BadCase {
+    const char* what;
+    const char* json;
+    const char* expectedInError;
+};
+
+class BadTemplateTest : public TemplateTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadTemplateTest, OneErrorNamesTheFileThePlaceAndWhatWasExpected) {
+    writeAsset("Bad.json", GetParam().json);
+    engine_->instantiate("Bad", {}, glm::quat(1, 0, 0, 0));
+    ASSERT_EQ(engine_->log().count(LogLevel::Error), 1u);
+    const std::string& e = engine_->log().captured().back().text;
+    EXPECT_NE(e.find("Bad.json"), std::string::npos) << e;
+    EXPECT_NE(e.find(GetParam().expectedInError), std::string::npos) << e;
+    EXPECT_GT(engine_->resources().errorCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadTemplateTest,
+    ::testing::Values(
+        BadCase{"malformed", "{\n\"name\": \"A\",\n\"components\": [}\n", "Bad.json:3:"},
+        BadCase{"wrong type", R"({"components": [{"type": "Authored", "count": "seven"}]})",
+                "/components/0/count: expected an integer"},
+        BadCase{"bad enum", R"({"components": [{"type": "Authored", "drive": "4WD"}]})",
+                "expected one of \"FWD\" \"RWD\" \"AWD\""},
+        BadCase{"unknown field", R"({"components": [{"type": "Authored", "sped": 1}]})",
+                "/components/0/sped: unknown field of Authored"},
+        BadCase{"unknown type", R"({"components": [{"type": "Nope"}]})",
+                "unknown component type \"Nope\""},
+        BadCase{"missing ref", R"({"components": [{"type": "Authored", "marker": "Body/COM"}]})",
+                "no object at path \"Body/COM\""},
+        BadCase{"vector size", R"({"components": [{"type": "Authored", "offset": [1, 2]}]})",
+                "expected an array of 3 numbers"},
+        BadCase{"array element", R"({"components": [{"type": "Authored", "gears": [1, "x"]}]})",
+                "/components/0/gears/1: expected a number"},
+        BadCase{"unknown key", R"({"nmae": "A"})", "/nmae: unknown key"},
+        BadCase{"bad layer", R"({"layer": 40})", "expected a layer from 0 to 31"}),
+    [](const auto& info) {
+        std::string n = info.param.what;
+        for (auto& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST_F(TemplateTest, ResourcePathsStayInsideTheAssetsFolder) {
+    writeAsset("../outside.json", "{}");
+    for (const char* path : {"../outside", "/etc/passwd", "Cars/../../outside", ""}) {
+        EXPECT_EQ(engine_->resources().json(path), nullptr) << path;
+    }
+    EXPECT_EQ(engine_->log().count(LogLevel::Error), 4u);
+    std::filesystem::remove(assets_.parent_path() / "outside.json");
+}
+
+TEST_F(TemplateTest, ResourcesAreLoadedOnce) {
+    writeAsset("VTX Assets/VTX_Settings.json", R"({"a": 1})");
+    const Json* first = engine_->resources().json("VTX Assets/VTX_Settings");
+    ASSERT_NE(first, nullptr);
+    writeAsset("VTX Assets/VTX_Settings.json", R"({"a": 2})");
+    EXPECT_EQ(engine_->resources().json("VTX Assets/VTX_Settings"), first);
+    EXPECT_EQ((*first)["a"], 1);
+    EXPECT_EQ(engine_->resources().json("Missing"), nullptr);
+    EXPECT_EQ(engine_->resources().json("Missing"), nullptr);
+    EXPECT_EQ(engine_->log().count(LogLevel::Error), 1u) << "one error per bad path";
+}
+
+TEST_F(TemplateTest, SceneFileReferencesResolveFromSceneRoots) {
+    writeAsset("Scenes/S.json", R"({"objects": [
+        {"name": "Logic", "components": [{"type": "Authored", "marker": "Canvas/Panel"}]},
+        {"name": "Canvas", "children": [{"name": "Panel"}]}]})");
+    ASSERT_TRUE(engine_->loadSceneNow("S"));
+    auto* a = engine_->find("Logic")->getComponent<Authored>();
+    EXPECT_EQ(a->marker.get(), engine_->find("Canvas/Panel"));
+    EXPECT_EQ(a->seenAtCreation, "Panel") << "later objects of the file exist at creation";
+}
+
+}  // namespace
+}  // namespace ts::testing

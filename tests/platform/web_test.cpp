@@ -1,0 +1,75 @@
+// Opening outside addresses: https only, and the address can never become a command.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/log.h"
+#include "platform/web.h"
+
+namespace ts {
+namespace {
+
+TEST(WebAddressTest, OnlyWellFormedHttpsAddressesAreAllowed) {
+    struct Row {
+        const char* url;
+        bool allowed;
+    };
+    const Row rows[] = {
+        {"https://example.org/channel", true},
+        {"https://example.org/a?b=c&d=$(reboot)", true},  // passed as one argument, harmless
+        {"http://example.org", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"https://", false},
+        {"https:///path", false},
+        {"https://exa mple.org", false},
+        {"https://example.org/\nrm -rf", false},
+        {"", false},
+    };
+    for (const Row& r : rows) EXPECT_EQ(isAllowedWebAddress(r.url), r.allowed) << r.url;
+}
+
+TEST(WebAddressTest, TheAddressReachesTheOpenerAsOneArgument) {
+    std::string dir = (std::filesystem::temp_directory_path() / "ts_web_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    const std::filesystem::path opener = std::filesystem::path(dir) / "opener";
+    const std::filesystem::path out = std::filesystem::path(dir) / "args";
+    {
+        std::ofstream s(opener);
+        s << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" << out.string() << "'\n";
+    }
+    ::chmod(opener.c_str(), 0755);
+    Log log;
+    log.setEchoToStderr(false);
+    const std::string url = "https://example.org/x;touch${IFS}" + dir + "/pwned&y=`id`";
+    const std::string program = opener.string();
+    openWebAddress(url, WebOpenerSettings{program.c_str()}, log);
+    for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::stringstream got;
+    got << std::ifstream(out).rdbuf();
+    EXPECT_EQ(got.str(), "1|" + url + "|");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir) / "pwned"));
+    EXPECT_EQ(log.count(LogLevel::Error), 0u);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(WebAddressTest, FailuresAreLoggedNotThrown) {
+    Log log;
+    log.setEchoToStderr(false);
+    openWebAddress("https://example.org", WebOpenerSettings{"/nonexistent/opener"}, log);
+    EXPECT_EQ(log.count(LogLevel::Error), 1u);
+    openWebAddress("ftp://example.org", WebOpenerSettings{}, log);
+    EXPECT_EQ(log.count(LogLevel::Warning), 1u);
+}
+
+}  // namespace
+}  // namespace ts

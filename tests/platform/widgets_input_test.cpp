@@ -1,0 +1,181 @@
+// Buttons' click actions, the other state models, and the input model.
+#include "engine_fixture.h"
+
+namespace ts::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class Shop : public Recorder {
+  public:
+    using Recorder::Recorder;
+    void EngineUpg() { add("EngineUpg"); }
+    void EngineFree() { add("EngineFree"); }
+    void Collect() { add("Collect"); }
+    static void describe(TypeBuilder<Shop>& t) {
+        t.field("id", &Shop::id).op("Collect", &Shop::Collect);
+    }
+};
+
+class ButtonTest : public EngineTest {
+  protected:
+    ButtonTest() {
+        engine_->types().add<Shop>("Shop");
+        SceneObject& o = engine_->createObject("Shop");
+        shop = &o.addComponent<Shop>("shop");
+        shop->recordFrames = false;
+        button = &engine_->createObject("UpgradeButton").addComponent<Button>();
+        trace().clear();
+    }
+    Shop* shop;
+    Button* button;
+};
+
+TEST_F(ButtonTest, ClickRunsActionsInOrderAndRemoveTakesOneOut) {
+    button->addAction(*shop, &Shop::EngineUpg);
+    button->addAction(*shop, &Shop::EngineFree);
+    button->addAction(*shop, &Shop::EngineUpg);
+    EXPECT_TRUE(button->click());
+    EXPECT_THAT(traceOf("shop:"), ElementsAre("EngineUpg", "EngineFree", "EngineUpg"));
+    trace().clear();
+    button->removeAction(*shop, &Shop::EngineUpg);
+    button->click();
+    EXPECT_THAT(traceOf("shop:"), ElementsAre("EngineFree", "EngineUpg"));
+    trace().clear();
+    button->removeAction(*shop, &Shop::Collect);  // not there: nothing happens
+    button->removeAllActions();
+    button->click();
+    EXPECT_TRUE(traceOf("shop:").empty());
+}
+
+TEST_F(ButtonTest, HiddenOrNonInteractableButtonsDoNothing) {
+    button->addAction(*shop, &Shop::EngineUpg);
+    button->interactable = false;
+    EXPECT_FALSE(button->click());
+    button->interactable = true;
+    button->object().setShown(false);
+    EXPECT_FALSE(button->click());
+    EXPECT_TRUE(traceOf("shop:").empty());
+}
+
+TEST_F(ButtonTest, AnActionOfADestroyedOwnerIsSkippedNotCalled) {
+    SceneObject& gone = engine_->createObject("Gone");
+    Shop& other = gone.addComponent<Shop>("other");
+    button->addAction(other, &Shop::EngineUpg);
+    button->addAction(*shop, &Shop::Collect);
+    engine_->destroy(gone);
+    frames(1);
+    trace().clear();
+    button->click();
+    EXPECT_THAT(trace(), ElementsAre("shop:Collect"));
+}
+
+TEST_F(ButtonTest, AuthoredActionsBindOperationsByName) {
+    writeAsset("Scenes/S.json", R"({"objects": [
+        {"name": "Logic", "components": [{"type": "Shop", "id": "logic"}]},
+        {"name": "Collect", "components": [{"type": "Button",
+            "onClick": [{"target": "Logic", "type": "Shop", "op": "Collect"}]}]},
+        {"name": "Typo", "components": [{"type": "Button",
+            "onClick": [{"target": "Logic", "op": "Colect"}]}]}]})");
+    ASSERT_TRUE(engine_->loadSceneNow("S"));
+    EXPECT_EQ(engine_->log().count(LogLevel::Error), 1u);
+    EXPECT_NE(engine_->log().captured().back().text.find("has no operation Colect"),
+              std::string::npos);
+    trace().clear();
+    engine_->find("Collect")->getComponent<Button>()->click();
+    EXPECT_THAT(trace(), ElementsAre("logic:Collect"));
+    // Remove-all clears what code appended; the scene's own actions stay.
+    auto* b = engine_->find("Collect")->getComponent<Button>();
+    b->removeAllActions();
+    trace().clear();
+    b->click();
+    EXPECT_THAT(trace(), ElementsAre("logic:Collect"));
+}
+
+TEST_F(EngineTest, StateModelsKeepTheirState) {
+    SceneObject& o = engine_->createObject("Fx");
+    auto& fx = o.addComponent<ParticleEffect>();
+    EXPECT_FALSE(fx.playing());
+    fx.play();
+    EXPECT_TRUE(fx.playing());
+    fx.stop();
+    EXPECT_FALSE(fx.playing());
+    auto& anim = o.addComponent<ClipAnimation>();
+    anim.clips = {"RewBut", "FinishPanel"};
+    EXPECT_TRUE(anim.play("RewBut"));
+    EXPECT_EQ(anim.playingClip(), "RewBut");
+    EXPECT_FALSE(anim.play("Nope"));
+    EXPECT_EQ(anim.playingClip(), "RewBut");
+    SceneObject& lit = engine_->createObject("Sparks");
+    lit.setShown(false);
+    auto& auto_ = lit.addComponent<ParticleEffect>();
+    auto_.playOnEnable = true;
+    EXPECT_FALSE(auto_.playing());
+    lit.setShown(true);
+    EXPECT_TRUE(auto_.playing()) << "play-on-enable starts when it becomes active";
+}
+
+TEST(InputTest, KeyEdgesLastOneFrame) {
+    Input in;
+    in.setKey("space", true);
+    EXPECT_TRUE(in.key("space"));
+    EXPECT_TRUE(in.keyDown("space"));
+    in.endFrame();
+    EXPECT_TRUE(in.key("space"));
+    EXPECT_FALSE(in.keyDown("space"));
+    in.setKey("space", false);
+    EXPECT_TRUE(in.keyUp("space"));
+    EXPECT_FALSE(in.key("space"));
+    in.endFrame();
+    EXPECT_FALSE(in.keyUp("space"));
+    in.setPointer(true);
+    EXPECT_TRUE(in.pointerDown());
+    EXPECT_TRUE(in.pointer());
+    in.endFrame();
+    in.setPointer(false);
+    EXPECT_TRUE(in.pointerUp());
+    EXPECT_FALSE(in.pointer());
+}
+
+TEST(InputTest, AxesRampWithSensitivityAndReturnWithGravity) {
+    Input in;
+    in.setKey("up", true);
+    in.update(0.1f);
+    EXPECT_NEAR(in.axis("Vertical"), 0.3f, 1e-5f);
+    EXPECT_EQ(in.axisRaw("Vertical"), 1.0f);
+    in.update(0.5f);
+    EXPECT_EQ(in.axis("Vertical"), 1.0f) << "never past the target";
+    in.setKey("up", false);
+    in.update(0.2f);
+    EXPECT_NEAR(in.axis("Vertical"), 0.4f, 1e-5f);
+    in.setKey("s", true);  // the opposite key snaps through zero first
+    in.update(0.1f);
+    EXPECT_NEAR(in.axis("Vertical"), -0.3f, 1e-5f);
+    in.setKey("s", false);
+    in.setKey("left", true);
+    in.setKey("right", true);  // both held cancel
+    in.update(1.0f);
+    EXPECT_EQ(in.axis("Horizontal"), 0.0f);
+    in.setAxisOverride("Horizontal", 0.25f);
+    in.update(0.01f);
+    EXPECT_EQ(in.axis("Horizontal"), 0.25f);
+    EXPECT_EQ(in.axis("Unknown"), 0.0f);
+}
+
+TEST(RandomTest, SameSeedSameNumbersAndRangesHold) {
+    Random a(42), b(42);
+    for (int i = 0; i < 100; ++i) {
+        const int x = a.rangeInt(0, 3);
+        EXPECT_EQ(x, b.rangeInt(0, 3));
+        EXPECT_GE(x, 0);
+        EXPECT_LT(x, 3);
+        const float f = a.rangeFloat(-0.1f, 0.1f);
+        EXPECT_EQ(f, b.rangeFloat(-0.1f, 0.1f));
+        EXPECT_GE(f, -0.1f);
+        EXPECT_LE(f, 0.1f);
+    }
+    EXPECT_EQ(a.rangeInt(5, 5), 5);
+}
+
+}  // namespace
+}  // namespace ts::testing
