@@ -12,6 +12,9 @@ void EngineProbe::describe(TypeBuilder<EngineProbe>& t) {
         .field("events", &EngineProbe::events)
         .field("frames", &EngineProbe::frames)
         .field("physicsSteps", &EngineProbe::physicsSteps)
+        .field("horizontal", &EngineProbe::horizontal)
+        .field("pointerHeld", &EngineProbe::pointerHeld)
+        .field("upHeld", &EngineProbe::upHeld)
         .op("StartCountdown", &EngineProbe::StartCountdown)
         .op("DestroyTarget", &EngineProbe::DestroyTarget)
         .op("LoadNext", &EngineProbe::LoadNext)
@@ -38,6 +41,9 @@ Sequence EngineProbe::endOfCreationFrame() {
 
 void EngineProbe::onFrame() {
     ++frames;
+    horizontal = engine().input().axis("Horizontal");
+    pointerHeld = engine().input().pointer();
+    upHeld = engine().input().key("up");
     record("frame");
 }
 

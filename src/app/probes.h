@@ -21,6 +21,9 @@ class EngineProbe : public Component {
     std::vector<std::string> events;  // "<frame>:<what>"
     int frames = 0;                   // per-frame calls so far
     int physicsSteps = 0;             // per-physics-step calls so far
+    float horizontal = 0.0f;          // the "Horizontal" axis as the last frame read it
+    bool pointerHeld = false;         // the primary pointer as the last frame read it
+    bool upHeld = false;              // the "up" key as the last frame read it
 
     void onCreate() override;
     void onEnable() override { record("enable"); }

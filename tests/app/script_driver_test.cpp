@@ -1,0 +1,169 @@
+// `trapspeed play --headless --script`: the driver tests, tools and demos play the game with.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "run_process.h"
+
+namespace ts::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using Json = nlohmann::json;
+
+class ScriptTest : public ::testing::Test {
+  protected:
+    ScriptTest() {
+        std::string dir = (std::filesystem::temp_directory_path() / "ts_script_XXXXXX").string();
+        dir_ = ::mkdtemp(dir.data());
+    }
+    ~ScriptTest() override { std::filesystem::remove_all(dir_); }
+
+    ProcessResult play(const std::string& script,
+                       const std::string& assets = TS_SOURCE_DIR "/assets",
+                       const std::string& scene = "EngineTest") {
+        const auto path = dir_ / "script.txt";
+        std::ofstream(path) << script;
+        return runProcess({TS_BINARY_DIR "/src/app/trapspeed", "--data-dir",
+                           (dir_ / "data").string(), "--assets", assets, "--seed", "1", "play",
+                           "--headless", "--quiet", "--scene", scene, "--script", path.string()});
+    }
+
+    static std::vector<Json> dumps(const std::string& out) {
+        std::vector<Json> d;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) d.push_back(Json::parse(line));
+        return d;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(ScriptTest, DumpShowsFrameOrderSequencesDestroyAndSceneLoads) {
+    const auto r = play(R"(# the engine test scene, played through
+frames 1
+dump
+click StartBut          # by tag
+expect /objects/Canvas~1Countdown/text "3"
+wait 1
+expect /objects/Canvas~1Countdown/text "2"
+click Canvas/BreakButton  # by path
+expect /objects/Crate/shown true
+frames 1
+dump
+wait 2
+expect /objects/Canvas~1Countdown/text "GO"
+click NextButton        # by name
+expect /scene "EngineTest"
+frames 1
+dump
+)");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto d = dumps(r.out);
+    ASSERT_EQ(d.size(), 3u);
+    // A scene created before the first frame: creation steps at frame 0, then frame 1 runs
+    // first-frame, physics and per-frame steps, and the end-of-frame wait started during
+    // creation resumes at the end of that same frame.
+    EXPECT_EQ(d[0]["frame"], 1);
+    EXPECT_EQ(
+        d[0]["objects"]["Probe"]["components"]["EngineProbe"]["events"],
+        Json::array({"0:create", "0:enable", "1:first", "1:physics", "1:frame", "1:endOfFrame"}));
+    // A hidden object's behaviour is created but gets no calls.
+    EXPECT_EQ(d[0]["objects"]["HiddenProbe"]["shown"], false);
+    EXPECT_EQ(d[0]["objects"]["HiddenProbe"]["components"]["EngineProbe"]["frames"], 0);
+    EXPECT_EQ(d[0]["objects"]["Canvas/Countdown"]["text"], "ready");
+    EXPECT_EQ(d[0]["objects"]["Probe"]["components"]["EngineProbe"]["nextScene"], "EngineTest2");
+    // The destroy asked for by the click took effect at the end of the next frame.
+    EXPECT_FALSE(d[1]["objects"].contains("Crate"));
+    // The load asked for in frame N shows in frame N+1, with the new scene's own frame order.
+    EXPECT_EQ(d[2]["scene"], "EngineTest2");
+    EXPECT_EQ(d[2]["sceneIndex"], 1);
+    const int n = d[2]["frame"];
+    EXPECT_EQ(d[2]["objects"]["Probe2"]["components"]["EngineProbe"]["events"][0],
+              std::to_string(n) + ":create");
+    EXPECT_FALSE(d[2]["objects"].contains("Probe"));
+}
+
+struct FailCase {
+    const char* name;
+    const char* script;
+    int exitCode;
+    const char* message;
+};
+
+class ScriptFailureTest : public ScriptTest, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(ScriptFailureTest, FailsWithItsExitCodeAndNamesTheLine) {
+    const auto r = play(GetParam().script);
+    EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScriptFailureTest,
+    ::testing::Values(
+        FailCase{"expectMismatch", "frames 2\nexpect /frame 3\n", 1,
+                 "script.txt:2: expect /frame: expected 3, got 2"},
+        FailCase{"expectMissing", "expect /objects/Nope/shown true\n", 1, "got nothing"},
+        FailCase{"unknownCommand", "frames 1\n\n# fine\njump 3\n", 2,
+                 "script.txt:4: unknown command \"jump\""},
+        FailCase{"badNumber", "wait soon\n", 2, "script.txt:1: wait: expected seconds"},
+        FailCase{"clickNone", "click Nobody\n", 2,
+                 "script.txt:1: click: no shown, interactable button"},
+        FailCase{"clickLocked", "click LockedButton\n", 2, "no shown, interactable button"},
+        FailCase{"clickLabelIsNotAName", "click START\n", 2, "no shown, interactable button"},
+        FailCase{"unknownScene", "load Level99\n", 2, "load: unknown scene \"Level99\""},
+        FailCase{"badPointer", "pointer sideways\n", 2, "usage: pointer down|up"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptTest, AmbiguousClickListsTheMatches) {
+    const auto assets = dir_ / "assets";
+    std::filesystem::create_directories(assets / "Scenes");
+    std::ofstream(assets / "scenes.json") << R"({"scenes": ["Twin"]})";
+    std::ofstream(assets / "Scenes/Twin.json") << R"({"objects": [
+        {"name": "A", "tag": "Go", "components": [{"type": "Button"}]},
+        {"name": "B", "tag": "Go", "components": [{"type": "Button"}]}]})";
+    const auto r = play("click Go\n", assets.string(), "Twin");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_THAT(r.err, HasSubstr("matches 2 buttons: \"A\" \"B\""));
+}
+
+TEST_F(ScriptTest, BadAssetsExitNonZeroNamingFileAndLine) {
+    const auto assets = dir_ / "assets";
+    std::filesystem::create_directories(assets / "Scenes");
+    std::ofstream(assets / "scenes.json") << R"({"scenes": ["Broken", "Typo"]})";
+    std::ofstream(assets / "Scenes/Broken.json") << "{\"objects\": [\n  {\"name\": \"A\"\n]}\n";
+    std::ofstream(assets / "Scenes/Typo.json")
+        << R"({"objects": [{"name": "P", "components": [{"type": "EngineProbe", "recordFrame": 3}]}]})";
+    auto r = play("frames 1\n", assets.string(), "Broken");
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_THAT(r.err, HasSubstr("Scenes/Broken.json:3:"));
+    r = play("frames 1\n", assets.string(), "Typo");
+    EXPECT_EQ(r.exitCode, 3) << "the run goes on but the command reports the bad asset";
+    EXPECT_THAT(
+        r.err,
+        HasSubstr("Typo.json: /objects/0/components/0/recordFrame: unknown field of EngineProbe"));
+}
+
+TEST_F(ScriptTest, KeysPointerAndAxesReachTheInputModel) {
+    const auto r = play(R"(key down up
+pointer down
+axis Horizontal -0.5
+frames 1
+expect /objects/Probe/components/EngineProbe/upHeld true
+expect /objects/Probe/components/EngineProbe/pointerHeld true
+expect /objects/Probe/components/EngineProbe/horizontal -0.5
+pointer up
+key up up
+frames 1
+expect /objects/Probe/components/EngineProbe/upHeld false
+expect /objects/Probe/components/EngineProbe/pointerHeld false
+)");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+}  // namespace
+}  // namespace ts::testing
