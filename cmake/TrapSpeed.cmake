@@ -28,5 +28,8 @@ function(ts_bench name)
   target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/bench)
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   target_compile_definitions(bench_${name} PRIVATE TS_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # Benchmarks count allocations by replacing operator new/delete with malloc/free;
+  # g++ 12 mistakes that pairing for a mismatch.
+  target_compile_options(bench_${name} PRIVATE -Wno-mismatched-new-delete)
   set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
