@@ -34,21 +34,17 @@ class GlobalEvent {
     SubscriptionId subscribe(Callback fn) {
         const SubscriptionId id = nextId_.fetch_add(1, std::memory_order_relaxed);
         auto shared = std::make_shared<Callback>(std::move(fn));
-        ListPtr current = listeners_.load(std::memory_order_acquire);
+        ListPtr current = load();
         for (;;) {
             auto next = current ? std::make_shared<List>(*current) : std::make_shared<List>();
             next->push_back(Listener{id, shared});
-            if (listeners_.compare_exchange_weak(current, ListPtr(std::move(next)),
-                                                 std::memory_order_acq_rel,
-                                                 std::memory_order_acquire)) {
-                return id;
-            }
+            if (replace(current, ListPtr(std::move(next)))) return id;
         }
     }
 
     // Removes the listener with this id; returns false when there was none.
     bool unsubscribe(SubscriptionId id) {
-        ListPtr current = listeners_.load(std::memory_order_acquire);
+        ListPtr current = load();
         for (;;) {
             if (!current) return false;
             auto next = std::make_shared<List>();
@@ -58,17 +54,13 @@ class GlobalEvent {
             }
             if (next->size() == current->size()) return false;
             ListPtr replacement = next->empty() ? ListPtr() : ListPtr(std::move(next));
-            if (listeners_.compare_exchange_weak(current, std::move(replacement),
-                                                 std::memory_order_acq_rel,
-                                                 std::memory_order_acquire)) {
-                return true;
-            }
+            if (replace(current, std::move(replacement))) return true;
         }
     }
 
     // Calls every listener of the current list in subscription order. No listener: nothing.
     void raise(Args... args) const {
-        const ListPtr snapshot = listeners_.load(std::memory_order_acquire);
+        const ListPtr snapshot = load();
         if (!snapshot) return;
         for (const Listener& l : *snapshot) (*l.fn)(args...);
     }
@@ -76,7 +68,7 @@ class GlobalEvent {
     bool hasListeners() const { return listenerCount() != 0; }
 
     std::size_t listenerCount() const {
-        const ListPtr snapshot = listeners_.load(std::memory_order_acquire);
+        const ListPtr snapshot = load();
         return snapshot ? snapshot->size() : 0;
     }
 
@@ -89,7 +81,20 @@ class GlobalEvent {
     using List = std::vector<Listener>;
     using ListPtr = std::shared_ptr<const List>;
 
-    std::atomic<ListPtr> listeners_{};
+    // The list is only touched through the atomic shared_ptr functions below. (libstdc++ 12's
+    // std::atomic<std::shared_ptr> releases its internal lock with relaxed ordering after a
+    // load, a formal data race that ThreadSanitizer reports; these functions do not have it.)
+    ListPtr load() const {
+        return std::atomic_load_explicit(&listeners_, std::memory_order_acquire);
+    }
+    // Publishes `next` if the list is still `expected`; otherwise reloads `expected`.
+    bool replace(ListPtr& expected, ListPtr next) {
+        return std::atomic_compare_exchange_weak_explicit(&listeners_, &expected, std::move(next),
+                                                          std::memory_order_acq_rel,
+                                                          std::memory_order_acquire);
+    }
+
+    ListPtr listeners_;
     std::atomic<SubscriptionId> nextId_{1};
 };
 
