@@ -5,6 +5,43 @@
 
 namespace ts {
 
+namespace {
+struct NamedKey {
+    int code;
+    std::string_view name;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {8, "backspace"},   {9, "tab"},           {13, "return"},      {27, "escape"},
+    {32, "space"},      {273, "up"},          {274, "down"},       {275, "right"},
+    {276, "left"},      {303, "right shift"}, {304, "left shift"}, {305, "right ctrl"},
+    {306, "left ctrl"},
+};
+}  // namespace
+
+std::string keyName(int code) {
+    for (auto& k : kNamedKeys)
+        if (k.code == code) return std::string(k.name);
+    if (code >= 282 && code <= 293) return "f" + std::to_string(code - 281);
+    if (code > 32 && code < 127) return std::string(1, static_cast<char>(code));
+    return {};
+}
+
+int keyCode(std::string_view name) {
+    for (auto& k : kNamedKeys)
+        if (k.name == name) return k.code;
+    if (name.size() >= 2 && name[0] == 'f') {
+        int n = 0;
+        for (char c : name.substr(1)) {
+            if (c < '0' || c > '9') return 0;
+            n = n * 10 + (c - '0');
+        }
+        return n >= 1 && n <= 12 ? 281 + n : 0;
+    }
+    if (name.size() == 1 && name[0] > 32 && name[0] < 127 && !(name[0] >= 'A' && name[0] <= 'Z'))
+        return static_cast<unsigned char>(name[0]);
+    return 0;
+}
+
 Input::Input() {
     addAxis({"Vertical", {"up", "w"}, {"down", "s"}});
     addAxis({"Horizontal", {"right", "d"}, {"left", "a"}});

@@ -12,6 +12,14 @@
 
 namespace ts {
 
+// The engine's key numbering, for settings that store keys as numbers: printable keys
+// use their lower-case ASCII code ("a" = 97, "space" = 32, "1" = 49); others:
+// "return" 13, "escape" 27, "backspace" 8, "tab" 9, "up" 273, "down" 274, "right" 275,
+// "left" 276, "f1" … "f12" 282 … 293, "right shift" 303, "left shift" 304,
+// "right ctrl" 305, "left ctrl" 306. 0 is no key.
+std::string keyName(int code);
+int keyCode(std::string_view name);
+
 struct AxisSettings {
     std::string name;
     std::vector<std::string> positiveKeys;
@@ -40,7 +48,10 @@ class Input {
     void endFrame();
 
     // --- read by behaviours ---
-    bool key(std::string_view key) const;          // held
+    bool key(std::string_view key) const;  // held
+    bool key(int code) const { return key(keyName(code)); }
+    bool keyDown(int code) const { return keyDown(keyName(code)); }
+    bool keyUp(int code) const { return keyUp(keyName(code)); }
     bool keyDown(std::string_view key) const;      // went down this frame
     bool keyUp(std::string_view key) const;        // went up this frame
     bool pointer() const { return pointerHeld_; }  // primary pointer held

@@ -162,6 +162,22 @@ TEST(InputTest, AxesRampWithSensitivityAndReturnWithGravity) {
     EXPECT_EQ(in.axis("Unknown"), 0.0f);
 }
 
+TEST(InputTest, KeyNumbersAndNamesRoundTrip) {
+    const std::pair<int, const char*> rows[] = {{32, "space"}, {97, "a"},   {122, "z"},
+                                                {49, "1"},     {273, "up"}, {276, "left"},
+                                                {282, "f1"},   {284, "f3"}, {304, "left shift"}};
+    for (auto [code, name] : rows) {
+        EXPECT_EQ(keyName(code), name) << code;
+        EXPECT_EQ(keyCode(name), code) << name;
+    }
+    EXPECT_EQ(keyName(0), "");
+    EXPECT_EQ(keyCode("nope"), 0);
+    Input in;
+    in.setKey("space", true);
+    EXPECT_TRUE(in.key(32));
+    EXPECT_TRUE(in.keyDown(keyCode("space")));
+}
+
 TEST(RandomTest, SameSeedSameNumbersAndRangesHold) {
     Random a(42), b(42);
     for (int i = 0; i < 100; ++i) {
