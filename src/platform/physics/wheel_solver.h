@@ -1,0 +1,98 @@
+#pragma once
+// Private to the physics layer: the solve of all physics wheels of one body for one step.
+//
+// The wheels act on the body through impulses applied to its velocity before Bullet integrates
+// it. Suspension is an explicit spring and a damper limited so it cannot reverse the closing
+// speed in one step; beyond full compression a unilateral bump-stop constraint holds. Tyre forces
+// and brakes are solved together by projected Gauss-Seidel over the body's wheels: each wheel's
+// longitudinal and lateral impulse solves P = dt × curve(slip after P) × load (an implicit,
+// one-dimensional root that can only reduce the slip, never flip it), with the brake either
+// holding the wheel locked or adding its full torque against the spin. The body's predicted
+// velocity includes this step's gravity and added forces, so friction holds a parked car against
+// them in the same step (no creep).
+#include <span>
+#include <vector>
+
+#include <glm/mat3x3.hpp>
+
+#include "platform/physics/physics_types.h"
+#include "platform/physics/wheel.h"
+
+namespace ts::phys {
+
+struct WheelBody {
+    glm::vec3 com{0.0f};              // world centre of mass
+    glm::vec3 velocity{0.0f};         // current, m/s
+    glm::vec3 angularVelocity{0.0f};  // current, rad/s
+    float invMass = 0.0f;             // 0 for kinematic bodies: the wheels then push nothing
+    glm::mat3 invInertia{0.0f};       // world
+    glm::vec3 externalDv{0.0f};       // what gravity and added forces will add this step
+    glm::vec3 externalDw{0.0f};
+};
+
+struct WheelContactInput {
+    Wheel* wheel = nullptr;
+    Pose mount;  // world
+    bool grounded = false;
+    RaycastHit hit;
+    const PhysicsMaterial* material = nullptr;
+    uintptr_t colliderUser = 0;
+    glm::vec3 groundVelocity{0.0f};  // of the ground at the hit point
+    void* groundBody = nullptr;      // dynamic ground body to receive the reaction
+};
+
+struct GroundReaction {
+    void* body = nullptr;
+    glm::vec3 impulse{0.0f};
+    glm::vec3 point{0.0f};
+};
+
+class WheelSolver {
+  public:
+    // Slip denominators never drop below this (m/s): the low-speed treatment. Small, so that a
+    // parked car's stick is nearly rigid.
+    static constexpr float kMinSlipSpeed = 0.01f;
+    static constexpr int kIterations = 8;
+
+    WheelSolver();
+    void begin(const WheelBody& body, float dt);
+    void addWheel(const WheelContactInput& in);
+    void solve();
+
+    glm::vec3 deltaVelocity() const { return v_ - v0_; }
+    glm::vec3 deltaAngularVelocity() const { return w_ - w0_; }
+    std::span<const GroundReaction> groundReactions() const { return reactions_; }
+
+  private:
+    struct Row {
+        WheelContactInput in;
+        glm::vec3 up{0.0f}, n{0.0f}, f{0.0f}, s{0.0f};
+        glm::vec3 rp{0.0f};  // tyre force point − com
+        glm::vec3 rm{0.0f};  // mount − com
+        glm::vec3 rc{0.0f};  // contact − com
+        float radius = 0.0f, inertia = 1.0f;
+        float omega1 = 0.0f;        // spin after motor and damping
+        float brakeImpulse = 0.0f;  // max brake angular impulse this step, N·m·s
+        float load = 0.0f;          // suspension force, N
+        float kf = 0.0f, ks = 0.0f, kUp = 0.0f;
+        float pf = 0.0f, ps = 0.0f, pBump = 0.0f;  // accumulated impulses, N·s
+        float bumpBias = 0.0f;                     // closing speed the bump stop aims for (≤ 0)
+        bool bump = false;
+        bool friction = false;
+        float omegaEnd = 0.0f;
+    };
+
+    void applyImpulse(const glm::vec3& j, const glm::vec3& r);
+    float effectiveInverseMass(const glm::vec3& dir, const glm::vec3& r) const;
+    glm::vec3 velocityAt(const Row& row, const glm::vec3& r) const;
+    void solveFriction(Row& row);
+    void finish(Row& row);
+
+    float dt_ = 0.02f;
+    WheelBody body_;
+    glm::vec3 v0_{0.0f}, w0_{0.0f}, v_{0.0f}, w_{0.0f};
+    std::vector<Row> rows_;
+    std::vector<GroundReaction> reactions_;
+};
+
+}  // namespace ts::phys

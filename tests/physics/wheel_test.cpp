@@ -1,0 +1,395 @@
+// Physics wheel against analytic references: sag, holding still, rolling, launch, braking,
+// top speed, frame-rate independence, airborne behaviour.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/math.h"
+#include "physics/car_fixture.h"
+
+namespace ts::phys::test {
+namespace {
+
+float run(PhysicsWorld& world, float seconds, float dt) {
+    const int steps = static_cast<int>(std::lround(seconds / dt));
+    for (int i = 0; i < steps; ++i) world.step(dt);
+    return static_cast<float>(steps) * dt;
+}
+
+float forwardSpeed(PhysicsWorld& world, const TestCar& car) {
+    return glm::dot(world.velocity(car.body), world.pose(car.body).rotation * kForward);
+}
+
+// --- friction curve -------------------------------------------------------------------------
+
+TEST(FrictionCurve, RisesToExtremumThenBlendsToAsymptoteAndStaysFlat) {
+    const FrictionCurve c{0.2f, 1.0f, 0.8f, 0.6f, 1.5f};
+    struct Case {
+        float slip, expected;
+    } cases[] = {
+        {0.0f, 0.0f},        {0.1f, 0.5f * 1.5f}, {0.2f, 1.0f * 1.5f},  {0.5f, 0.8f * 1.5f},
+        {0.8f, 0.6f * 1.5f}, {3.0f, 0.6f * 1.5f}, {-0.1f, 0.5f * 1.5f},  // the curve is taken at
+                                                                         // |slip|
+    };
+    for (const Case& k : cases) {
+        EXPECT_NEAR(c.evaluate(k.slip), k.expected, 1e-5f) << "slip " << k.slip;
+    }
+    EXPECT_NEAR(c.peak(), 1.5f, 1e-6f);
+}
+
+// --- suspension -----------------------------------------------------------------------------
+
+TEST(WheelSuspension, StaticSagMatchesWeightOverFourSprings) {
+    for (float k : {20000.0f, 35000.0f, 60000.0f}) {
+        PhysicsWorld world;
+        const ColliderId ground = addGroundPlane(world);
+        CarSpec spec;
+        spec.spring = k;
+        TestCar car = TestCar::spawn(world, spec);
+        run(world, 6.0f, 0.02f);
+        const float expected = spec.mass * kG / (4.0f * k);
+        const float travel = spec.suspensionDistance;
+        for (const Wheel* w : car.wheels) {
+            ASSERT_TRUE(w->isGrounded());
+            // Compression past the spring's zero-force point.
+            const float sag = (travel - w->centreOffset()) - spec.targetPosition * travel;
+            EXPECT_NEAR(sag, expected, 0.03f * expected) << "k " << k;
+            EXPECT_NEAR(w->groundHit().force, spec.mass * kG / 4.0f, 0.02f * spec.mass * kG / 4)
+                << "k " << k;
+            // The ray starts inside the chassis box and still finds the ground.
+            EXPECT_EQ(w->groundHit().collider, ground);
+        }
+    }
+}
+
+// --- holding still --------------------------------------------------------------------------
+
+TEST(WheelRest, ParkedCarHoldsStill) {
+    struct Case {
+        const char* name;
+        float slopeDegrees;
+        float brake;
+        float maxMove;  // m over 10 s
+    } cases[] = {
+        {"flat, brakes off", 0.0f, 0.0f, 0.01f},
+        {"flat, brakes on", 0.0f, 2000.0f, 0.01f},
+        {"10 degree slope, brakes on", 10.0f, 2000.0f, 0.05f},
+    };
+    for (const Case& c : cases) {
+        PhysicsWorld world;
+        // Slope rises towards +z: the car faces uphill, gravity pulls it back.
+        const glm::quat tilt = angleAxis(-c.slopeDegrees, kRight);
+        addGroundPlane(world, tilt * kUp);
+        TestCar car = TestCar::spawn(world, CarSpec{}, {}, tilt);
+        car.setBrake(c.brake);
+        const glm::vec3 start = world.pose(car.body).position;
+        float maxRpm = 0.0f;
+        for (int i = 0; i < 500; ++i) {
+            world.step(0.02f);
+            for (const Wheel* w : car.wheels) maxRpm = std::max(maxRpm, std::fabs(w->rpm()));
+        }
+        const glm::vec3 end = world.pose(car.body).position;
+        const glm::vec3 along = tilt * kForward;
+        EXPECT_LT(std::fabs(glm::dot(end - start, along)), c.maxMove) << c.name;
+        EXPECT_LT(std::fabs(glm::dot(end - start, kRight)), c.maxMove) << c.name;
+        // Settled, not jittering.
+        EXPECT_LT(glm::length(world.velocity(car.body)), 1e-3f) << c.name;
+        if (c.brake > 0.0f) {
+            EXPECT_LT(maxRpm, 0.5f) << c.name;
+        }
+    }
+}
+
+TEST(WheelRest, UnbrakedCarRollsDownTheSlopeAtGSinTheta) {
+    PhysicsWorld world;
+    const float theta = 10.0f;
+    const glm::quat tilt = angleAxis(-theta, kRight);
+    addGroundPlane(world, tilt * kUp);
+    CarSpec spec;
+    TestCar car = TestCar::spawn(world, spec, {}, tilt);
+    run(world, 1.0f, 0.02f);
+    const float v1 = forwardSpeed(world, car);
+    run(world, 2.0f, 0.02f);
+    const float v2 = forwardSpeed(world, car);
+    // Rolling: the four wheels' spin inertia (½ m r² each) adds m_w/2 per wheel.
+    const float massEff = spec.mass + 4.0f * 0.5f * spec.wheelMass;
+    const float expected = -kG * std::sin(degToRad(theta)) * spec.mass / massEff;
+    EXPECT_NEAR((v2 - v1) / 2.0f, expected, 0.03f * std::fabs(expected));
+}
+
+// --- rolling --------------------------------------------------------------------------------
+
+TEST(WheelRolling, FreeRollingRpmMatchesGroundSpeed) {
+    // The damping rate needs a little tyre force to keep the wheel turning, hence a little slip;
+    // at 100 m/s a 0.25 damping rate alone costs about 1 % on this soft tyre, so that case runs
+    // undamped.
+    struct Case {
+        float speed, dampingRate;
+    } cases[] = {{3.0f, 0.25f}, {30.0f, 0.25f}, {100.0f, 0.0f}};
+    for (const Case& c : cases) {
+        PhysicsWorld world;
+        addGroundPlane(world);
+        CarSpec spec;
+        spec.dampingRate = c.dampingRate;
+        TestCar car = TestCar::spawn(world, spec);
+        run(world, 1.0f, 0.02f);
+        // Body moving, wheels not turning: the tyres must spin them up.
+        world.setVelocity(car.body, kForward * c.speed);
+        run(world, 2.0f, 0.02f);
+        const float v = forwardSpeed(world, car);
+        ASSERT_GT(v, 0.5f * c.speed);
+        for (const Wheel* w : car.wheels) {
+            const float rolling = w->rpm() * 2.0f * kPi * spec.radius / 60.0f;
+            EXPECT_NEAR(rolling, v, 0.01f * v) << "speed " << c.speed;
+            EXPECT_NEAR(w->groundHit().forwardSlip, 0.0f, 0.01f) << "speed " << c.speed;
+        }
+    }
+}
+
+// --- traction and braking -------------------------------------------------------------------
+
+TEST(WheelTraction, FrictionLimitedLaunchAcceleratesAtGripTimesG) {
+    struct Case {
+        float extremum, asymptote, expectedMu;
+    } cases[] = {
+        {1.0f, 1.0f, 1.0f},  // flat after the peak: the peak
+        {0.8f, 0.8f, 0.8f},
+        {1.0f, 0.6f, 0.6f},  // wheelspin slides on the asymptote
+    };
+    for (const Case& c : cases) {
+        PhysicsWorld world;
+        addGroundPlane(world);
+        CarSpec spec;
+        spec.forward = {0.2f, c.extremum, 0.8f, c.asymptote, 1.0f};
+        TestCar car = TestCar::spawn(world, spec);
+        run(world, 1.0f, 0.02f);
+        car.setMotor(3000.0f);  // far more than the tyres can pass on
+        run(world, 1.0f, 0.02f);
+        const float v1 = forwardSpeed(world, car);
+        run(world, 2.0f, 0.02f);
+        const float v2 = forwardSpeed(world, car);
+        EXPECT_NEAR((v2 - v1) / 2.0f, c.expectedMu * kG, 0.04f * c.expectedMu * kG)
+            << "extremum " << c.extremum << " asymptote " << c.asymptote;
+        for (const Wheel* w : car.wheels) {
+            EXPECT_GT(w->groundHit().forwardSlip, 0.2f) << "wheelspin is positive slip";
+        }
+    }
+}
+
+TEST(WheelTraction, BelowTheGripLimitTheTorqueReachesTheGround) {
+    PhysicsWorld world;
+    addGroundPlane(world);
+    CarSpec spec;
+    TestCar car = TestCar::spawn(world, spec);
+    run(world, 1.0f, 0.02f);
+    const float torque = 200.0f;  // per wheel
+    car.setMotor(torque);
+    run(world, 1.0f, 0.02f);
+    const float v1 = forwardSpeed(world, car);
+    run(world, 1.0f, 0.02f);
+    const float v2 = forwardSpeed(world, car);
+    const float massEff = spec.mass + 4.0f * 0.5f * spec.wheelMass;
+    const float expected = 4.0f * torque / spec.radius / massEff;
+    EXPECT_NEAR(v2 - v1, expected, 0.03f * expected);
+    for (const Wheel* w : car.wheels) {
+        EXPECT_GT(w->groundHit().forwardSlip, 0.0f);
+        EXPECT_LT(w->groundHit().forwardSlip, 0.2f);
+    }
+}
+
+TEST(WheelBraking, LockedWheelsStopInVSquaredOverTwoMuG) {
+    for (float mu : {0.7f, 1.0f}) {
+        PhysicsWorld world;
+        addGroundPlane(world);
+        CarSpec spec;
+        spec.forward = {0.2f, mu, 0.8f, mu, 1.0f};
+        TestCar car = TestCar::spawn(world, spec);
+        run(world, 1.0f, 0.02f);
+        const float v0 = 100.0f / 3.6f;
+        car.launch(world, v0);
+        world.step(0.02f);
+        const glm::vec3 start = world.pose(car.body).position;
+        car.setBrake(20000.0f);
+        float minSlip = 0.0f;
+        float maxRpm = 0.0f;
+        int steps = 0;
+        while (forwardSpeed(world, car) > 0.01f && steps < 1000) {
+            world.step(0.02f);
+            ++steps;
+            for (const Wheel* w : car.wheels) {
+                minSlip = std::min(minSlip, w->groundHit().forwardSlip);
+                maxRpm = std::max(maxRpm, std::fabs(w->rpm()));
+            }
+        }
+        const float distance = horizontalDistance(world.pose(car.body).position, start);
+        const float expected = v0 * v0 / (2.0f * mu * kG);
+        EXPECT_NEAR(distance, expected, 0.03f * expected) << "mu " << mu;
+        EXPECT_LT(minSlip, -0.95f) << "a locked wheel reports slip near -1";
+        EXPECT_LT(maxRpm, 1e-3f) << "locked means not turning at all";
+        // Stopped for good: the brake does not push it backwards.
+        run(world, 2.0f, 0.02f);
+        EXPECT_LT(glm::length(world.velocity(car.body)), 1e-3f);
+    }
+}
+
+// --- top speed ------------------------------------------------------------------------------
+
+TEST(WheelHighSpeed, FourHundredKmhStaysOnTheGroundWithoutOscillation) {
+    enum class Road { Plane, ThinMesh };
+    for (Road road : {Road::Plane, Road::ThinMesh}) {
+        PhysicsWorld world;
+        if (road == Road::Plane) {
+            addGroundPlane(world);
+        } else {
+            // A zero-thickness strip of 20 m triangles, 3 km long.
+            TriangleMeshShape mesh;
+            for (int i = 0; i <= 150; ++i) {
+                const float z = -100.0f + 20.0f * static_cast<float>(i);
+                mesh.vertices.push_back({-6.0f, 0.0f, z});
+                mesh.vertices.push_back({6.0f, 0.0f, z});
+            }
+            for (uint32_t i = 0; i < 150; ++i) {
+                const uint32_t a = 2 * i;
+                mesh.indices.insert(mesh.indices.end(), {a, a + 2, a + 1, a + 1, a + 2, a + 3});
+            }
+            ColliderDesc cd;
+            cd.shape = mesh;
+            world.createCollider({}, cd);
+        }
+        CarSpec spec;
+        spec.dampingRate = 0.0f;  // hold the speed without a throttle
+        TestCar car = TestCar::spawn(world, spec);
+        run(world, 1.0f, 0.02f);
+        const float v0 = 400.0f / 3.6f;
+        car.launch(world, v0);
+        std::vector<float> offsets;
+        int airborne = 0;
+        float maxVy = 0.0f;
+        for (int i = 0; i < 300; ++i) {  // 6 s, 667 m
+            world.step(0.02f);
+            if (!car.allGrounded()) ++airborne;
+            if (i >= 50) {
+                offsets.push_back(car.wheels[0]->centreOffset());
+                maxVy = std::max(maxVy, std::fabs(world.velocity(car.body).y));
+            }
+        }
+        const char* name = road == Road::Plane ? "plane" : "thin mesh";
+        EXPECT_EQ(airborne, 0) << name;
+        float mean = 0.0f;
+        for (float o : offsets) mean += o;
+        mean /= static_cast<float>(offsets.size());
+        float var = 0.0f;
+        for (float o : offsets) var += (o - mean) * (o - mean);
+        var /= static_cast<float>(offsets.size());
+        EXPECT_LT(std::sqrt(var), 0.002f) << name << ": suspension travel wanders";
+        EXPECT_LT(maxVy, 0.05f) << name;
+        EXPECT_NEAR(forwardSpeed(world, car), v0, 0.01f * v0) << name;
+        EXPECT_GT(world.pose(car.body).position.y, 0.3f) << name << ": fell through";
+    }
+}
+
+// --- frame-rate independence ----------------------------------------------------------------
+
+TEST(WheelTimeStep, LaunchAndBrakeAgreeAcrossStepSizes) {
+    struct Result {
+        float speed, brakeDistance;
+    };
+    auto drive = [](float dt) {
+        PhysicsWorld world;
+        addGroundPlane(world);
+        TestCar car = TestCar::spawn(world, CarSpec{});
+        run(world, 1.0f, dt);
+        car.setMotor(600.0f);
+        run(world, 4.0f, dt);
+        Result r{};
+        r.speed = forwardSpeed(world, car);
+        car.setMotor(0.0f);
+        car.setBrake(600.0f);  // partial: not enough to lock
+        const glm::vec3 start = world.pose(car.body).position;
+        for (int i = 0; i < static_cast<int>(8.0f / dt) && forwardSpeed(world, car) > 0.01f; ++i) {
+            world.step(dt);
+        }
+        r.brakeDistance = horizontalDistance(world.pose(car.body).position, start);
+        return r;
+    };
+    const Result coarse = drive(0.02f);
+    const Result fine = drive(0.005f);
+    EXPECT_NEAR(coarse.speed, fine.speed, 0.02f * fine.speed);
+    EXPECT_NEAR(coarse.brakeDistance, fine.brakeDistance, 0.03f * fine.brakeDistance);
+}
+
+// --- airborne -------------------------------------------------------------------------------
+
+TEST(WheelAirborne, RecordIsZeroAndBrakeStopsSpinWithoutReversing) {
+    PhysicsWorld world;
+    world.setGravity({0.0f, 0.0f, 0.0f});
+    TestCar car = TestCar::spawn(world, CarSpec{}, {0.0f, 50.0f, 0.0f});
+    Wheel& w = *car.wheels[0];
+    w.motorTorque = 100.0f;
+    run(world, 0.5f, 0.02f);
+    EXPECT_FALSE(w.isGrounded());
+    WheelHit hit;
+    hit.force = 1.0f;
+    EXPECT_FALSE(w.getGroundHit(hit));
+    EXPECT_EQ(hit.point, glm::vec3(0.0f));
+    EXPECT_EQ(hit.normal, glm::vec3(0.0f));
+    EXPECT_EQ(hit.force, 0.0f);
+    EXPECT_FALSE(hit.collider.valid());
+    EXPECT_EQ(hit.material, nullptr);
+    EXPECT_NEAR(w.centreOffset(), w.settings.suspensionDistance, 1e-6f);
+    const float spinning = w.angularVelocity();
+    ASSERT_GT(spinning, 10.0f);
+    w.motorTorque = 0.0f;
+    w.brakeTorque = 50.0f;
+    float prev = spinning;
+    for (int i = 0; i < 100; ++i) {
+        world.step(0.02f);
+        EXPECT_GE(w.angularVelocity(), 0.0f) << "the brake reversed the wheel";
+        EXPECT_LE(w.angularVelocity(), prev);
+        prev = w.angularVelocity();
+    }
+    EXPECT_EQ(w.angularVelocity(), 0.0f);
+}
+
+TEST(WheelPose, CentreFollowsSuspensionAndRotationCarriesSteerAndSpin) {
+    PhysicsWorld world;
+    addGroundPlane(world);
+    CarSpec spec;
+    TestCar car = TestCar::spawn(world, spec);
+    run(world, 3.0f, 0.02f);
+    Wheel& w = *car.wheels[0];
+    w.steerAngle = 30.0f;
+    world.step(0.02f);
+    const Pose p = world.wheelPose(w);
+    // Resting on the ground: centre one radius above it.
+    EXPECT_NEAR(p.position.y, spec.radius, 0.01f);
+    EXPECT_NEAR(p.position.y, w.groundHit().point.y + spec.radius, 1e-3f);
+    // The steered wheel's rolling direction turned 30 degrees towards +x.
+    // The spin turns about the wheel's right axis, so that axis shows the steer alone.
+    EXPECT_NEAR(signedAngle(kRight, p.rotation * kRight, kUp), 30.0f, 0.5f);
+    // The contact frame follows the steer.
+    EXPECT_NEAR(glm::dot(w.groundHit().forwardDir,
+                         glm::vec3(std::sin(degToRad(30.0f)), 0.0f, std::cos(degToRad(30.0f)))),
+                1.0f, 1e-3f);
+    EXPECT_NEAR(glm::dot(w.groundHit().sidewaysDir, angleAxis(30.0f, kUp) * kRight), 1.0f, 1e-3f);
+}
+
+TEST(WheelSlip, SidewaysSlipIsPositiveWhenSlidingRight) {
+    PhysicsWorld world;
+    addGroundPlane(world);
+    TestCar car = TestCar::spawn(world, CarSpec{});
+    run(world, 1.0f, 0.02f);
+    car.launch(world, 20.0f);
+    world.setVelocity(car.body, glm::vec3(3.0f, 0.0f, 20.0f));
+    world.step(0.02f);
+    for (const Wheel* w : car.wheels) {
+        EXPECT_GT(w->groundHit().sidewaysSlip, 0.0f);
+    }
+    // And the tyres push the car back to the left.
+    EXPECT_LT(world.velocity(car.body).x, 3.0f);
+}
+
+}  // namespace
+}  // namespace ts::phys::test
