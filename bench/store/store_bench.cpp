@@ -110,6 +110,7 @@ BENCHMARK(BM_PlainUnorderedMapWrite);
 // Prints each store write's cost as a multiple of the plain map write.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}  // plain text: the output goes to logs
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {

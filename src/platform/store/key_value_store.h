@@ -18,6 +18,7 @@ namespace ts {
 
 class KeyValueStore {
   public:
+    using Entry = StoreEntry;
     virtual ~KeyValueStore() = default;
 
     // The stored value, or `whenAbsent` when the key is absent or holds the other type.
