@@ -23,7 +23,7 @@ TEST_F(MeshRendererTest, JsonAuthorsAProceduralMeshAndColour) {
         "name": "Car",
         "components": [{"type": "MeshRenderer", "mesh": "box", "size": [2, 1, 4],
                         "color": [1, 0, 0, 1], "castShadow": false}]})");
-    SceneObject* car = engine.instantiate(tree, {0, 0, 0}, glm::quat(1, 0, 0, 0));
+    SceneObject* car = engine.instantiateTree(tree, {0, 0, 0}, glm::quat(1, 0, 0, 0));
     ASSERT_NE(car, nullptr);
     auto* r = car->getComponent<MeshRenderer>();
     ASSERT_NE(r, nullptr);
@@ -37,7 +37,7 @@ TEST_F(MeshRendererTest, JsonAuthorsAProceduralMeshAndColour) {
 TEST_F(MeshRendererTest, UnknownMeshNameIsLoggedAndLeavesNoMesh) {
     const auto tree = nlohmann::json::parse(
         R"({"name": "Thing", "components": [{"type": "MeshRenderer", "mesh": "dodecahedron"}]})");
-    SceneObject* o = engine.instantiate(tree, {0, 0, 0}, glm::quat(1, 0, 0, 0));
+    SceneObject* o = engine.instantiateTree(tree, {0, 0, 0}, glm::quat(1, 0, 0, 0));
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->getComponent<MeshRenderer>()->mesh, nullptr);
     EXPECT_EQ(engine.log().countContaining("dodecahedron"), 1u);

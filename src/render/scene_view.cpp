@@ -1,0 +1,116 @@
+#include "render/scene_view.h"
+
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/engine.h"
+#include "platform/mesh/mesh_renderer.h"
+#include "platform/widgets.h"
+
+namespace ts::render {
+
+glm::mat4 objectMatrix(const SceneObject& o) {
+    return glm::translate(glm::mat4(1.0f), o.position()) * glm::mat4_cast(o.rotation()) *
+           glm::scale(glm::mat4(1.0f), o.lossyScale());
+}
+
+Camera* findPlayerCamera(Engine& engine) {
+    for (SceneObject* o : engine.findAllWithTag("PlayerCam"))
+        if (auto* c = o->getComponent<Camera>(); c && c->isActive()) return c;
+    for (Camera* c : engine.findComponents<Camera>())
+        if (c->isActive()) return c;
+    return nullptr;
+}
+
+CameraView playerView(Engine& engine) {
+    CameraView view;
+    if (Camera* c = findPlayerCamera(engine)) {
+        view.position = c->object().position();
+        view.rotation = c->object().rotation();
+        view.fieldOfView = c->fieldOfView;
+        view.nearClip = c->nearClip;
+        view.farClip = c->farClip;
+    } else if (SceneObject* o = engine.findWithTag("MainCamera")) {
+        view.position = o->position();
+        view.rotation = o->rotation();
+    } else {
+        // Nothing to look through: stand behind and above the origin.
+        view.position = {0.0f, 3.0f, -10.0f};
+        view.rotation = glm::angleAxis(glm::radians(10.0f), glm::vec3(1, 0, 0));
+    }
+    return view;
+}
+
+std::optional<TelemetrySample> findTelemetry(Engine& engine) {
+    for (auto* src : engine.findComponents<TelemetrySource>()) {
+        const auto* c = dynamic_cast<const Component*>(src);
+        if (!c || c->isActive()) return src->telemetry();
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Cheap integer hash to a float in [0, 1): spreads a burst's sprites without state.
+float hash01(std::uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return static_cast<float>(x & 0xffffff) / static_cast<float>(0x1000000);
+}
+
+void addBurst(const ParticleEffect& fx, std::uint32_t seed, double time, int count,
+              std::vector<Sprite>& out) {
+    const glm::vec3 origin = fx.object().position();
+    const float spread = std::max(fx.size, 0.01f) * 6.0f;  // metres a sprite travels
+    for (int i = 0; i < count; ++i) {
+        const auto k = seed * 97u + static_cast<std::uint32_t>(i) * 7919u;
+        const glm::vec3 dir = glm::normalize(
+            glm::vec3(hash01(k) - 0.5f, hash01(k + 1) * 0.8f + 0.2f, hash01(k + 2) - 0.5f) +
+            glm::vec3(0.0f, 1e-3f, 0.0f));
+        // Each sprite loops through its life at its own offset, so the burst is steady.
+        const double life = 0.8 + 0.6 * hash01(k + 3);
+        const float phase =
+            static_cast<float>(std::fmod(time / life + static_cast<double>(hash01(k + 4)), 1.0));
+        Sprite s;
+        s.position = origin + dir * (phase * spread);
+        s.size = fx.size * (1.0f + 2.0f * phase);
+        s.color = fx.color;
+        s.color.a *= 1.0f - phase;
+        out.push_back(s);
+    }
+}
+
+}  // namespace
+
+void collectFrame(Engine& engine, RenderFrame& frame, const SceneViewSettings& settings) {
+    frame.clear();
+    frame.camera = playerView(engine);
+    if (Camera* c = findPlayerCamera(engine)) {
+        // The camera's clear colour tints the horizon, so scenes can set their sky.
+        frame.sky.horizon = glm::vec3(c->clearColor) * 0.5f + frame.sky.horizon * 0.5f;
+    }
+    for (MeshRenderer* r : engine.findComponents<MeshRenderer>()) {
+        if (!r->isActive() || !r->mesh) continue;
+        frame.items.push_back({r->mesh, objectMatrix(r->object()), r->color});
+    }
+    for (SkidMarkSource* s : engine.findComponents<SkidMarkSource>()) {
+        const auto* c = dynamic_cast<const Component*>(s);
+        if (c && !c->isActive()) continue;
+        const auto quads = s->skidQuads();
+        frame.skids.insert(frame.skids.end(), quads.begin(), quads.end());
+    }
+    const int count = engine.settings().qualityLevel <= 0 ? settings.spritesPerEffect / 2
+                                                          : settings.spritesPerEffect;
+    std::uint32_t seed = 1;
+    for (ParticleEffect* fx : engine.findComponents<ParticleEffect>()) {
+        ++seed;
+        if (!fx->isActive() || !fx->playing() || !fx->emission) continue;
+        addBurst(*fx, seed, engine.time().time, count, frame.sprites);
+    }
+}
+
+}  // namespace ts::render

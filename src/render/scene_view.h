@@ -1,0 +1,38 @@
+#pragma once
+// Gathers a RenderFrame from the engine's scene: every active MeshRenderer, the skid
+// marks of every SkidMarkSource, sprite bursts for playing particle effects, and the
+// player camera.
+#include <optional>
+
+#include "render/render_frame.h"
+#include "render/sources.h"
+
+namespace ts {
+class Engine;
+class SceneObject;
+struct Camera;
+}  // namespace ts
+
+namespace ts::render {
+
+// The camera the player sees through: the active Camera on the object tagged
+// "PlayerCam", else the first active Camera, else nullptr.
+Camera* findPlayerCamera(Engine& engine);
+// Its view; with no Camera, the object tagged "MainCamera" with default optics, and
+// with neither a default view of the origin.
+CameraView playerView(Engine& engine);
+
+// The telemetry of the first active TelemetrySource component, if any.
+std::optional<TelemetrySample> findTelemetry(Engine& engine);
+
+struct SceneViewSettings {
+    int spritesPerEffect = 16;  // low quality halves it
+};
+
+// Clears `frame` and fills it from the scene.
+void collectFrame(Engine& engine, RenderFrame& frame, const SceneViewSettings& settings = {});
+
+// Mesh space to world for an object (position, rotation, lossy scale).
+glm::mat4 objectMatrix(const SceneObject& object);
+
+}  // namespace ts::render

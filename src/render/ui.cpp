@@ -1,0 +1,331 @@
+#include "render/ui.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include <SDL2/SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include "platform/engine.h"
+#include "platform/widgets.h"
+#include "render/canvas.h"
+#include "render/window.h"
+
+namespace ts::render {
+namespace {
+
+ImU32 toU32(const glm::vec4& c) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));
+}
+ImVec4 toVec4(const glm::vec4& c) {
+    return ImVec4(c.r, c.g, c.b, c.a);
+}
+ImVec2 toVec2(glm::vec2 v) {
+    return ImVec2(v.x, v.y);
+}
+
+glm::vec4 shade(const glm::vec4& c, float f) {
+    return glm::vec4(glm::clamp(glm::vec3(c) * f, 0.0f, 1.0f), c.a);
+}
+
+// Text with a soft drop shadow so it reads over a bright sky and a dark road alike.
+void shadowedText(ImDrawList* dl, ImFont* font, float px, ImVec2 pos, ImU32 col, const char* text) {
+    const float off = std::max(1.0f, px * 0.06f);
+    const ImU32 shadow =
+        IM_COL32(0, 0, 0, static_cast<int>(((col >> IM_COL32_A_SHIFT) & 0xFF) * 0.55f));
+    dl->AddText(font, px, ImVec2(pos.x + off, pos.y + off), shadow, text);
+    dl->AddText(font, px, pos, col, text);
+}
+
+void centredText(ImDrawList* dl, ImFont* font, float px, const ScreenRect& r, ImU32 col,
+                 const char* text) {
+    const ImVec2 size = font->CalcTextSizeA(px, FLT_MAX, 0.0f, text);
+    const glm::vec2 c = r.center();
+    shadowedText(dl, font, px, ImVec2(c.x - size.x * 0.5f, c.y - size.y * 0.5f), col, text);
+}
+
+}  // namespace
+
+Ui::Ui(Window& window, UiSettings settings) : settings_(std::move(settings)) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // no imgui.ini next to the player's working directory
+    io.LogFilename = nullptr;
+    if (!ImGui_ImplSDL2_InitForOpenGL(window.sdl(), window.glContext()) ||
+        !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+        warning_ = "the UI backends did not start";
+        return;
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(settings_.fontPath, ec)) {
+        small_ = io.Fonts->AddFontFromFileTTF(settings_.fontPath.c_str(), 20.0f);
+        large_ = io.Fonts->AddFontFromFileTTF(settings_.fontPath.c_str(), 72.0f);
+    }
+    if (!small_ || !large_) {
+        warning_ = "bold UI font not found at " + settings_.fontPath + "; using the built-in font";
+        small_ = large_ = io.Fonts->AddFontDefault();
+    }
+    io.FontDefault = small_;
+
+    ImGuiStyle& st = ImGui::GetStyle();
+    ImGui::StyleColorsDark(&st);
+    st.WindowRounding = 10.0f;
+    st.FrameRounding = 8.0f;
+    st.WindowBorderSize = 0.0f;
+    st.DisabledAlpha = 0.75f;
+    st.Colors[ImGuiCol_WindowBg] = ImVec4(0.05f, 0.06f, 0.09f, 0.78f);
+    ok_ = true;
+}
+
+Ui::~Ui() {
+    if (ok_) {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+    }
+    ImGui::DestroyContext();
+}
+
+bool Ui::processEvent(const SDL_Event& event) {
+    if (!ok_) return false;
+    ImGui_ImplSDL2_ProcessEvent(&event);
+    const ImGuiIO& io = ImGui::GetIO();
+    auto press = [&](bool down) {
+        if (down) {
+            pointerDown_ = true;
+            downShown_ = false;
+            releasePending_ = false;
+        } else if (!downShown_) {
+            releasePending_ = true;  // let the UI see the press for one frame first
+        } else {
+            pointerDown_ = false;
+        }
+    };
+    switch (event.type) {
+        case SDL_MOUSEMOTION:
+            pointerX_ = static_cast<float>(event.motion.x);
+            pointerY_ = static_cast<float>(event.motion.y);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+            // Finger positions are 0 … 1 of the window.
+            pointerX_ = event.tfinger.x * io.DisplaySize.x;
+            pointerY_ = event.tfinger.y * io.DisplaySize.y;
+            if (event.type != SDL_FINGERMOTION) press(event.type == SDL_FINGERDOWN);
+            return io.WantCaptureMouse;
+        default:
+            break;
+    }
+    if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
+        event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+        pointerX_ = static_cast<float>(event.button.x);
+        pointerY_ = static_cast<float>(event.button.y);
+        press(event.type == SDL_MOUSEBUTTONDOWN);
+    }
+    switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+            return io.WantCaptureMouse;
+        default:
+            return false;
+    }
+}
+
+void Ui::frame(Engine& engine, int /*width*/, int /*height*/,
+               const std::optional<TelemetrySample>& sample, const TelemetryHistory& history,
+               float frameMs) {
+    if (!ok_) return;
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        if (pointerX_ >= 0.0f) io.MousePos = ImVec2(pointerX_, pointerY_);
+        io.MouseDown[0] = pointerDown_;
+        downShown_ = true;
+        if (releasePending_ && pointerDown_) {
+            pointerDown_ = false;  // shown down this frame, up the next
+            releasePending_ = false;
+        }
+    }
+    ImGui::NewFrame();
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const int w = static_cast<int>(display.x), h = static_cast<int>(display.y);
+
+    drawWidgets(engine, w, h);
+    if (settings_.showDashboard && sample) drawDashboard(*sample, w, h);
+    if (settings_.showTelemetry) drawTelemetry(history, frameMs);
+
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+
+    // After the pass: an action may destroy widgets or request a scene load.
+    for (auto& ref : clicked_)
+        if (Button* b = ref.get()) b->click();
+    clicked_.clear();
+}
+
+void Ui::drawWidgets(Engine& engine, int width, int height) {
+    const glm::vec2 win(static_cast<float>(width), static_cast<float>(height));
+    const float scale = canvasScale(win);
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(win.x, win.y));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::Begin("##canvas", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav |
+                     ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoFocusOnAppearing);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const UiRect fallback;  // widgets without a rectangle sit at the default one
+
+    // Hierarchy order, hidden subtrees skipped: later siblings and children draw on top.
+    auto visit = [&](auto& self, const SceneObject& o) -> void {
+        if (!o.activeInHierarchy()) return;
+        auto* button = o.getComponent<Button>();
+        auto* text = o.getComponent<TextWidget>();
+        if ((button && button->enabled()) || (text && text->enabled())) {
+            const UiRect* r = o.getComponent<UiRect>();
+            const ScreenRect rect = placeOnScreen(r ? *r : fallback, win);
+            if (button && button->enabled()) {
+                const bool live = button->interactable;
+                const glm::vec4 base = live ? button->color : glm::vec4(0.45f, 0.46f, 0.5f, 1.0f);
+                const float rounding = std::min(rect.size().x, rect.size().y) * 0.32f;
+                // Raised look: a darker slab under the face, like a mobile game's buttons.
+                const float lift = std::max(2.0f, 8.0f * scale);
+                dl->AddRectFilled(toVec2(rect.min + glm::vec2(0, lift)),
+                                  toVec2(rect.max + glm::vec2(0, lift)), toU32(shade(base, 0.55f)),
+                                  rounding);
+                ImGui::SetCursorScreenPos(toVec2(rect.min));
+                ImGui::PushID(button);
+                ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, rounding);
+                ImGui::PushStyleColor(ImGuiCol_Button, toVec4(base));
+                ImGui::PushStyleColor(ImGuiCol_ButtonHovered, toVec4(shade(base, 1.15f)));
+                ImGui::PushStyleColor(ImGuiCol_ButtonActive, toVec4(shade(base, 0.85f)));
+                ImGui::BeginDisabled(!live);
+                if (ImGui::InvisibleButton("##b", toVec2(glm::max(rect.size(), glm::vec2(1.0f)))) &&
+                    live)
+                    clicked_.emplace_back(button);
+                const bool held = ImGui::IsItemActive();
+                const bool hover = ImGui::IsItemHovered();
+                ImGui::EndDisabled();
+                const glm::vec2 press = held ? glm::vec2(0, lift * 0.6f) : glm::vec2(0);
+                const glm::vec4 face = held            ? shade(base, 0.9f)
+                                       : hover && live ? shade(base, 1.1f)
+                                                       : base;
+                dl->AddRectFilled(toVec2(rect.min + press), toVec2(rect.max + press), toU32(face),
+                                  rounding);
+                // Top highlight band.
+                dl->AddRectFilled(
+                    toVec2(rect.min + press + glm::vec2(rounding * 0.4f, lift * 0.5f)),
+                    toVec2(glm::vec2(rect.max.x - rounding * 0.4f,
+                                     rect.min.y + rect.size().y * 0.42f) +
+                           press),
+                    IM_COL32(255, 255, 255, 40), rounding * 0.8f);
+                ImGui::PopStyleColor(3);
+                ImGui::PopStyleVar();
+                ImGui::PopID();
+                // The label, unless a text widget of the button's own subtree says it.
+                if (!button->label.empty() && !text &&
+                    o.getComponentsInChildren<TextWidget>(false).empty()) {
+                    const float px = std::min(rect.size().y * 0.45f, 64.0f * scale * 1.5f);
+                    ScreenRect lr{rect.min + press, rect.max + press};
+                    centredText(dl, large_, px, lr,
+                                live ? IM_COL32_WHITE : IM_COL32(220, 220, 220, 200),
+                                button->label.c_str());
+                }
+            }
+            if (text && text->enabled() && !text->text.empty()) {
+                const float px = std::max(6.0f, text->fontSize * scale);
+                centredText(dl, large_, px, rect, toU32(text->color), text->text.c_str());
+            }
+        }
+        for (std::size_t i = 0; i < o.childCount(); ++i) self(self, o.child(i));
+    };
+    for (const auto& root : engine.roots()) visit(visit, *root);
+
+    ImGui::End();
+    ImGui::PopStyleVar();
+}
+
+void Ui::drawDashboard(const TelemetrySample& s, int width, int height) {
+    const float scale = canvasScale({static_cast<float>(width), static_cast<float>(height)});
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    const glm::vec2 size(420.0f * scale, 190.0f * scale);
+    const glm::vec2 max(static_cast<float>(width) - 30.0f * scale,
+                        static_cast<float>(height) - 30.0f * scale);
+    const glm::vec2 min = max - size;
+    dl->AddRectFilled(toVec2(min), toVec2(max), IM_COL32(10, 12, 20, 170), 24.0f * scale);
+
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0f", std::max(0.0f, s.speed));
+    const float big = 110.0f * scale;
+    const ImVec2 sz = large_->CalcTextSizeA(big, FLT_MAX, 0.0f, buf);
+    const glm::vec2 speedPos(max.x - 150.0f * scale - sz.x, min.y + 12.0f * scale);
+    shadowedText(dl, large_, big, toVec2(speedPos), IM_COL32_WHITE, buf);
+    shadowedText(dl, large_, 34.0f * scale, ImVec2(max.x - 135.0f * scale, min.y + 70.0f * scale),
+                 IM_COL32(200, 210, 230, 255), "km/h");
+    if (!s.hasEngine) return;
+
+    const char* gear = nullptr;
+    if (s.gear < 0)
+        gear = "R";
+    else if (s.gear == 0)
+        gear = "N";
+    std::snprintf(buf, sizeof buf, "%s", gear ? gear : std::to_string(s.gear).c_str());
+    shadowedText(dl, large_, 60.0f * scale, ImVec2(min.x + 24.0f * scale, min.y + 28.0f * scale),
+                 IM_COL32(255, 200, 60, 255), buf);
+    // Rev bar along the bottom, red in the last tenth.
+    const glm::vec2 barMin(min.x + 24.0f * scale, max.y - 44.0f * scale);
+    const glm::vec2 barMax(max.x - 24.0f * scale, max.y - 24.0f * scale);
+    const float frac = s.maxRpm > 0 ? glm::clamp(s.rpm / s.maxRpm, 0.0f, 1.0f) : 0.0f;
+    dl->AddRectFilled(toVec2(barMin), toVec2(barMax), IM_COL32(255, 255, 255, 40), 6.0f * scale);
+    dl->AddRectFilled(toVec2(barMin), ImVec2(barMin.x + (barMax.x - barMin.x) * frac, barMax.y),
+                      frac > 0.9f ? IM_COL32(240, 60, 50, 255) : IM_COL32(90, 200, 255, 255),
+                      6.0f * scale);
+    std::snprintf(buf, sizeof buf, "%.0f rpm", s.rpm);
+    shadowedText(dl, large_, 26.0f * scale, ImVec2(barMin.x, barMin.y - 32.0f * scale),
+                 IM_COL32(200, 210, 230, 255), buf);
+}
+
+void Ui::drawTelemetry(const TelemetryHistory& history, float frameMs) {
+    ImGui::SetNextWindowPos(ImVec2(12, 12), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowBgAlpha(0.8f);
+    if (!ImGui::Begin("Telemetry (F3)", nullptr,
+                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                          ImGuiWindowFlags_NoFocusOnAppearing)) {
+        ImGui::End();
+        return;
+    }
+    ImGui::Text("frame %.2f ms", frameMs);
+    const int n = static_cast<int>(history.size());
+    const int off = static_cast<int>(history.offset());
+    struct Row {
+        TelemetryHistory::Channel channel;
+        const char* name;
+        const char* format;
+        float lo, hi;
+    };
+    static constexpr Row rows[] = {
+        {TelemetryHistory::Speed, "speed", "%.0f km/h", 0.0f, FLT_MAX},
+        {TelemetryHistory::Rpm, "rpm", "%.0f rpm", 0.0f, FLT_MAX},
+        {TelemetryHistory::Gear, "gear", "gear %.0f", -1.0f, 8.0f},
+        {TelemetryHistory::Throttle, "throttle", "throttle %.2f", 0.0f, 1.0f},
+        {TelemetryHistory::Clutch, "clutch", "clutch %.2f", 0.0f, 1.0f},
+        {TelemetryHistory::Slip, "slip", "slip %.2f", 0.0f, FLT_MAX},
+    };
+    char overlay[48];
+    for (const Row& r : rows) {
+        std::snprintf(overlay, sizeof overlay, r.format, history.latest(r.channel));
+        ImGui::PlotLines(r.name, history.data(r.channel), n, off, overlay, r.lo, r.hi,
+                         ImVec2(360, 46));
+    }
+    ImGui::End();
+}
+
+}  // namespace ts::render

@@ -1,0 +1,70 @@
+#pragma once
+// The game's interface over the 3D view, with Dear ImGui: the scene's text widgets and
+// buttons at their authored rectangles (bold font, large rounded buttons), the
+// dashboard, and the telemetry overlay (F3).
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ref.h"
+#include "render/sources.h"
+#include "render/telemetry.h"
+
+union SDL_Event;
+struct ImFont;
+
+namespace ts {
+class Engine;
+class Button;
+}  // namespace ts
+
+namespace ts::render {
+
+class Window;
+
+struct UiSettings {
+    std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    bool showDashboard = true;
+    bool showTelemetry = false;
+};
+
+class Ui {
+  public:
+    Ui(Window& window, UiSettings settings);
+    ~Ui();
+    Ui(const Ui&) = delete;
+    Ui& operator=(const Ui&) = delete;
+
+    bool ok() const { return ok_; }
+    // Warnings from start-up (font missing...), for the log.
+    const std::string& warning() const { return warning_; }
+
+    // Returns true when the UI wants the event for itself.
+    bool processEvent(const SDL_Event& event);
+    void toggleTelemetry() { settings_.showTelemetry = !settings_.showTelemetry; }
+    bool telemetryShown() const { return settings_.showTelemetry; }
+
+    // Builds and draws one UI frame over what the renderer drew. Clicked buttons run
+    // their actions after the UI pass (an action may load a scene or destroy objects).
+    void frame(Engine& engine, int width, int height, const std::optional<TelemetrySample>& sample,
+               const TelemetryHistory& history, float frameMs);
+
+  private:
+    void drawWidgets(Engine& engine, int width, int height);
+    void drawDashboard(const TelemetrySample& sample, int width, int height);
+    void drawTelemetry(const TelemetryHistory& history, float frameMs);
+
+    UiSettings settings_;
+    bool ok_ = false;
+    std::string warning_;
+    ImFont* small_ = nullptr;  // overlay text
+    ImFont* large_ = nullptr;  // widgets, scaled to their authored sizes
+    std::vector<Ref<Button>> clicked_;
+    // The primary pointer as the UI sees it, tracked from events (mouse and touch):
+    // the backend's own polling misses touches and unfocused windows. A press and
+    // release within one frame still shows as down for one frame.
+    float pointerX_ = -1.0f, pointerY_ = -1.0f;  // window points
+    bool pointerDown_ = false, releasePending_ = false, downShown_ = false;
+};
+
+}  // namespace ts::render

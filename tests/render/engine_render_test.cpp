@@ -1,0 +1,260 @@
+// The front-end against engine objects: scene collection, uploads on mesh changes,
+// hidden objects, the player camera's field of view, and clicks on UI buttons.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
+
+#include "platform/engine.h"
+#include "platform/mesh/mesh_renderer.h"
+#include "platform/widgets.h"
+#include "render/image.h"
+#include "render/renderer.h"
+#include "render/scene_view.h"
+#include "render/telemetry.h"
+#include "render/ui.h"
+#include "render/window.h"
+
+namespace ts::render {
+namespace {
+
+constexpr int kW = 320, kH = 180;
+
+// Road, a red car body on wheels 8 m in front of a chase camera, a play button.
+constexpr const char* kScene = R"({
+  "name": "Test Track",
+  "children": [
+    {"name": "Road", "components": [
+      {"type": "MeshRenderer", "mesh": "road", "size": [12, 0, 2000], "color": [0.3, 0.3, 0.32, 1]}],
+     "position": [0, 0, 900]},
+    {"name": "Car", "tag": "Player", "position": [0, 0.75, 1],
+     "components": [{"type": "MeshRenderer", "mesh": "carBody", "size": [1.8, 1.3, 4.2],
+                     "color": [0.9, 0.1, 0.1, 1]}],
+     "children": [
+       {"name": "FL", "position": [-0.8, -0.4, 1.35], "components": [
+         {"type": "MeshRenderer", "mesh": "cylinder", "radius": 0.35, "width": 0.3, "color": [0.1, 0.1, 0.1, 1]}]},
+       {"name": "Sparks", "components": [{"type": "ParticleEffect", "size": 0.3}]}]},
+    {"name": "Camera", "tag": "PlayerCam", "position": [0, 2.2, -7], "rotation": [12, 0, 0],
+     "components": [{"type": "Camera", "fieldOfView": 60}]},
+    {"name": "Play", "components": [
+      {"type": "UiRect", "anchor": [0.5, 0.8], "size": [600, 200]},
+      {"type": "Button", "label": "PLAY"}]}
+  ]
+})";
+
+struct EngineScene : ::testing::Test {
+    Engine engine{Engine::Config{}};
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    SceneObject* root = nullptr;
+    RenderFrame frame;
+
+    void SetUp() override {
+        engine.log().setEchoToStderr(false);
+        registerWidgetTypes(engine.types());
+        registerMeshTypes(engine.types());
+        root =
+            engine.instantiateTree(nlohmann::json::parse(kScene), {0, 0, 0}, glm::quat(1, 0, 0, 0));
+        ASSERT_NE(root, nullptr);
+        ASSERT_EQ(engine.log().count(LogLevel::Error), 0u) << engine.log().captured().front().text;
+        WindowSettings s;
+        s.width = kW;
+        s.height = kH;
+        s.hidden = true;
+        s.vsync = false;
+        s.videoDriver = "offscreen";
+        window = std::make_unique<Window>(s);
+        if (!window->ok()) GTEST_SKIP() << "no OpenGL context available: " << window->error();
+        renderer = std::make_unique<Renderer>();
+        ASSERT_TRUE(renderer->ok()) << renderer->error();
+    }
+
+    Image draw() {
+        collectFrame(engine, frame);
+        renderer->render(frame, kW, kH);
+        return readFramebuffer(kW, kH);
+    }
+    static float redness(const Image& img) {
+        const glm::vec3 m = img.mean(kW * 2 / 5, kH * 2 / 5, kW * 3 / 5, kH * 3 / 5);
+        return m.r - std::max(m.g, m.b);
+    }
+    SceneObject& obj(const char* path) { return *root->find(path); }
+};
+
+TEST_F(EngineScene, CollectsActiveRenderersThroughThePlayerCamera) {
+    collectFrame(engine, frame);
+    EXPECT_EQ(frame.items.size(), 3u);  // road, body, wheel
+    EXPECT_FLOAT_EQ(frame.camera.fieldOfView, 60.0f);
+    EXPECT_NEAR(frame.camera.position.y, 2.2f, 1e-5f);
+    EXPECT_TRUE(frame.sprites.empty()) << "the particle effect is not playing";
+
+    obj("Car/Sparks").getComponent<ParticleEffect>()->play();
+    collectFrame(engine, frame);
+    EXPECT_FALSE(frame.sprites.empty());
+    for (const auto& s : frame.sprites)  // a burst around the effect's object
+        EXPECT_LT(glm::length(s.position - obj("Car/Sparks").position()), 3.0f);
+    obj("Car/Sparks").getComponent<ParticleEffect>()->emission = false;
+    collectFrame(engine, frame);
+    EXPECT_TRUE(frame.sprites.empty()) << "emission off draws no new sprites";
+
+    obj("Car").setShown(false);  // hides the wheel with it
+    collectFrame(engine, frame);
+    EXPECT_EQ(frame.items.size(), 1u);
+}
+
+TEST_F(EngineScene, CarShowsInTheMiddleAndVanishesWhenHidden) {
+    const Image shown = draw();
+    writePng(std::string(TS_BINARY_DIR) + "/render_engine_scene.png", shown);
+    EXPECT_GT(redness(shown), 0.2f);
+    obj("Car").setShown(false);
+    EXPECT_LT(redness(draw()), 0.05f);
+}
+
+TEST_F(EngineScene, NarrowerFieldOfViewMakesTheCarLarger) {
+    auto redPixels = [](const Image& img) {
+        int n = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const glm::vec3 p = img.pixel(x, y);
+                n += p.r > p.g + 0.15f && p.r > p.b + 0.15f;
+            }
+        return n;
+    };
+    const int wide = redPixels(draw());
+    obj("Camera").getComponent<Camera>()->fieldOfView = 30.0f;
+    const int narrow = redPixels(draw());
+    // Half the angle: about twice the size each way, so well over twice the area.
+    EXPECT_GT(narrow, wide * 3);
+}
+
+TEST_F(EngineScene, MeshesUploadOnceAndAgainOnlyWhenChanged) {
+    draw();
+    EXPECT_EQ(renderer->stats().uploads, 3);
+    draw();
+    EXPECT_EQ(renderer->stats().uploads, 0);
+    // A dent: only the body goes up again, and it shows.
+    auto& body = *obj("Car").getComponent<MeshRenderer>()->mesh;
+    auto v = body.copyVertices();
+    for (auto& p : v) p.y += 3.0f;  // lift the whole body off the road, out of the middle
+    body.setVertices(v);
+    body.recalculateBounds();
+    const Image lifted = draw();
+    EXPECT_EQ(renderer->stats().uploads, 1);
+    EXPECT_LT(redness(lifted), 0.05f);
+    // A renderer given a new mesh object uploads that one.
+    obj("Car").getComponent<MeshRenderer>()->mesh =
+        std::make_shared<Mesh>(makeBox({1.8f, 1.3f, 4.2f}));
+    draw();
+    EXPECT_EQ(renderer->stats().uploads, 1);
+    EXPECT_GT(redness(draw()), 0.2f);
+}
+
+// Clicks go through the UI as SDL events, the way the window delivers them.
+struct UiClicks : EngineScene {
+    std::unique_ptr<Ui> ui;
+    TelemetryHistory history;
+    int clicks = 0;
+
+    void SetUp() override {
+        EngineScene::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ui = std::make_unique<Ui>(*window, UiSettings{});
+        ASSERT_TRUE(ui->ok()) << ui->warning();
+        obj("Play").getComponent<Button>()->addAction([this] { ++clicks; });
+        uiFrame();  // first frame: ImGui learns the display size
+    }
+    void uiFrame() {
+        int w = 0, h = 0;
+        window->drawableSize(w, h);
+        renderer->render(frame, w, h);
+        ui->frame(engine, w, h, std::nullopt, history, 0.0f);
+    }
+    // Down and up at a point, with frames between as in the game loop.
+    void clickAt(float x, float y, bool frameBetween = true) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = static_cast<int>(x);
+        e.motion.y = static_cast<int>(y);
+        ui->processEvent(e);
+        uiFrame();
+        e = SDL_Event{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = static_cast<int>(x);
+        e.button.y = static_cast<int>(y);
+        ui->processEvent(e);
+        if (frameBetween) uiFrame();
+        e.type = SDL_MOUSEBUTTONUP;
+        ui->processEvent(e);
+        uiFrame();
+        uiFrame();
+    }
+};
+
+TEST_F(UiClicks, ClickOnTheButtonRunsItsActionsOnlyWhenShownAndInteractable) {
+    // The button sits at 80 % of the height, centred: 600 × 200 reference pixels.
+    const float x = kW * 0.5f, y = kH * 0.8f;
+    clickAt(x, y);
+    EXPECT_EQ(clicks, 1);
+    clickAt(x, y, /*frameBetween=*/false);  // press and release within one frame
+    EXPECT_EQ(clicks, 2);
+    clickAt(x, kH * 0.3f);  // beside the button
+    EXPECT_EQ(clicks, 2);
+    obj("Play").getComponent<Button>()->interactable = false;
+    clickAt(x, y);
+    EXPECT_EQ(clicks, 2);
+    obj("Play").getComponent<Button>()->interactable = true;
+    obj("Play").setShown(false);
+    clickAt(x, y);
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(UiClicks, ButtonsAndTextsAreDrawnAtTheirRectanglesUnlessHidden) {
+    SceneObject& label = engine.createObject("Title");
+    auto& rect = label.addComponent<UiRect>();
+    rect.anchor = {0.5f, 0.15f};
+    rect.size = {1200, 200};
+    auto& text = label.addComponent<TextWidget>();
+    text.text = "TRAP SPEED";
+    text.fontSize = 150;
+    text.color = {1.0f, 0.85f, 0.1f, 1.0f};
+    collectFrame(engine, frame);
+    uiFrame();
+    Image img = readFramebuffer(kW, kH);
+    writePng(std::string(TS_BINARY_DIR) + "/render_ui.png", img);
+    // Lower left of the button face (clear of the label and the highlight band): its blue.
+    const glm::vec4 blue = obj("Play").getComponent<Button>()->color;
+    const glm::vec3 face = img.mean(kW / 2 - 44, kH * 4 / 5 + 2, kW / 2 - 32, kH * 4 / 5 + 9);
+    EXPECT_NEAR(face.b, blue.b, 0.15f);
+    EXPECT_GT(face.b, face.r + 0.4f);
+    // The title's yellow shows in its band near the top and nowhere near the bottom.
+    auto yellowIn = [&](const Image& im, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const glm::vec3 p = im.pixel(x, y);
+                n += p.r > 0.8f && p.g > 0.65f && p.b < 0.3f;
+            }
+        return n;
+    };
+    EXPECT_GT(yellowIn(img, 0, kH / 3), 30);
+    EXPECT_EQ(yellowIn(img, kH / 2, kH), 0);
+    // Not interactable: grey, not blue.
+    obj("Play").getComponent<Button>()->interactable = false;
+    uiFrame();
+    img = readFramebuffer(kW, kH);
+    const glm::vec3 grey = img.mean(kW / 2 - 44, kH * 4 / 5 + 2, kW / 2 - 32, kH * 4 / 5 + 9);
+    EXPECT_LT(std::abs(grey.b - grey.r), 0.12f);
+    // Hidden: gone, road colour again.
+    label.setShown(false);
+    obj("Play").setShown(false);
+    uiFrame();
+    img = readFramebuffer(kW, kH);
+    EXPECT_EQ(yellowIn(img, 0, kH / 3), 0);
+    const glm::vec3 road = img.mean(kW / 2 - 44, kH * 4 / 5 + 2, kW / 2 - 32, kH * 4 / 5 + 9);
+    EXPECT_LT(road.b, 0.5f);
+}
+
+}  // namespace
+}  // namespace ts::render

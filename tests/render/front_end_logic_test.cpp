@@ -1,0 +1,170 @@
+// Canvas placement, device input into the input model, telemetry rings, frame-time summary.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include "platform/input.h"
+#include "render/canvas.h"
+#include "render/front_end.h"
+#include "render/input_feed.h"
+#include "render/telemetry.h"
+
+namespace ts::render {
+namespace {
+
+TEST(Canvas, ScalesTheReferenceCanvasAndKeepsOffsetsFromAnchors) {
+    struct Case {
+        const char* name;
+        glm::vec2 window, anchor, position, size;
+        glm::vec2 expectMin, expectMax;
+    };
+    const Case cases[] = {
+        // At the reference size nothing scales.
+        {"reference, centred",
+         {1920, 1080},
+         {0.5f, 0.5f},
+         {0, 0},
+         {300, 100},
+         {810, 490},
+         {1110, 590}},
+        // Half size: everything halves.
+        {"half size", {960, 540}, {0.5f, 0.5f}, {100, 0}, {300, 100}, {455, 245}, {605, 295}},
+        // Wider window: height decides the scale (1), a top-right widget stays 150 px
+        // from the right edge instead of drifting towards the middle.
+        {"wide, top right", {2560, 1080}, {1, 0}, {-150, 80}, {200, 100}, {2310, 30}, {2510, 130}},
+        // Taller window: width decides (0.5); bottom-left anchor.
+        {"tall, bottom left",
+         {960, 1080},
+         {0, 1},
+         {200, -100},
+         {200, 100},
+         {50, 1005},
+         {150, 1055}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScreenRect r = placeOnScreen(c.anchor, c.position, c.size, c.window);
+        EXPECT_NEAR(r.min.x, c.expectMin.x, 1e-3f);
+        EXPECT_NEAR(r.min.y, c.expectMin.y, 1e-3f);
+        EXPECT_NEAR(r.max.x, c.expectMax.x, 1e-3f);
+        EXPECT_NEAR(r.max.y, c.expectMax.y, 1e-3f);
+    }
+}
+
+SDL_Event keyEvent(SDL_Keycode key, bool down, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.sym = key;
+    e.key.repeat = repeat ? 1 : 0;
+    return e;
+}
+
+SDL_Event mouseEvent(bool down, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    return e;
+}
+
+SDL_Event fingerEvent(bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_FINGERDOWN : SDL_FINGERUP;
+    return e;
+}
+
+TEST(InputFeed, KeysArriveByTheirInputModelNames) {
+    EXPECT_EQ(keyName(SDLK_LEFT), "left");
+    EXPECT_EQ(keyName(SDLK_w), "w");
+    EXPECT_EQ(keyName(SDLK_SPACE), "space");
+    EXPECT_EQ(keyName(SDLK_LSHIFT), "left shift");
+    EXPECT_EQ(keyName(SDLK_F3), "f3");
+    EXPECT_EQ(keyName(SDLK_RETURN), "return");
+
+    Input input;
+    InputFeed feed(input);
+    feed.handle(keyEvent(SDLK_UP, true));
+    EXPECT_TRUE(input.key("up"));
+    EXPECT_TRUE(input.keyDown("up"));
+    EXPECT_EQ(input.axisRaw("Vertical"), 1.0f);
+    input.endFrame();
+    // Key repeat must not look like a new press.
+    feed.handle(keyEvent(SDLK_UP, true, true));
+    EXPECT_FALSE(input.keyDown("up"));
+    feed.handle(keyEvent(SDLK_UP, false));
+    EXPECT_FALSE(input.key("up"));
+    EXPECT_TRUE(input.keyUp("up"));
+}
+
+TEST(InputFeed, PrimaryPointerIsHeldWhileAnySourceHoldsIt) {
+    Input input;
+    InputFeed feed(input);
+    feed.handle(mouseEvent(true));
+    EXPECT_TRUE(input.pointer());
+    EXPECT_TRUE(input.pointerDown());
+    input.endFrame();
+    // Space joins, the mouse lets go: still held, and no release was reported.
+    feed.handle(keyEvent(SDLK_SPACE, true));
+    feed.handle(mouseEvent(false));
+    EXPECT_TRUE(input.pointer());
+    EXPECT_FALSE(input.pointerUp());
+    EXPECT_FALSE(input.pointerDown()) << "a second source is not a second press";
+    // A finger, then space up: still held by the finger.
+    feed.handle(fingerEvent(true));
+    feed.handle(keyEvent(SDLK_SPACE, false));
+    EXPECT_TRUE(input.pointer());
+    feed.handle(fingerEvent(false));
+    EXPECT_FALSE(input.pointer());
+    EXPECT_TRUE(input.pointerUp());
+    // The right button is not the primary pointer.
+    input.endFrame();
+    feed.handle(mouseEvent(true, SDL_BUTTON_RIGHT));
+    EXPECT_FALSE(input.pointer());
+}
+
+TEST(InputFeed, FocusLossReleasesHeldKeysAndPointer) {
+    Input input;
+    InputFeed feed(input);
+    feed.handle(keyEvent(SDLK_a, true));
+    feed.handle(keyEvent(SDLK_RIGHT, true));
+    feed.handle(mouseEvent(true));
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    feed.handle(focus);
+    EXPECT_FALSE(input.key("a"));
+    EXPECT_FALSE(input.key("right"));
+    EXPECT_FALSE(input.pointer());
+}
+
+TEST(TelemetryHistory, KeepsTheLastSamplesOldestFirst) {
+    TelemetryHistory h;
+    for (int i = 0; i < 5; ++i) h.push(TelemetrySample{.speed = static_cast<float>(i)});
+    EXPECT_EQ(h.size(), 5u);
+    EXPECT_EQ(h.at(TelemetryHistory::Speed, 0), 0.0f);
+    EXPECT_EQ(h.latest(TelemetryHistory::Speed), 4.0f);
+    const std::size_t n = TelemetryHistory::kCapacity + 7;
+    h.clear();
+    for (std::size_t i = 0; i < n; ++i)
+        h.push(TelemetrySample{.rpm = static_cast<float>(i), .gear = static_cast<int>(i % 6)});
+    ASSERT_EQ(h.size(), TelemetryHistory::kCapacity);
+    EXPECT_EQ(h.at(TelemetryHistory::Rpm, 0), 7.0f) << "the 7 oldest fell off";
+    EXPECT_EQ(h.latest(TelemetryHistory::Rpm), static_cast<float>(n - 1));
+    // The ring as ImGui reads it: data[(offset + i) % capacity] is the i-th oldest.
+    const float* d = h.data(TelemetryHistory::Rpm);
+    EXPECT_EQ(d[(h.offset() + 0) % TelemetryHistory::kCapacity], 7.0f);
+    EXPECT_EQ(h.latest(TelemetryHistory::Gear), static_cast<float>((n - 1) % 6));
+}
+
+TEST(FrameTimes, MeanAndNearestRank95thPercentile) {
+    std::vector<double> ms(100);
+    for (int i = 0; i < 100; ++i) ms[static_cast<std::size_t>(i)] = 100.0 - i;  // 100 … 1, unsorted
+    const auto s = summarizeFrameTimes(ms);
+    EXPECT_DOUBLE_EQ(s.mean, 50.5);
+    EXPECT_DOUBLE_EQ(s.p95, 95.0);
+    const auto one = summarizeFrameTimes({7.0});
+    EXPECT_DOUBLE_EQ(one.p95, 7.0);
+    EXPECT_DOUBLE_EQ(summarizeFrameTimes({}).mean, 0.0);
+}
+
+}  // namespace
+}  // namespace ts::render
