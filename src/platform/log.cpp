@@ -18,6 +18,7 @@ std::string_view toString(LogLevel level) {
 }
 
 void Log::write(LogLevel level, std::string_view text) {
+    std::lock_guard lock(mutex_);
     if (echo_ && (echoInfo_ || level != LogLevel::Info)) {
         std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(toString(level).size()),
                      toString(level).data(), static_cast<int>(text.size()), text.data());
@@ -27,17 +28,20 @@ void Log::write(LogLevel level, std::string_view text) {
 }
 
 std::vector<LogLine> Log::takeCaptured() {
+    std::lock_guard lock(mutex_);
     std::vector<LogLine> out;
     out.swap(captured_);
     return out;
 }
 
 std::size_t Log::count(LogLevel level) const {
+    std::lock_guard lock(mutex_);
     return static_cast<std::size_t>(std::count_if(
         captured_.begin(), captured_.end(), [&](const LogLine& l) { return l.level == level; }));
 }
 
 std::size_t Log::countContaining(std::string_view part) const {
+    std::lock_guard lock(mutex_);
     return static_cast<std::size_t>(
         std::count_if(captured_.begin(), captured_.end(),
                       [&](const LogLine& l) { return l.text.find(part) != std::string::npos; }));

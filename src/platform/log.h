@@ -3,6 +3,7 @@
 // tests and for the script driver's `dump`.
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,7 @@ class Log {
     void addSink(Sink sink) { sinks_.push_back(std::move(sink)); }
 
   private:
+    mutable std::mutex mutex_;
     bool echo_ = true;
     bool echoInfo_ = true;
     std::vector<LogLine> captured_;
