@@ -7,6 +7,8 @@
 #include "app/script_driver.h"
 #include "platform/store/key_value_store.h"
 #include "platform/store/signal_flush.h"
+#include "render/front_end.h"
+#include "render/window.h"
 
 namespace ts::app {
 
@@ -18,7 +20,11 @@ struct PlayArgs {
     std::string scene;
     int fps = 50;
     bool quiet = false;
+    render::FrontEndOptions window;
 };
+
+// The scripted run played when there is no display (and by `make play` on a server).
+constexpr const char* kDemoScript = "Scripts/demo.txt";
 
 int runHeadless(const AppOptions& options, const PlayArgs& args) {
     auto game = makeGame(options);
@@ -40,11 +46,29 @@ int runHeadless(const AppOptions& options, const PlayArgs& args) {
     int rc = kScriptOk;
     if (!args.script.empty()) {
         rc = driver.runFile(args.script);
-    } else {
-        driver.advanceSeconds(5.0);
-        rc = engine.resources().errorCount() > 0 ? kAssetError : kScriptOk;
+    } else if (auto demo = engine.resources().resolve(kDemoScript, "")) {
+        rc = driver.runFile(demo->string());
+        std::cout << "demo: " << (rc == kScriptOk ? "finished" : "FAILED") << " after "
+                  << engine.time().time << " s of game time in scene \"" << engine.activeSceneName()
+                  << "\"\n";
     }
     signals.flushIfExitRequested(*game.store);
+    game.store->flush();
+    return rc;
+}
+
+int runWindowedGame(const AppOptions& options, const PlayArgs& args) {
+    auto game = makeGame(options);
+    Engine& engine = *game.engine;
+    engine.log().setEchoInfo(!args.quiet);
+    std::string scene = args.scene;
+    if (scene.empty() && !engine.sceneList().names.empty())
+        scene = engine.sceneList().names.front();
+    if (scene.empty() || !engine.loadSceneNow(scene)) {
+        std::cerr << "trapspeed: cannot load scene \"" << scene << "\"\n";
+        return kAssetError;
+    }
+    const int rc = render::runWindowed(engine, args.window);
     game.store->flush();
     return rc;
 }
@@ -63,14 +87,29 @@ void addPlayCommand(CLI::App& app, const AppOptions& options, int& exitCode) {
     play->add_option("--fps", args->fps, "Frames per game second in headless runs")
         ->check(CLI::Range(1, 1000));
     play->add_flag("--quiet", args->quiet, "Do not echo info log lines to stderr");
+    play->add_option("--width", args->window.width, "Window width in pixels")
+        ->check(CLI::Range(64, 16384));
+    play->add_option("--height", args->window.height, "Window height in pixels")
+        ->check(CLI::Range(64, 16384));
+    play->add_flag("--fullscreen", args->window.fullscreen, "Full-screen window");
+    play->add_flag("--mute", args->window.mute, "No sound");
+    play->add_option("--screenshot", args->window.screenshotPath,
+                     "Write a PNG of the window and exit");
+    play->add_option("--after", args->window.screenshotAfter, "Game seconds before the screenshot")
+        ->check(CLI::NonNegativeNumber);
+    play->add_option("--bench-frames", args->window.benchFrames,
+                     "Measure this many frames, print mean and 95th-percentile times, exit")
+        ->check(CLI::PositiveNumber);
     play->callback([args, &options, &exitCode] {
-        if (!args->headless) {
-            std::cerr
-                << "trapspeed: the game window is not built yet; use --headless --script FILE\n";
-            exitCode = 2;
-            return;
+        // Screenshots and frame benches can render offscreen; a plain play needs a display.
+        const bool offscreenOk =
+            !args->window.screenshotPath.empty() || args->window.benchFrames > 0;
+        if (!args->headless && !offscreenOk && !render::probeDisplay().available) {
+            std::cout
+                << "no display found; running a headless demo — use --headless to silence this\n";
+            args->headless = true;
         }
-        exitCode = runHeadless(options, *args);
+        exitCode = args->headless ? runHeadless(options, *args) : runWindowedGame(options, *args);
     });
 }
 
