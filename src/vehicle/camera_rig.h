@@ -1,0 +1,46 @@
+#pragma once
+// VTX_CameraRig: a chase camera that follows a car from behind and above.
+//
+// The rig may sit anywhere: on its own object in the scene (it then follows `playerCar`, or the
+// scene manager's active player vehicle when none is set), or under a car's hierarchy (it then
+// follows that car). When the car it belongs to is destroyed while under control, the controller
+// detaches the rig so the camera stays in the scene.
+#include <glm/vec3.hpp>
+
+#include "core/events.h"
+#include "platform/component.h"
+#include "platform/fields.h"
+#include "platform/ref.h"
+
+namespace ts {
+
+class VTX_CarControllerV3;
+struct Collision;
+
+class VTX_CameraRig : public Component {
+  public:
+    Ref<VTX_CarControllerV3> playerCar;  // the followed car; empty: the active player vehicle
+    float distance = 6.5f;               // metres behind the car
+    float height = 2.2f;                 // metres above the car's origin
+    float lookAtHeight = 0.8f;           // metres above the car's origin
+    float followSharpness = 8.0f;        // 1/s: how fast the rig closes the gap
+    float shakeDecay = 4.0f;             // 1/s
+    float shake = 0.0f;                  // current shake (m), raised by player collisions
+
+    void onEnable() override;
+    void onDisable() override;
+    void onFrame() override;
+
+    // The car the rig follows this frame, or nullptr.
+    VTX_CarControllerV3* target() const;
+    // Places the rig behind `car` at once (no smoothing).
+    void snapTo(const VTX_CarControllerV3& car);
+
+    static void describe(TypeBuilder<VTX_CameraRig>& t);
+
+  private:
+    glm::vec3 desiredPosition(const VTX_CarControllerV3& car) const;
+    SubscriptionId collisionSubscription_ = 0;
+};
+
+}  // namespace ts

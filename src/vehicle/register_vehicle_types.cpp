@@ -1,0 +1,20 @@
+#include "vehicle/register_vehicle_types.h"
+
+#include "platform/type_registry.h"
+#include "vehicle/camera_rig.h"
+#include "vehicle/car_controller.h"
+#include "vehicle/chassis_lean.h"
+#include "vehicle/scene_manager.h"
+#include "vehicle/wheel_collider.h"
+
+namespace ts {
+
+void registerVehicleTypes(TypeRegistry& types) {
+    types.add<VTX_CarControllerV3>("VTX_CarControllerV3");
+    types.add<VTX_WheelCollider>("VTX_WheelCollider");
+    types.add<VTX_SceneManager>("VTX_SceneManager");
+    types.add<VTX_CameraRig>("VTX_CameraRig");
+    types.add<VTX_ChassisLean>("VTX_ChassisLean");
+}
+
+}  // namespace ts

@@ -1,0 +1,52 @@
+#include "vehicle/scene_manager.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+#include "vehicle/car_controller.h"
+#include "vehicle/vehicle_events.h"
+
+namespace ts {
+
+void VTX_SceneManager::onEnable() {
+    VehicleEvents& events = vehicleEvents(engine());
+    Ref<VTX_SceneManager> self(this);
+    spawned_ = events.OnVTXPlayerSpawned.subscribe([self](VTX_CarControllerV3& car) {
+        if (auto* m = self.get()) m->RegisterPlayer(car);
+    });
+    destroyed_ = events.OnVTXPlayerDestroyed.subscribe([self](VTX_CarControllerV3& car) {
+        if (auto* m = self.get()) m->UnRegisterPlayer(car);
+    });
+}
+
+void VTX_SceneManager::onDisable() {
+    VehicleEvents& events = vehicleEvents(engine());
+    events.OnVTXPlayerSpawned.unsubscribe(spawned_);
+    events.OnVTXPlayerDestroyed.unsubscribe(destroyed_);
+    spawned_ = destroyed_ = 0;
+}
+
+void VTX_SceneManager::RegisterPlayer(VTX_CarControllerV3& car) {
+    const bool known = std::any_of(allVehicles.begin(), allVehicles.end(),
+                                   [&](const Ref<VTX_CarControllerV3>& r) { return r == &car; });
+    if (!known) allVehicles.emplace_back(&car);
+    if (registerLastSpawnedVehicleAsPlayerVehicle) activePlayerVehicle.reset(&car);
+}
+
+void VTX_SceneManager::UnRegisterPlayer(VTX_CarControllerV3& car) {
+    std::erase_if(allVehicles, [&](const Ref<VTX_CarControllerV3>& r) { return !r || r == &car; });
+    if (activePlayerVehicle == &car) activePlayerVehicle.reset();
+}
+
+VTX_SceneManager* VTX_SceneManager::Instance(Engine& engine) {
+    for (VTX_SceneManager* m : engine.findComponents<VTX_SceneManager>())
+        if (m->isActive()) return m;
+    return nullptr;
+}
+
+void VTX_SceneManager::describe(TypeBuilder<VTX_SceneManager>& t) {
+    t.field("registerLastSpawnedVehicleAsPlayerVehicle",
+            &VTX_SceneManager::registerLastSpawnedVehicleAsPlayerVehicle);
+}
+
+}  // namespace ts

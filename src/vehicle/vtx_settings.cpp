@@ -1,0 +1,114 @@
+#include "vehicle/vtx_settings.h"
+
+#include <array>
+
+namespace ts {
+
+std::span<const std::string_view> enumNames(BehaviorType) {
+    static constexpr std::array<std::string_view, 6> names{"Simulator", "Racing", "SemiArcade",
+                                                           "Drift",     "Fun",    "Custom"};
+    return names;
+}
+
+std::span<const std::string_view> enumNames(ControllerType) {
+    static constexpr std::array<std::string_view, 3> names{"Keyboard", "Mobile", "Custom"};
+    return names;
+}
+
+namespace {
+
+class SettingsReader {
+  public:
+    SettingsReader(const nlohmann::json& json, ts::Engine& engine, std::vector<std::string>& errors)
+        : json_(json), ctx_{engine, nullptr, {}}, errors_(errors) {}
+
+    template <class M>
+    void read(const char* key, M& member) {
+        auto it = json_.find(key);
+        if (it == json_.end()) return;
+        ctx_.pointer = std::string("/") + key;
+        M value = member;
+        std::string error;
+        if (FieldCodec<M>::read(*it, value, ctx_, error))
+            member = std::move(value);
+        else
+            errors_.push_back(std::string(key) + ": " + error);
+    }
+
+  private:
+    const nlohmann::json& json_;
+    FieldContext ctx_;
+    std::vector<std::string>& errors_;
+};
+
+}  // namespace
+
+VTX_Settings parseVTXSettings(const nlohmann::json& json, ts::Engine& engine,
+                              std::vector<std::string>& errors) {
+    VTX_Settings s;
+    if (!json.is_object()) {
+        errors.push_back("expected an object of settings");
+        return s;
+    }
+    SettingsReader r(json, engine, errors);
+    r.read("overrideFixedTimeStep", s.overrideFixedTimeStep);
+    r.read("fixedTimeStep", s.fixedTimeStep);
+    r.read("maxAngularVelocity", s.maxAngularVelocity);
+    r.read("behaviorType", s.behaviorType);
+    r.read("useFixedWheelColliders", s.useFixedWheelColliders);
+    r.read("controllerType", s.controllerType);
+    r.read("verticalInput", s.verticalInput);
+    r.read("horizontalInput", s.horizontalInput);
+    r.read("handbrakeKB", s.handbrakeKB);
+    r.read("startEngineKB", s.startEngineKB);
+    r.read("lowBeamHeadlightsKB", s.lowBeamHeadlightsKB);
+    r.read("highBeamHeadlightsKB", s.highBeamHeadlightsKB);
+    r.read("rightIndicatorKB", s.rightIndicatorKB);
+    r.read("leftIndicatorKB", s.leftIndicatorKB);
+    r.read("hazardIndicatorKB", s.hazardIndicatorKB);
+    r.read("shiftGearUp", s.shiftGearUp);
+    r.read("shiftGearDown", s.shiftGearDown);
+    r.read("NGear", s.NGear);
+    r.read("boostKB", s.boostKB);
+    r.read("useAutomaticGear", s.useAutomaticGear);
+    r.read("runEngineAtAwake", s.runEngineAtAwake);
+    r.read("autoReverse", s.autoReverse);
+    r.read("autoReset", s.autoReset);
+    r.read("contactParticles", s.contactParticles);
+    r.read("useTelemetry", s.useTelemetry);
+    r.read("skidmarksManager", s.skidmarksManager);
+    r.read("dontUseAnyParticleEffects", s.dontUseAnyParticleEffects);
+    r.read("dontUseSkidmarks", s.dontUseSkidmarks);
+    r.read("gearShiftingClips", s.gearShiftingClips);
+    r.read("crashClips", s.crashClips);
+    r.read("blowoutClip", s.blowoutClip);
+    r.read("reversingClip", s.reversingClip);
+    r.read("windClip", s.windClip);
+    r.read("brakeClip", s.brakeClip);
+    r.read("NOSClip", s.NOSClip);
+    r.read("turboClip", s.turboClip);
+    r.read("useSharedAudioSources", s.useSharedAudioSources);
+    r.read("maxGearShiftingSoundVolume", s.maxGearShiftingSoundVolume);
+    r.read("maxCrashSoundVolume", s.maxCrashSoundVolume);
+    r.read("maxWindSoundVolume", s.maxWindSoundVolume);
+    r.read("maxBrakeSoundVolume", s.maxBrakeSoundVolume);
+    return s;
+}
+
+std::shared_ptr<const VTX_Settings> VTX_SettingsStore::get(ts::Engine& engine) {
+    if (settings_) return settings_;
+    const nlohmann::json* json = engine.resources().json(kResourcePath);
+    std::vector<std::string> errors;
+    VTX_Settings loaded = json ? parseVTXSettings(*json, engine, errors) : VTX_Settings{};
+    for (const std::string& e : errors) engine.log().error(std::string(kResourcePath) + ": " + e);
+    // resources().json() has already logged a missing or malformed file.
+    settings_ = std::make_shared<const VTX_Settings>(std::move(loaded));
+    return settings_;
+}
+
+VTX_SettingsStore& vtxSettingsStore(ts::Engine& engine) {
+    if (auto* store = engine.system<VTX_SettingsStore>()) return *store;
+    return engine.addSystem<VTX_SettingsStore>();
+}
+
+}  // namespace ts

@@ -1,0 +1,248 @@
+#pragma once
+// VTX_WheelCollider: the wheel behaviour, one per wheel, on the wheel's own object next to its
+// PhysicsWheel. It belongs to the nearest VTX_CarControllerV3 above it.
+//
+// Every physics step it turns the controller's drivetrain state into commands on its physics
+// wheel: its drive share of engineTorque (shaped by the gear's torque curve, the clutch, the
+// throttle and the boost; cut above maxspeed or with the engine off; reduced by traction
+// control), the steer angle of the front wheels, the service brake, the handbrake, the anti-lock
+// release and the stability-control pulses, and the tyre friction of the surface under it. It
+// measures its slip, lays skid marks, shows the surface's particles and plays the skid sound.
+// Every frame it places, spins, steers and cambers the visible wheel model.
+//
+// The rules that decide who drives, who brakes and how hard are pure functions in
+// `wheelrules` below, so they can be checked without a scene.
+//
+// Units: torques N·m, angles degrees, speeds km/h where they come from the drivetrain
+// (wheelRPMToSpeed, the controller's speed and maxspeed) and m/s where they come from the rigid
+// body; positions world metres unless a name says local.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "platform/audio/audio_clip.h"
+#include "platform/component.h"
+#include "platform/fields.h"
+#include "platform/physics/physics.h"
+#include "platform/ref.h"
+#include "platform/scene_object.h"
+
+namespace ts {
+
+class VTX_CarControllerV3;
+class VTX_Skidmarks;
+class AudioPlayer;
+struct ParticleEffect;
+struct VTX_Settings;
+struct VTX_GroundMaterials;
+struct GroundMaterialFrictions;
+enum class WheelType : std::int32_t;
+enum class BehaviorType : std::int32_t;
+
+namespace wheelrules {
+
+// Which of the controller's wheel members a wheel component is; Other for any further wheel
+// (extra rear wheels, or a wheel the controller does not name).
+enum class WheelSlot { FrontLeft, FrontRight, RearLeft, RearRight, Other };
+
+constexpr bool isFront(WheelSlot s) {
+    return s == WheelSlot::FrontLeft || s == WheelSlot::FrontRight;
+}
+constexpr bool isRear(WheelSlot s) {
+    return s == WheelSlot::RearLeft || s == WheelSlot::RearRight;
+}
+
+// The torque a wheel hands to its motor-torque call by the drive layout, or nothing when the
+// layout does not drive it. biasedWheelTorque is the rear share in percent.
+std::optional<float> driveShare(WheelType type, WheelSlot slot, float engineTorque,
+                                float biasedWheelTorque);
+
+// The ordinary brake call of a wheel: with the handbrake above 0.5 only the rear pair brakes
+// (brakeTorque × handbrake) and every other wheel makes no call; otherwise the front pair gets
+// brakeTorque × brake and every other wheel half of that. `brake` is the effective service brake.
+std::optional<float> brakeCall(WheelSlot slot, float brakeTorque, float handbrakeInput,
+                               float brake);
+
+// Stability-control pulse for a wheel, replacing its ordinary brake call: understeer brakes the
+// front wheel on the side rearSlip points away from, oversteer the rear wheel on the side
+// frontSlip points away from. Nothing when the wheel gets no pulse.
+std::optional<float> stabilityPulse(WheelSlot slot, float brakeTorque, float espStrength,
+                                    bool underSteering, bool overSteering, float frontSlip,
+                                    float rearSlip);
+
+// Traction control: the torque after the release (or the give-back while the wheel grips), and
+// whether it acted. Below 100 rpm the torque is left alone.
+struct TractionResult {
+    float torque = 0.0f;
+    bool active = false;
+};
+TractionResult tractionControl(float torque, float rpm, float forwardSlip, float startSlipValue,
+                               float strength, float engineTorque);
+
+// Anti-lock: true when the wheel is released (brake 0) for this step.
+constexpr bool absReleases(float forwardSlip, float brake01, float threshold) {
+    return (forwardSlip < 0.0f ? -forwardSlip : forwardSlip) * brake01 >= threshold;
+}
+
+// Friction preset of a handling type: the four shape values of both curves (stiffness is kept)
+// and the clamp range of the force application point. Nothing for Custom.
+struct CurveShape {
+    float extremumSlip, extremumValue, asymptoteSlip, asymptoteValue;
+};
+struct FrictionPreset {
+    CurveShape forward;
+    CurveShape sideways;
+    float forceAppPointMin;
+    float forceAppPointMax;
+};
+std::optional<FrictionPreset> frictionPreset(BehaviorType type);
+
+}  // namespace wheelrules
+
+class VTX_WheelCollider : public Component {
+  public:
+    VTX_WheelCollider() : wheelCollider(*this) {}
+
+    // ------------------------------------------------------------------ record
+  private:
+    std::shared_ptr<const VTX_Settings> VTXSettingsInstance;                // cache, first use
+    std::shared_ptr<const VTX_GroundMaterials> VTXGroundMaterialsInstance;  // cache, first use
+    Ref<PhysicsWheel> _wheelCollider;        // cache of the physics wheel on this object
+    Ref<VTX_CarControllerV3> carController;  // the owning controller, found at start-up
+    Ref<RigidBody> rigid;                    // the car's rigid body, found at start-up
+    std::vector<Ref<VTX_WheelCollider>> allWheelColliders;  // every wheel of the car, this one too
+
+  public:
+    // The visible model; set by the controller's creation set-up. After start-up it is the
+    // "Pivot_<model>" object that carries the model, so the model spins about its visual centre.
+    Ref<SceneObject> wheelModel;
+
+  private:
+    float wheelRotation = 0.0f;  // accumulated spin of the model, degrees
+
+  public:
+    float camber = 0.0f;           // degrees; the tuning persistence writes it
+    float wheelRPMToSpeed = 0.0f;  // internal; rolling speed in the drivetrain's km/h units
+
+  private:
+    Ref<VTX_Skidmarks> skidmarks;         // the scene's skid-mark renderer; empty when switched off
+    float startSlipValue = 0.25f;         // slip threshold: traction control, skid marks and sound
+    std::int32_t lastSkidmark = -1;       // -1: the next mark starts a new strip
+    float wheelSlipAmountForward = 0.0f;  // |forward slip| of the latest step
+    float wheelSlipAmountSideways = 0.0f;  // |sideways slip| of the latest step
+
+  public:
+    float totalSlip = 0.0f;  // internal; smoothed sum of both slips
+    // Working copies of the physics wheel's curves, written back every physics step.
+    FrictionCurve forwardFrictionCurve{0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    FrictionCurve sidewaysFrictionCurve{0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+
+  private:
+    Ref<AudioPlayer> audioSource;  // the skid sound player
+    AudioClipPtr audioClip;        // skid clip of the surface under the wheel
+
+  public:
+    // internal; one surface effect per ground-material entry, same index (empty where the entry
+    // has no particle template).
+    std::vector<Ref<ParticleEffect>> allWheelParticles;
+    bool emission = false;  // internal; scratch while the effects are created
+    float tractionHelpedSidewaysStiffness = 1.0f;  // internal; written by the traction helper
+
+  private:
+    float minForwardStiffness = 0.75f;  // drift shaping bounds
+    float maxForwardStiffness = 1.0f;
+    float minSidewaysStiffness = 0.75f;
+    float maxSidewaysStiffness = 1.0f;
+    Ref<TerrainCollider> mTerrainData;  // the scene's active terrain at start-up
+    std::int32_t alphamapWidth = 0;     // x cells of the texture-weight map
+    std::int32_t alphamapHeight = 0;    // z cells
+    // The terrain's texture weights as read at start-up, [z cell][x cell][texture] flattened.
+    std::vector<float> mSplatmapData;
+    float mNumTextures = 0.0f;  // weights per cell
+
+  public:
+    float compression = 0.0f;  // smoothed suspension compression used to place the model
+
+    // ------------------------------------------------------------------ derived values
+    // `wheelCollider`: the physics wheel on this component's object, looked up on first use and
+    // kept in _wheelCollider. It reads like a reference: wheelCollider.get(), wheelCollider->rpm().
+    class WheelColliderRef {
+      public:
+        explicit WheelColliderRef(VTX_WheelCollider& owner) : owner_(owner) {}
+        WheelColliderRef(const WheelColliderRef&) = delete;
+        WheelColliderRef& operator=(const WheelColliderRef&) = delete;
+        PhysicsWheel* get() const;
+        PhysicsWheel* operator->() const { return get(); }
+        explicit operator bool() const { return get() != nullptr; }
+
+      private:
+        VTX_WheelCollider& owner_;
+    };
+    const WheelColliderRef wheelCollider;
+
+    // ------------------------------------------------------------------ engine entry points
+    void onFirstFrame() override;   // wheel start-up
+    void onFrame() override;        // WheelAlign
+    void onPhysicsStep() override;  // the physics-step routine
+
+    // ------------------------------------------------------------------ operations
+    void WheelAlign();
+    void ApplySteering();
+    // A copy of `curve` with the four shape values replaced; stiffness unchanged.
+    static FrictionCurve SetFrictionCurves(const FrictionCurve& curve, float extremumSlip,
+                                           float extremumValue, float asymptoteSlip,
+                                           float asymptoteValue);
+
+    // Read-only views for tools and tests.
+    VTX_CarControllerV3* controller() const { return carController.get(); }
+    VTX_Skidmarks* skidmarkRenderer() const { return skidmarks.get(); }
+    AudioPlayer* skidSound() const { return audioSource.get(); }
+    std::int32_t lastSkidmarkIndex() const { return lastSkidmark; }
+    float slipForward() const { return wheelSlipAmountForward; }
+    float slipSideways() const { return wheelSlipAmountSideways; }
+    // The ground-material entry under the wheel now (see GetGroundMaterialIndex).
+    std::int32_t groundMaterialIndex() { return GetGroundMaterialIndex(); }
+
+    static void describe(TypeBuilder<VTX_WheelCollider>& t);
+
+  private:
+    const VTX_Settings& VTXSettings();
+    const VTX_GroundMaterials& VTXGroundMaterials();
+    const VTX_GroundMaterials& physicsMaterials() { return VTXGroundMaterials(); }
+    std::span<const GroundMaterialFrictions> physicsFrictions();
+
+    void ApplyMotorTorque(float torque);
+    void ApplyBrakeTorque(float brake);
+    bool OverTorque();
+    void Frictions();
+    void Drift();
+    void SkidMarks();
+    void Audio();
+    bool isSkidding();
+    std::int32_t GetGroundMaterialIndex();
+    void GetTerrainData();
+    glm::vec3 ConvertToSplatMapCoordinate(const glm::vec3& playerPos) const;
+
+    // Start-up steps.
+    void FindSkidmarks();
+    void ApplyFrictionPreset(PhysicsWheel& wheel);
+    void CreateSkidSound();
+    void CreateWheelParticles();
+    void CreatePivot();
+
+    wheelrules::WheelSlot slot() const;
+    // The ground query: the contact of the latest physics step into `hit_`; all zero in the air.
+    const WheelHit& groundQuery();
+    float carScale() const;         // world scale of the car body's object along y
+    glm::vec3 carVelocity() const;  // m/s, world
+
+    WheelHit hit_;  // scratch of the ground query
+    bool missingPhysicsWheelLogged_ = false;
+};
+
+}  // namespace ts
