@@ -1,0 +1,104 @@
+#pragma once
+// Audio backends: where voices actually play. The audio system drives one backend
+// through this interface; no OpenAL type appears here.
+//
+// - SilentBackend plays nothing but keeps every voice's playing state and clip
+//   position exactly (advanced by the frame time × pitch), so one-shots end on time
+//   and headless runs and tests can read the mix.
+// - The OpenAL Soft backend (openOpenALBackend) plays through the default device.
+//   OpenAL mixes on its own thread; the clip position is read back from it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_mix.h"
+#include "platform/log.h"
+
+namespace ts {
+
+using VoiceId = std::uint32_t;  // 0: none
+using AudioLogSink = std::function<void(LogLevel, std::string_view)>;
+
+class AudioBackend {
+  public:
+    virtual ~AudioBackend() = default;
+    virtual std::string_view name() const = 0;
+
+    virtual VoiceId createVoice() = 0;
+    virtual void destroyVoice(VoiceId voice) = 0;
+    // Changing the clip stops the voice.
+    virtual void setClip(VoiceId voice, AudioClipPtr clip) = 0;
+    // Starts from the beginning (restarts a playing voice). A voice without a clip
+    // does not play. `startsThisFrame`: the voice starts at the current frame's time,
+    // so the advance that ends this frame must not move it (a voice started between
+    // frames counts the whole next frame).
+    virtual void play(VoiceId voice, bool startsThisFrame) = 0;
+    virtual void stop(VoiceId voice) = 0;
+    virtual void update(VoiceId voice, const VoiceMix& mix) = 0;
+    // The listener gain: the game's master volume, 0 … 1.
+    virtual void setMasterGain(float gain) = 0;
+    // Once per frame with the frame's seconds, before the voices are updated.
+    virtual void advance(float dt) = 0;
+
+    virtual bool playing(VoiceId voice) const = 0;
+    // Position in the clip, seconds.
+    virtual float time(VoiceId voice) const = 0;
+};
+
+// One voice as the silent backend holds it: what the player would hear.
+struct VoiceState {
+    bool playing = false;
+    float time = 0.0f;           // seconds into the clip
+    float effectiveGain = 0.0f;  // mix gain × master volume
+    VoiceMix mix;
+    AudioClipPtr clip;
+};
+
+class SilentBackend final : public AudioBackend {
+  public:
+    std::string_view name() const override { return "silent"; }
+    VoiceId createVoice() override;
+    void destroyVoice(VoiceId voice) override;
+    void setClip(VoiceId voice, AudioClipPtr clip) override;
+    void play(VoiceId voice, bool startsThisFrame) override;
+    void stop(VoiceId voice) override;
+    void update(VoiceId voice, const VoiceMix& mix) override;
+    void setMasterGain(float gain) override { master_ = gain; }
+    void advance(float dt) override;
+    bool playing(VoiceId voice) const override;
+    float time(VoiceId voice) const override;
+
+    float masterGain() const { return master_; }
+    // nullptr for an unknown voice.
+    const VoiceState* state(VoiceId voice) const;
+    std::size_t liveVoices() const;
+
+  private:
+    struct Voice {
+        bool alive = false;
+        bool fresh = false;  // started this frame: the coming advance does not move it
+        double time = 0.0;   // seconds into the clip
+        VoiceState state;
+    };
+    Voice* find(VoiceId voice);
+    const Voice* find(VoiceId voice) const;
+
+    std::vector<Voice> voices_;  // voice id - 1
+    std::vector<VoiceId> free_;
+    float master_ = 1.0f;
+};
+
+// The OpenAL Soft backend on `device` (empty: the default device), or nullptr with
+// the reason passed to `sink` as an error when the device cannot be opened.
+std::unique_ptr<AudioBackend> openOpenALBackend(const AudioLogSink& sink,
+                                                std::string_view device = {});
+
+// OpenAL when wanted and a device opens; otherwise the silent backend, with one
+// info line to `sink` when OpenAL was wanted but is not available.
+std::unique_ptr<AudioBackend> createBackend(bool preferOpenAL, const AudioLogSink& sink,
+                                            std::string_view device = {});
+
+}  // namespace ts

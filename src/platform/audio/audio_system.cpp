@@ -1,0 +1,152 @@
+#include "platform/audio/audio_system.h"
+
+#include <algorithm>
+
+#include <glm/geometric.hpp>
+
+#include "platform/audio/audio_player.h"
+
+namespace ts {
+
+namespace {
+
+// Velocity from one frame's movement; a teleport (or no previous position) gives 0.
+glm::vec3 frameVelocity(const glm::vec3& now, const glm::vec3& before, bool hadBefore, float dt) {
+    if (!hadBefore || dt <= 0.0f) return glm::vec3(0.0f);
+    const glm::vec3 v = (now - before) / dt;
+    return glm::length(v) > kTeleportSpeed ? glm::vec3(0.0f) : v;
+}
+
+}  // namespace
+
+AudioSystem::AudioSystem(Engine& engine, std::unique_ptr<AudioBackend> backend)
+    : engine_(engine), backend_(std::move(backend)) {
+    if (!backend_) backend_ = std::make_unique<SilentBackend>();
+    lastMaster_ = masterVolume();
+    backend_->setMasterGain(lastMaster_);
+}
+
+AudioSystem::~AudioSystem() {
+    for (AudioPlayer* p : players_) {
+        backend_->destroyVoice(p->voice_);
+        p->system_ = nullptr;
+        p->voice_ = 0;
+        p->pushedClip_.reset();
+    }
+}
+
+SilentBackend* AudioSystem::silentBackend() {
+    return dynamic_cast<SilentBackend*>(backend_.get());
+}
+
+float AudioSystem::masterVolume() const {
+    return std::clamp(engine_.settings().masterVolume, 0.0f, 1.0f);
+}
+
+void AudioSystem::setMasterVolume(float volume) {
+    engine_.settings().masterVolume = std::clamp(volume, 0.0f, 1.0f);
+}
+
+void AudioSystem::setListener(SceneObject* object) {
+    if (listener_.get() != object) hasListenerPosition_ = false;
+    listener_.reset(object);
+}
+
+VoiceId AudioSystem::attach(AudioPlayer& player) {
+    const VoiceId voice = backend_->createVoice();
+    if (voice) players_.push_back(&player);
+    return voice;
+}
+
+void AudioSystem::detach(AudioPlayer& player) {
+    auto it = std::find(players_.begin(), players_.end(), &player);
+    if (it == players_.end()) return;
+    backend_->destroyVoice(player.voice_);
+    *it = players_.back();
+    players_.pop_back();
+}
+
+void AudioSystem::syncClip(AudioPlayer& p) {
+    if (p.clip == p.pushedClip_) return;
+    p.pushedClip_ = p.clip;
+    backend_->setClip(p.voice_, p.clip);
+}
+
+void AudioSystem::push(AudioPlayer& p, float dt) {
+    VoiceParams params;
+    params.volume = p.volume;
+    params.pitch = p.pitch;
+    params.loop = p.loop;
+    params.minDistance = p.minDistance;
+    params.maxDistance = p.maxDistance;
+    params.dopplerLevel = p.dopplerLevel;
+    params.spatialBlend = p.spatialBlend;
+    const glm::vec3 pos = p.object().position();
+    params.position = pos;
+    params.velocity = frameVelocity(pos, p.lastPosition_, p.hasLastPosition_, dt);
+    if (dt > 0.0f) {
+        p.lastPosition_ = pos;
+        p.hasLastPosition_ = true;
+    }
+    if (const auto* lp = p.object().getComponent<LowPassFilter>(); lp && lp->enabled()) {
+        params.lowPass = true;
+        params.lowPassCutoff = lp->cutoffFrequency;
+        params.lowPassQ = lp->lowpassResonanceQ;
+    }
+    if (const auto* hp = p.object().getComponent<HighPassFilter>(); hp && hp->enabled()) {
+        params.highPass = true;
+        params.highPassCutoff = hp->cutoffFrequency;
+        params.highPassQ = hp->highpassResonanceQ;
+    }
+    p.lastMix_ = computeMix(params, listenerState_);
+    backend_->update(p.voice_, p.lastMix_);
+}
+
+void AudioSystem::startPlayer(AudioPlayer& p) {
+    syncClip(p);
+    push(p, 0.0f);  // the voice starts with this frame's settings, not last frame's
+    backend_->play(p.voice_, engine_.time().frame != lastFrameEnded_);
+}
+
+void AudioSystem::frameEnd() {
+    const float dt = engine_.time().frameDeltaTime;
+    if (SceneObject* l = listener_.get()) {
+        const glm::vec3 pos = l->position();
+        listenerState_.velocity =
+            frameVelocity(pos, listenerState_.position, hasListenerPosition_, dt);
+        listenerState_.position = pos;
+        listenerState_.rotation = l->rotation();
+        hasListenerPosition_ = true;
+    } else {
+        listenerState_ = ListenerState{};
+        hasListenerPosition_ = false;
+    }
+    lastMaster_ = masterVolume();
+    backend_->setMasterGain(lastMaster_);
+    backend_->advance(dt);
+    for (AudioPlayer* p : players_) {
+        syncClip(*p);
+        push(*p, dt);
+    }
+    lastFrameEnded_ = engine_.time().frame;
+}
+
+std::optional<PlayerMix> AudioSystem::mixState(const AudioPlayer& player) const {
+    if (player.system_ != this || !player.voice_) return std::nullopt;
+    PlayerMix m;
+    m.playing = backend_->playing(player.voice_);
+    m.time = backend_->time(player.voice_);
+    m.mix = player.lastMix_;
+    m.effectiveGain = player.lastMix_.gain * lastMaster_;
+    m.pitch = player.lastMix_.pitch;
+    return m;
+}
+
+AudioSystem& addAudioSystem(Engine& engine, bool preferOpenAL) {
+    auto backend = createBackend(preferOpenAL, [&engine](LogLevel level, std::string_view text) {
+        engine.log().write(level, text);
+    });
+    return engine.addSystem<AudioSystem>(engine, std::move(backend));
+}
+
+}  // namespace ts

@@ -1,0 +1,274 @@
+// Players, filters, the listener and the audio system over the silent backend.
+#include <gtest/gtest.h>
+
+#include "audio_fixture.h"
+
+namespace ts::testing {
+namespace {
+
+using PlayerTest = AudioEngineTest;
+
+TEST_F(PlayerTest, ClipPositionAdvancesByFrameTimeTimesPitch) {
+    for (float pitch : {1.0f, 2.0f, 0.5f}) {
+        SCOPED_TRACE(pitch);
+        AudioPlayer& p = addPlayer("P", toneClip(440, 2.0));
+        p.pitch = pitch;
+        p.play();  // between frames: the next frame counts in full
+        EXPECT_TRUE(p.isPlaying());
+        EXPECT_FLOAT_EQ(p.time(), 0.0f);
+        frames(10);
+        EXPECT_TRUE(p.isPlaying());
+        EXPECT_NEAR(p.time(), 0.2f * pitch, 1e-5f);
+        EXPECT_NEAR(mix(p).pitch, pitch, 1e-6f);
+        engine_->destroy(p.object());
+        frames(1);
+    }
+}
+
+// A behaviour starting a player from its per-frame routine, once.
+struct Starter : Component {
+    AudioPlayer* player = nullptr;
+    bool done = false;
+    void onFrame() override {
+        if (!done) player->play();
+        done = true;
+    }
+};
+
+TEST_F(PlayerTest, APlayerStartedInsideAFrameHasPlayedNothingAtThatFramesEnd) {
+    AudioPlayer& p = addPlayer("P", toneClip(440, 1.0));
+    auto& starter = engine_->createObject("S").addComponent<Starter>();
+    starter.player = &p;
+    frames(1);  // its first-frame step and first per-frame routine run in this frame
+    EXPECT_TRUE(p.isPlaying());
+    EXPECT_FLOAT_EQ(p.time(), 0.0f);
+    frames(5);
+    EXPECT_NEAR(p.time(), 0.1f, 1e-5f);
+}
+
+TEST_F(PlayerTest, NonLoopingPlayersStopAtTheClipEndLoopingOnesWrap) {
+    AudioPlayer& once = addPlayer("Once", toneClip(440, 0.5));
+    AudioPlayer& looped = addPlayer("Loop", toneClip(440, 0.5), true);
+    looped.pitch = 1.5f;
+    once.play();
+    looped.play();
+    frames(24);  // 0.48 s
+    EXPECT_TRUE(once.isPlaying());
+    EXPECT_NEAR(once.time(), 0.48f, 1e-5f);
+    frames(1);  // 0.5 s: the end
+    EXPECT_FALSE(once.isPlaying());
+    EXPECT_FLOAT_EQ(once.time(), 0.0f);
+    // 25 frames at pitch 1.5 = 0.75 s of a 0.5 s loop.
+    EXPECT_TRUE(looped.isPlaying());
+    EXPECT_NEAR(looped.time(), 0.25f, 1e-4f);
+    frames(100);
+    EXPECT_TRUE(looped.isPlaying());
+    EXPECT_NEAR(looped.time(), std::fmod(125 * 0.02f * 1.5f, 0.5f), 1e-3f);
+}
+
+TEST_F(PlayerTest, StopAndPlayRestartFromTheBeginning) {
+    AudioPlayer& p = addPlayer("P", toneClip(440, 1.0));
+    p.play();
+    frames(10);
+    p.stop();
+    EXPECT_FALSE(p.isPlaying());
+    EXPECT_FLOAT_EQ(p.time(), 0.0f);
+    frames(5);
+    EXPECT_FLOAT_EQ(p.time(), 0.0f);
+    p.play();
+    frames(5);
+    EXPECT_NEAR(p.time(), 0.1f, 1e-5f);
+    p.play();  // restart while playing
+    EXPECT_FLOAT_EQ(p.time(), 0.0f);
+    EXPECT_TRUE(p.isPlaying());
+}
+
+TEST_F(PlayerTest, WithoutAClipNothingPlays) {
+    AudioPlayer& p = addPlayer("P", nullptr);
+    p.play();
+    frames(2);
+    EXPECT_FALSE(p.isPlaying());
+    EXPECT_FLOAT_EQ(p.clipLength(), 0.0f);
+}
+
+TEST_F(PlayerTest, ChangingTheClipStopsThePlayerAndTheNextPlayUsesTheNewClip) {
+    auto a = toneClip(440, 1.0), b = toneClip(880, 0.3);
+    AudioPlayer& p = addPlayer("P", a, true);
+    p.play();
+    frames(5);
+    p.clip = b;
+    frames(1);
+    EXPECT_FALSE(p.isPlaying());
+    // The skid pattern: set the clip and start it in the same step.
+    p.clip = a;
+    p.play();
+    ASSERT_NE(silent_->state(p.voice()), nullptr);
+    EXPECT_EQ(silent_->state(p.voice())->clip, a);
+    EXPECT_TRUE(p.isPlaying());
+}
+
+TEST_F(PlayerTest, PlayWhenEnabledFollowsTheObjectsShownState) {
+    SceneObject& o = engine_->createObject("O");
+    o.setShown(false);
+    AudioPlayer& p = o.addComponent<AudioPlayer>();
+    p.clip = toneClip(440, 1.0);
+    p.loop = true;  // playOnEnable defaults to true
+    p.play();       // inactive: refused
+    EXPECT_FALSE(p.isPlaying());
+    o.setShown(true);
+    EXPECT_TRUE(p.isPlaying());
+    frames(5);
+    o.setShown(false);
+    EXPECT_FALSE(p.isPlaying());
+    o.setShown(true);
+    EXPECT_TRUE(p.isPlaying());
+    EXPECT_FLOAT_EQ(p.time(), 0.0f);
+    p.setEnabled(false);
+    EXPECT_FALSE(p.isPlaying());
+}
+
+TEST_F(PlayerTest, AOneShotRemovedAfterItsClipLengthPlaysUntilItIsRemoved) {
+    SceneObject& o = engine_->createObject("Gear Shifting AudioSource");
+    AudioPlayer& p = o.addComponent<AudioPlayer>();
+    p.playOnEnable = true;
+    p.clip = toneClip(440, 0.3);
+    p.play();
+    engine_->destroyAfter(o, p.clipLength());
+    const Ref<SceneObject> ref(&o);
+    int framesPlaying = 0;
+    for (int i = 0; i < 40 && ref; ++i) {
+        EXPECT_TRUE(p.isPlaying()) << "frame " << i;
+        ++framesPlaying;
+        frames(1);
+    }
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(framesPlaying, 15);  // 0.3 s of 0.02 s frames
+    EXPECT_EQ(silent_->liveVoices(), 0u);
+    EXPECT_EQ(audio_->playerCount(), 0u);
+}
+
+TEST_F(PlayerTest, MasterVolumeScalesEveryPlayersGain) {
+    AudioPlayer& a = addPlayer("A", toneClip(440, 1.0), true);
+    AudioPlayer& b = addPlayer("B", toneClip(440, 1.0), true);
+    a.volume = 0.8f;
+    b.volume = 0.4f;
+    a.play();
+    b.play();
+    for (float master : {1.0f, 0.25f, 0.0f}) {
+        engine_->settings().masterVolume = master;
+        frames(1);
+        EXPECT_NEAR(mix(a).effectiveGain, 0.8f * master, 1e-6f);
+        EXPECT_NEAR(mix(b).effectiveGain, 0.4f * master, 1e-6f);
+        EXPECT_NEAR(silent_->state(a.voice())->effectiveGain, 0.8f * master, 1e-6f);
+        EXPECT_FLOAT_EQ(silent_->masterGain(), master);
+    }
+    audio_->setMasterVolume(2.0f);  // capped
+    frames(1);
+    EXPECT_FLOAT_EQ(audio_->masterVolume(), 1.0f);
+    EXPECT_NEAR(mix(a).effectiveGain, 0.8f, 1e-6f);
+}
+
+TEST_F(PlayerTest, PositionalPlayersAttenuateWithTheDistanceToTheListener) {
+    SceneObject& camera = engine_->createObject("Camera");
+    camera.addComponent<AudioListener>();
+    EXPECT_EQ(audio_->listener(), &camera);
+    AudioPlayer& p = addPlayer("Engine", toneClip(440, 1.0), true);
+    p.minDistance = 5;
+    p.maxDistance = 50;
+    p.spatialBlend = 1;
+    p.dopplerLevel = 0;
+    p.play();
+    p.object().setPosition({0, 0, 100});
+    struct Step {
+        float cameraZ, gain;
+    };
+    for (const Step s :
+         {Step{0, 0.1f}, Step{80, 0.25f}, Step{90, 0.5f}, Step{97, 1.0f}, Step{-400, 0.1f}}) {
+        camera.setPosition({0, 0, s.cameraZ});
+        frames(1);
+        EXPECT_NEAR(mix(p).effectiveGain, s.gain, 1e-5f) << "camera at z " << s.cameraZ;
+    }
+    // A 2D player ignores the distance.
+    p.spatialBlend = 0;
+    frames(1);
+    EXPECT_NEAR(mix(p).effectiveGain, 1.0f, 1e-6f);
+    EXPECT_EQ(mix(p).mix.direction, glm::vec3(0, 0, 1));
+}
+
+TEST_F(PlayerTest, MovingPlayersGetADopplerShiftScaledByTheirLevel) {
+    SceneObject& camera = engine_->createObject("Camera");
+    audio_->setListener(&camera);
+    AudioPlayer& fast = addPlayer("Fast", toneClip(440, 1.0), true);
+    AudioPlayer& flat = addPlayer("Flat", toneClip(440, 1.0), true);
+    for (AudioPlayer* p : {&fast, &flat}) {
+        p->spatialBlend = 1;
+        p->play();
+    }
+    fast.dopplerLevel = 0.5f;
+    flat.dopplerLevel = 0.0f;
+    // Both drive towards the camera at 40 m/s from 200 m.
+    for (int i = 0; i < 5; ++i) {
+        const glm::vec3 pos(0, 0, 200.0f - 40.0f * 0.02f * static_cast<float>(i));
+        fast.object().setPosition(pos);
+        flat.object().setPosition(pos);
+        frames(1);
+    }
+    EXPECT_NEAR(mix(fast).pitch, kSpeedOfSound / (kSpeedOfSound - 20.0f), 1e-3f);
+    EXPECT_FLOAT_EQ(mix(flat).pitch, 1.0f);
+    // A teleport is not a speed.
+    fast.object().setPosition({0, 0, 5000});
+    frames(1);
+    EXPECT_FLOAT_EQ(mix(fast).pitch, 1.0f);
+}
+
+TEST_F(PlayerTest, FiltersOnTheSameObjectShapeThatPlayer) {
+    AudioPlayer& p = addPlayer("Turbo", toneClip(3000, 1.0), true);
+    AudioPlayer& other = addPlayer("Other", toneClip(3000, 1.0), true);
+    auto& hp = p.object().addComponent<HighPassFilter>();
+    hp.cutoffFrequency = 10000.0f;
+    hp.highpassResonanceQ = 10.0f;
+    auto& lp = p.object().addComponent<LowPassFilter>();
+    lp.cutoffFrequency = 3000.0f;
+    p.play();
+    other.play();
+    frames(1);
+    EXPECT_TRUE(mix(p).mix.highPass);
+    EXPECT_FLOAT_EQ(mix(p).mix.highPassGainLF, highPassGainLF(10000.0f));
+    EXPECT_TRUE(mix(p).mix.lowPass);
+    EXPECT_FLOAT_EQ(mix(p).mix.lowPassGainHF, lowPassGainHF(3000.0f));
+    EXPECT_FALSE(mix(other).mix.lowPass);
+    EXPECT_FALSE(mix(other).mix.highPass);
+    lp.setEnabled(false);
+    frames(1);
+    EXPECT_FALSE(mix(p).mix.lowPass);
+    EXPECT_EQ(mix(p).mix.lowPassGainHF, 1.0f);
+}
+
+TEST_F(PlayerTest, PlayersOutliveNeitherTheirObjectNorTheSystem) {
+    AudioPlayer& p = addPlayer("P", toneClip(440, 1.0), true);
+    p.play();
+    EXPECT_EQ(silent_->liveVoices(), 1u);
+    engine_->destroy(p.object());
+    frames(1);
+    EXPECT_EQ(silent_->liveVoices(), 0u);
+    // Players still alive when the engine goes release their voices first.
+    addPlayer("Q", toneClip(440, 1.0), true).play();
+    frames(1);
+    engine_.reset();
+}
+
+TEST(AudioWithoutSystem, PlayersKeepTheirSettingsButNeverPlay) {
+    Engine::Config config;
+    config.assetsRoot = std::filesystem::temp_directory_path();
+    Engine engine(config);
+    engine.log().setEchoToStderr(false);
+    AudioPlayer& p = engine.createObject("P").addComponent<AudioPlayer>();
+    p.clip = toneClip(440, 0.5);
+    p.play();
+    engine.frame(0.02);
+    EXPECT_FALSE(p.isPlaying());
+    EXPECT_FLOAT_EQ(p.clipLength(), 0.5f);
+}
+
+}  // namespace
+}  // namespace ts::testing
