@@ -1,0 +1,213 @@
+// Driving aids of the controller: anti-roll bars, drift values, the steering helper, the
+// traction helper and the stability check. They run between the drivetrain and the wheels every
+// physics step and hand their results to the wheel components and the steering input:
+// frontSlip, rearSlip, underSteering, overSteering and ESPAct for the stability brake pulses,
+// driftAngle for counter-steering, and each front wheel's tractionHelpedSidewaysStiffness.
+//
+// Frames: forces and positions are world (metres, newtons); "local" means the car's own
+// object frame unless said otherwise. Steer angles are degrees, positive to the right.
+// Sideways slips are the physics wheel's own (positive when the contact slides towards the
+// wheel's right).
+#include <cmath>
+
+#include "core/math.h"
+#include "core/vecmath.h"
+#include "platform/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/scene_object.h"
+#include "vehicle/car_controller.h"
+#include "vehicle/wheel_collider.h"
+
+namespace ts {
+
+namespace {
+
+// The physics wheel behind a wheel component, or nullptr.
+PhysicsWheel* physicsWheel(const Ref<VTX_WheelCollider>& wheel) {
+    return wheel ? wheel->wheelCollider.get() : nullptr;
+}
+
+// The wheel's contact of the latest physics step; all zero when it does not touch (or is
+// missing), which is how a wheel in the air contributes nothing to the slip sums.
+WheelHit groundHit(PhysicsWheel* wheel, bool& grounded) {
+    WheelHit hit{};
+    grounded = wheel && wheel->getGroundHit(hit);
+    if (!grounded) hit = WheelHit{};
+    return hit;
+}
+
+float sidewaysSlip(const Ref<VTX_WheelCollider>& wheel) {
+    bool grounded = false;
+    return groundHit(physicsWheel(wheel), grounded).sidewaysSlip;
+}
+
+float steerAngleOf(const Ref<VTX_WheelCollider>& wheel) {
+    PhysicsWheel* w = physicsWheel(wheel);
+    return w ? w->steerAngle() : 0.0f;
+}
+
+// One wheel as the anti-roll bars see it.
+struct RollWheel {
+    SceneObject* object = nullptr;  // the wheel component's object
+    bool grounded = false;
+    float travel = 1.0f;  // 0 compressed … 1 extended; 1 in the air
+};
+
+RollWheel rollWheel(const Ref<VTX_WheelCollider>& component) {
+    RollWheel r;
+    PhysicsWheel* wheel = physicsWheel(component);
+    const WheelHit hit = groundHit(wheel, r.grounded);
+    if (r.grounded) {
+        r.object = &component->object();
+        // Contact height below the mount, in the wheel object's frame.
+        const float y = r.object->inverseTransformPoint(hit.point).y;
+        r.travel = (-y - wheel->radius) / wheel->suspensionDistance;
+    }
+    return r;
+}
+
+// Pushes along the wheel's up direction at the wheel's position, if the wheel touches.
+void pushAtWheel(RigidBody& body, const RollWheel& w, float force) {
+    if (!w.grounded) return;
+    body.addForceAtPosition(w.object->up() * force, w.object->position());
+}
+
+// Angle between two rotations, degrees in [0, 180].
+float angleBetween(const glm::quat& a, const glm::quat& b) {
+    const float d = std::fabs(glm::dot(a, b));
+    return radToDeg(2.0f * std::acos(d < 1.0f ? d : 1.0f));
+}
+
+}  // namespace
+
+void VTX_CarControllerV3::AntiRollBars() {
+    RigidBody* body = rigid.get();
+    if (!body) return;
+    const RollWheel fl = rollWheel(FrontLeftWheelCollider);
+    const RollWheel fr = rollWheel(FrontRightWheelCollider);
+    const RollWheel rl = rollWheel(RearLeftWheelCollider);
+    const RollWheel rr = rollWheel(RearRightWheelCollider);
+
+    // Roll: the more compressed side is pushed up, the other pulled down.
+    const float front = (fl.travel - fr.travel) * antiRollFrontHorizontal;
+    pushAtWheel(*body, fl, -front);
+    pushAtWheel(*body, fr, front);
+
+    const float rear = (rl.travel - rr.travel) * antiRollRearHorizontal;
+    pushAtWheel(*body, rl, -rear);
+    pushAtWheel(*body, rr, rear);
+
+    // Pitch, one bar per side from front to rear.
+    const float left = (fl.travel - rl.travel) * antiRollVertical;
+    pushAtWheel(*body, fl, -left);
+    pushAtWheel(*body, rl, left);
+
+    const float right = (fr.travel - rr.travel) * antiRollVertical;
+    pushAtWheel(*body, fr, -right);
+    pushAtWheel(*body, rr, right);
+}
+
+void VTX_CarControllerV3::DriftVariables() {
+    // Below walking pace the slip ratio is noise, so the last drift angle is kept.
+    const float slip = sidewaysSlip(RearRightWheelCollider);
+    if (speed > 10.0f)
+        driftAngle = slip * 0.75f;
+    else
+        driftingNow = false;
+}
+
+void VTX_CarControllerV3::SteerHelper() {
+    // The two markers carry the helper's state between steps (their local yaw), so the first
+    // step only makes them.
+    if (!steeringDirection || !velocityDirection) {
+        auto makeMarker = [this](const char* name, const glm::vec3& localPosition) {
+            SceneObject& marker = engine().createObject(name);
+            marker.setParent(&object(), false);
+            marker.setLocalPosition(localPosition);
+            marker.setLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+            marker.setLocalScale(glm::vec3(0.1f, 0.1f, 3.0f));
+            return Ref<SceneObject>(marker);
+        };
+        if (!steeringDirection)
+            steeringDirection = makeMarker("Steering Direction", glm::vec3(1.0f, 2.0f, 0.0f));
+        if (!velocityDirection)
+            velocityDirection = makeMarker("Velocity Direction", glm::vec3(-1.0f, 2.0f, 0.0f));
+        return;
+    }
+
+    // Any wheel in the air: no help this step (it would spin a car that is jumping).
+    for (const Ref<VTX_WheelCollider>& wheel : allWheelColliders) {
+        bool grounded = false;
+        const WheelHit hit = groundHit(physicsWheel(wheel), grounded);
+        if (hit.normal == glm::vec3(0.0f)) return;
+    }
+
+    RigidBody* body = rigid.get();
+    if (!body) return;
+    SceneObject& car = object();
+    const float dt = engine().time().fixedDeltaTime;
+    const float forwardSpeed = car.inverseTransformDirection(body->velocity()).z;  // m/s
+
+    velocityAngle = body->angularVelocity().y * clamp(forwardSpeed, -1.0f, 1.0f) * 57.29578f;
+    velocityDirection->setLocalRotation(
+        nlerp(velocityDirection->localRotation(),
+              angleAxis(clamp(velocityAngle / 3.0f, -45.0f, 45.0f), kUp), clamp01(dt * 20.0f)));
+    steeringDirection->setLocalRotation(angleAxis(steerAngleOf(FrontLeftWheelCollider), kUp));
+
+    const glm::quat steerRot = steeringDirection->localRotation();
+    const glm::quat velocityRot = velocityDirection->localRotation();
+    const float sign = steerRot.y > velocityRot.y ? 1.0f : -1.0f;
+    const float gap = angleBetween(steerRot, velocityRot);
+
+    // Yaw damping towards the steered heading, scaled by forward speed (10 m/s caps it).
+    body->addRelativeTorque(kUp * (steerHelperAngularVelStrength * sign * gap *
+                                   (clamp(forwardSpeed, -10.0f, 10.0f) / 600.0f)),
+                            ForceMode::VelocityChange);
+
+    // Turn the velocity with part of the heading change of the last step; a jump of 10 degrees
+    // or more (a reset, or the wrap at 360) turns nothing.
+    const float yaw = car.eulerAngles().y;
+    if (std::fabs(oldRotation - yaw) < 10.0f) {
+        const glm::quat turn =
+            angleAxis((yaw - oldRotation) * (steerHelperLinearVelStrength * 0.5f), kUp);
+        body->setVelocity(turn * body->velocity());
+    }
+    oldRotation = car.eulerAngles().y;
+}
+
+void VTX_CarControllerV3::TractionHelper() {
+    RigidBody* body = rigid.get();
+    if (!body) return;
+    const SceneObject& car = object();
+    const glm::vec3 up = car.up();
+
+    glm::vec3 planar = projectOnPlane(body->velocity(), up);
+    const float length = glm::length(planar);
+    planar = length > 0.0f ? planar / length : glm::vec3(0.0f);
+
+    // Slide angle (radians): negative while the car moves to the right of its heading.
+    angle = -std::asin(clamp(glm::dot(glm::cross(car.forward(), planar), up), -1.0f, 1.0f));
+    angularVelo = body->angularVelocity().y;  // rad/s about world up
+
+    // A front wheel steered against the slide loses grip in proportion to the yaw rate, so the
+    // counter-steer does not snap the car back the other way.
+    const float softened = 1.0f - clamp01(tractionHelperStrength * std::fabs(angularVelo));
+    auto stiffness = [&](const Ref<VTX_WheelCollider>& wheel) {
+        return angle * steerAngleOf(wheel) < 0.0f ? softened : 1.0f;
+    };
+    if (FrontLeftWheelCollider)
+        FrontLeftWheelCollider->tractionHelpedSidewaysStiffness = stiffness(FrontLeftWheelCollider);
+    if (FrontRightWheelCollider)
+        FrontRightWheelCollider->tractionHelpedSidewaysStiffness =
+            stiffness(FrontRightWheelCollider);
+}
+
+void VTX_CarControllerV3::ESPCheck(float /*steering*/) {
+    frontSlip = sidewaysSlip(FrontLeftWheelCollider) + sidewaysSlip(FrontRightWheelCollider);
+    rearSlip = sidewaysSlip(RearLeftWheelCollider) + sidewaysSlip(RearRightWheelCollider);
+    underSteering = std::fabs(frontSlip) >= ESPThreshold;
+    overSteering = std::fabs(rearSlip) >= ESPThreshold;
+    ESPAct = underSteering || overSteering;
+}
+
+}  // namespace ts
