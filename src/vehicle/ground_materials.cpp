@@ -1,0 +1,127 @@
+#include "vehicle/ground_materials.h"
+
+#include <string>
+
+namespace ts {
+
+namespace {
+
+using nlohmann::json;
+
+template <class T>
+void readNumber(const json& obj, const char* key, T& out, const std::string& where,
+                std::vector<std::string>& errors) {
+    auto it = obj.find(key);
+    if (it == obj.end()) return;
+    if (!it->is_number()) {
+        errors.push_back(where + key + ": expected a number, got " + jsonTypeName(*it));
+        return;
+    }
+    out = it->get<T>();
+}
+
+void readBool(const json& obj, const char* key, bool& out, const std::string& where,
+              std::vector<std::string>& errors) {
+    auto it = obj.find(key);
+    if (it == obj.end()) return;
+    if (!it->is_boolean()) {
+        errors.push_back(where + key + ": expected true or false, got " + jsonTypeName(*it));
+        return;
+    }
+    out = it->get<bool>();
+}
+
+// A string member; null counts as empty.
+bool readString(const json& obj, const char* key, std::string& out, const std::string& where,
+                std::vector<std::string>& errors) {
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) return false;
+    if (!it->is_string()) {
+        errors.push_back(where + key + ": expected a string, got " + jsonTypeName(*it));
+        return false;
+    }
+    out = it->get<std::string>();
+    return true;
+}
+
+GroundMaterialFrictions parseEntry(const json& j, const std::string& where, Resources& resources,
+                                   std::vector<std::string>& errors) {
+    GroundMaterialFrictions e;
+    if (!j.is_object()) {
+        errors.push_back(where + ": expected an object, got " + jsonTypeName(j));
+        return e;
+    }
+    readString(j, "groundMaterial", e.groundMaterial, where + "/", errors);
+    readNumber(j, "forwardStiffness", e.forwardStiffness, where + "/", errors);
+    readNumber(j, "sidewaysStiffness", e.sidewaysStiffness, where + "/", errors);
+    readNumber(j, "slip", e.slip, where + "/", errors);
+    readNumber(j, "damp", e.damp, where + "/", errors);
+    std::string path;
+    if (readString(j, "groundParticles", path, where + "/", errors) && !path.empty()) {
+        if (resources.exists(path, ".json"))
+            e.groundParticles.path = path;
+        else
+            errors.push_back(where + "/groundParticles: no template \"" + path +
+                             "\" in the assets folder");
+    }
+    path.clear();
+    if (readString(j, "groundSound", path, where + "/", errors) && !path.empty()) {
+        e.groundSound = loadClip(resources, path);
+        if (!e.groundSound)
+            errors.push_back(where + "/groundSound: no clip \"" + path + "\" in the assets folder");
+    }
+    return e;
+}
+
+}  // namespace
+
+VTX_GroundMaterials parseVTXGroundMaterials(const nlohmann::json& j, Resources& resources,
+                                            std::vector<std::string>& errors) {
+    VTX_GroundMaterials table;
+    if (!j.is_object()) {
+        errors.push_back("expected an object at the top, got " + jsonTypeName(j));
+        return table;
+    }
+    if (auto it = j.find("frictions"); it != j.end()) {
+        if (!it->is_array()) {
+            errors.push_back("frictions: expected an array, got " + jsonTypeName(*it));
+        } else {
+            table.frictions.reserve(it->size());
+            for (std::size_t i = 0; i < it->size(); ++i)
+                table.frictions.push_back(
+                    parseEntry((*it)[i], "frictions/" + std::to_string(i), resources, errors));
+        }
+    }
+    if (table.frictions.empty())
+        errors.push_back("frictions: the table needs at least one entry (entry 0 is the fallback)");
+    readBool(j, "useTerrainSplatMapForGroundFrictions", table.useTerrainSplatMapForGroundFrictions,
+             "", errors);
+    readString(j, "terrainPhysicMaterial", table.terrainPhysicMaterial, "", errors);
+    return table;
+}
+
+std::shared_ptr<const VTX_GroundMaterials> VTX_GroundMaterialsStore::get(ts::Engine& engine) {
+    if (table_) return table_;
+    VTX_GroundMaterials table;
+    const std::string file = std::string(kResourcePath) + ".json";
+    if (const nlohmann::json* j = engine.resources().json(kResourcePath)) {
+        std::vector<std::string> errors;
+        table = parseVTXGroundMaterials(*j, engine.resources(), errors);
+        for (const auto& e : errors) engine.log().error(file + ": " + e);
+    } else {
+        engine.log().error(file +
+                           ": ground-material table missing or malformed; using one "
+                           "neutral surface");
+    }
+    // Every wheel needs an entry 0 to fall back on, whatever the asset holds.
+    if (table.frictions.empty()) table.frictions.push_back(GroundMaterialFrictions{});
+    table_ = std::make_shared<const VTX_GroundMaterials>(std::move(table));
+    return table_;
+}
+
+VTX_GroundMaterialsStore& vtxGroundMaterialsStore(ts::Engine& engine) {
+    if (auto* s = engine.system<VTX_GroundMaterialsStore>()) return *s;
+    return engine.addSystem<VTX_GroundMaterialsStore>();
+}
+
+}  // namespace ts

@@ -1,0 +1,73 @@
+#pragma once
+// VTX_GroundMaterials: the table of driving surfaces every wheel reads.
+//
+// Each entry ties a physics material (by name: the physics world keeps one material per name, so
+// the name is the material's identity) to the tyre stiffnesses, wheel damping, slip particles and
+// skid sound of that surface. The entry index is the ground-material index the wheels use; entry 0
+// is the fallback for a wheel in the air or on a surface no entry names.
+//
+// The values are content, authored in assets/VTX Assets/VTX_GroundMaterials.json (resource path
+// "VTX Assets/VTX_GroundMaterials"). The table is loaded the first time a wheel asks for it and
+// then shared by every car for the rest of the process; it lives in the VTX_GroundMaterialsStore
+// engine system, never in a global.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/audio/audio_clip.h"
+#include "platform/engine.h"
+#include "platform/fields.h"
+
+namespace ts {
+
+struct GroundMaterialFrictions {
+    std::string groundMaterial;      // physics material name; colliders with it use this entry
+    float forwardStiffness = 1.0f;   // stiffness of the forward friction curve
+    float sidewaysStiffness = 1.0f;  // base stiffness of the sideways friction curve
+    float slip = 0.25f;              // totalSlip above which the surface particles show
+    float damp = 1.0f;               // the physics wheel's damping rate here, N·m·s/rad
+    TemplateRef groundParticles;     // particle effect while slipping; empty for none
+    AudioClipPtr groundSound;        // skid sound; null for silence
+};
+
+struct VTX_GroundMaterials {
+    std::vector<GroundMaterialFrictions> frictions;
+    // Pick the entry from the terrain's texture weights when the wheel stands on the terrain.
+    bool useTerrainSplatMapForGroundFrictions = false;
+    std::string terrainPhysicMaterial;  // the terrain collider's physics material name
+};
+
+// Reads a table from its JSON form:
+//   {"frictions": [{"groundMaterial": "Asphalt", "forwardStiffness": 1, "sidewaysStiffness": 1,
+//                   "slip": 0.25, "damp": 1, "groundParticles": "VTX Assets/Particles/Smoke",
+//                   "groundSound": "Audio/skid"}, ...],
+//    "useTerrainSplatMapForGroundFrictions": true, "terrainPhysicMaterial": "Terrain"}
+// Missing keys keep the defaults; a value of the wrong type, a missing template or clip, or an
+// empty table is an error line (naming the key) in `errors`, and the default stays.
+VTX_GroundMaterials parseVTXGroundMaterials(const nlohmann::json& json, Resources& resources,
+                                            std::vector<std::string>& errors);
+
+// The engine system that holds the shared table.
+class VTX_GroundMaterialsStore : public EngineSystem {
+  public:
+    static constexpr std::string_view kResourcePath = "VTX Assets/VTX_GroundMaterials";
+
+    // The shared table, loaded from the resources on the first call. A missing or malformed asset
+    // is logged once; the table then has one neutral entry so every wheel still finds index 0
+    // (nothing retries the load).
+    std::shared_ptr<const VTX_GroundMaterials> get(ts::Engine& engine);
+
+    // Replaces the shared table (tools and tests that want other surfaces).
+    void set(std::shared_ptr<const VTX_GroundMaterials> table) { table_ = std::move(table); }
+
+  private:
+    std::shared_ptr<const VTX_GroundMaterials> table_;
+};
+
+// The engine's ground-material store, added on first use.
+VTX_GroundMaterialsStore& vtxGroundMaterialsStore(ts::Engine& engine);
+
+}  // namespace ts
