@@ -178,6 +178,7 @@ class VTX_WheelCollider : public Component {
         WheelColliderRef& operator=(const WheelColliderRef&) = delete;
         PhysicsWheel* get() const;
         PhysicsWheel* operator->() const { return get(); }
+        PhysicsWheel& operator*() const { return *get(); }
         explicit operator bool() const { return get() != nullptr; }
 
       private:

@@ -1,0 +1,621 @@
+#include "vehicle/wheel_collider.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <glm/geometric.hpp>
+
+#include "core/math.h"
+#include "core/vecmath.h"
+#include "platform/audio/audio_player.h"
+#include "platform/engine.h"
+#include "platform/mesh/mesh_renderer.h"
+#include "platform/widgets.h"
+#include "vehicle/audio_factory.h"
+#include "vehicle/car_controller.h"
+#include "vehicle/ground_materials.h"
+#include "vehicle/skidmarks.h"
+#include "vehicle/vtx_settings.h"
+
+namespace ts {
+
+// =============================================================================== rules
+
+namespace wheelrules {
+
+std::optional<float> driveShare(WheelType type, WheelSlot slot, float engineTorque,
+                                float biasedWheelTorque) {
+    switch (type) {
+        case WheelType::FWD:
+            if (isFront(slot)) return engineTorque;
+            return std::nullopt;
+        case WheelType::RWD:
+            if (isRear(slot)) return engineTorque;
+            return std::nullopt;
+        case WheelType::AWD:
+            return engineTorque;
+        case WheelType::BIASED:
+            if (isFront(slot)) return engineTorque * (100.0f - biasedWheelTorque) / 100.0f;
+            if (isRear(slot)) return engineTorque * biasedWheelTorque / 100.0f;
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<float> brakeCall(WheelSlot slot, float brakeTorque, float handbrakeInput,
+                               float brake) {
+    if (handbrakeInput > 0.5f) {
+        if (isRear(slot)) return brakeTorque * handbrakeInput;
+        return std::nullopt;  // keeps the brake torque it had
+    }
+    const float service = brakeTorque * clamp(brake, 0.0f, 1.0f);
+    return isFront(slot) ? service : service * 0.5f;
+}
+
+std::optional<float> stabilityPulse(WheelSlot slot, float brakeTorque, float espStrength,
+                                    bool underSteering, bool overSteering, float frontSlip,
+                                    float rearSlip) {
+    const float full = brakeTorque * espStrength;
+    std::optional<float> out;
+    if (underSteering) {
+        if (slot == WheelSlot::FrontLeft) out = full * std::max(-rearSlip, 0.0f);
+        if (slot == WheelSlot::FrontRight) out = full * std::max(rearSlip, 0.0f);
+    }
+    if (overSteering) {
+        if (slot == WheelSlot::RearLeft) out = full * std::max(-frontSlip, 0.0f);
+        if (slot == WheelSlot::RearRight) out = full * std::max(frontSlip, 0.0f);
+    }
+    return out;
+}
+
+TractionResult tractionControl(float torque, float rpm, float forwardSlip, float startSlipValue,
+                               float strength, float engineTorque) {
+    if (std::abs(rpm) < 100.0f) return {torque, false};
+    if (forwardSlip > startSlipValue)
+        return {torque - clamp(torque * forwardSlip * strength, 0.0f, engineTorque), true};
+    // Gripping again: a negative slip hands back part of the torque (never more than the peak).
+    return {torque + clamp(torque * forwardSlip * strength, -engineTorque, 0.0f), false};
+}
+
+std::optional<FrictionPreset> frictionPreset(BehaviorType type) {
+    switch (type) {
+        case BehaviorType::Simulator:
+            return FrictionPreset{
+                {0.2f, 1.0f, 0.8f, 0.75f}, {0.25f, 1.0f, 0.5f, 0.75f}, 0.0f, 1.0f};
+        case BehaviorType::Racing:
+            return FrictionPreset{
+                {0.2f, 1.0f, 0.8f, 0.75f}, {0.3f, 1.0f, 0.25f, 0.75f}, 0.25f, 1.0f};
+        case BehaviorType::SemiArcade:
+        case BehaviorType::Fun:
+            return FrictionPreset{{0.2f, 2.0f, 2.0f, 2.0f}, {0.25f, 2.0f, 2.0f, 2.0f}, 0.35f, 1.0f};
+        case BehaviorType::Drift:
+            return FrictionPreset{{0.3f, 1.0f, 0.8f, 1.0f}, {0.3f, 1.0f, 0.5f, 1.0f}, 0.1f, 1.0f};
+        case BehaviorType::Custom:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace wheelrules
+
+using wheelrules::WheelSlot;
+
+// =============================================================================== derived values
+
+PhysicsWheel* VTX_WheelCollider::WheelColliderRef::get() const {
+    if (PhysicsWheel* w = owner_._wheelCollider.get()) return w;
+    PhysicsWheel* w = owner_.object().getComponent<PhysicsWheel>();
+    owner_._wheelCollider.reset(w);
+    return w;
+}
+
+const VTX_Settings& VTX_WheelCollider::VTXSettings() {
+    if (!VTXSettingsInstance) VTXSettingsInstance = vtxSettingsStore(engine()).get(engine());
+    return *VTXSettingsInstance;
+}
+
+const VTX_GroundMaterials& VTX_WheelCollider::VTXGroundMaterials() {
+    if (!VTXGroundMaterialsInstance)
+        VTXGroundMaterialsInstance = vtxGroundMaterialsStore(engine()).get(engine());
+    return *VTXGroundMaterialsInstance;
+}
+
+std::span<const GroundMaterialFrictions> VTX_WheelCollider::physicsFrictions() {
+    return VTXGroundMaterials().frictions;
+}
+
+WheelSlot VTX_WheelCollider::slot() const {
+    const VTX_CarControllerV3* car = carController.get();
+    if (!car) return WheelSlot::Other;
+    if (car->FrontLeftWheelCollider == this) return WheelSlot::FrontLeft;
+    if (car->FrontRightWheelCollider == this) return WheelSlot::FrontRight;
+    if (car->RearLeftWheelCollider == this) return WheelSlot::RearLeft;
+    if (car->RearRightWheelCollider == this) return WheelSlot::RearRight;
+    return WheelSlot::Other;
+}
+
+const WheelHit& VTX_WheelCollider::groundQuery() {
+    PhysicsWheel* wheel = wheelCollider.get();
+    if (!wheel || !wheel->getGroundHit(hit_)) hit_ = WheelHit{};
+    return hit_;
+}
+
+float VTX_WheelCollider::carScale() const {
+    const RigidBody* body = rigid.get();
+    return body ? body->object().lossyScale().y : 1.0f;
+}
+
+glm::vec3 VTX_WheelCollider::carVelocity() const {
+    const RigidBody* body = rigid.get();
+    return body ? body->velocity() : glm::vec3(0.0f);
+}
+
+FrictionCurve VTX_WheelCollider::SetFrictionCurves(const FrictionCurve& curve, float extremumSlip,
+                                                   float extremumValue, float asymptoteSlip,
+                                                   float asymptoteValue) {
+    FrictionCurve out = curve;
+    out.extremumSlip = extremumSlip;
+    out.extremumValue = extremumValue;
+    out.asymptoteSlip = asymptoteSlip;
+    out.asymptoteValue = asymptoteValue;
+    return out;
+}
+
+// =============================================================================== start-up
+
+void VTX_WheelCollider::onFirstFrame() {
+    carController.reset(object().getComponentInParent<VTX_CarControllerV3>());
+    VTX_CarControllerV3* car = carController.get();
+    if (!car) {
+        engine().log().error(object().name() +
+                             " wheel has no VTX_CarControllerV3 above it. This "
+                             "wheel is disabled");
+        setEnabled(false);
+        return;
+    }
+    rigid.reset(car->object().getComponent<RigidBody>());
+    allWheelColliders.clear();
+    for (VTX_WheelCollider* w : car->object().getComponentsInChildren<VTX_WheelCollider>(true))
+        allWheelColliders.emplace_back(w);
+
+    GetTerrainData();
+
+    const VTX_Settings& settings = VTXSettings();
+    if (!settings.dontUseSkidmarks) FindSkidmarks();
+
+    PhysicsWheel* wheel = wheelCollider.get();
+    if (wheel) {
+        if (settings.useFixedWheelColliders && rigid) wheel->setMass(rigid->mass / 20.0f);
+        ApplyFrictionPreset(*wheel);
+    }
+
+    CreateSkidSound();
+    if (!settings.dontUseAnyParticleEffects) CreateWheelParticles();
+    CreatePivot();
+}
+
+void VTX_WheelCollider::GetTerrainData() {
+    mTerrainData.reset();
+    mSplatmapData.clear();
+    alphamapWidth = alphamapHeight = 0;
+    mNumTextures = 0.0f;
+    PhysicsSystem* physics = engine().system<PhysicsSystem>();
+    if (!physics) return;
+    // Colliders created with the scene attach at the first physics step; this runs before it.
+    physics->resolve();
+    TerrainCollider* terrain = physics->activeTerrain();
+    if (!terrain) return;
+    mTerrainData.reset(terrain);
+    alphamapWidth = terrain->alphamapWidth;
+    alphamapHeight = terrain->alphamapHeight;
+    mSplatmapData = terrain->alphamaps;
+    const std::int64_t cells =
+        static_cast<std::int64_t>(alphamapWidth) * static_cast<std::int64_t>(alphamapHeight);
+    mNumTextures = cells > 0
+                       ? static_cast<float>(static_cast<std::int64_t>(mSplatmapData.size()) / cells)
+                       : 0.0f;
+}
+
+void VTX_WheelCollider::FindSkidmarks() {
+    // The first wheel to start creates the renderer; the others (of every car) find it.
+    const std::vector<VTX_Skidmarks*> existing = engine().findComponents<VTX_Skidmarks>(true);
+    if (!existing.empty()) {
+        skidmarks.reset(existing.front());
+        return;
+    }
+    const TemplateRef& manager = VTXSettings().skidmarksManager;
+    SceneObject* made = nullptr;
+    if (!manager.empty())
+        made =
+            engine().instantiate(manager.path, glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    if (!made) made = &engine().createObject("Skidmarks");
+    const std::vector<VTX_Skidmarks*> inTemplate =
+        made->getComponentsInChildren<VTX_Skidmarks>(true);
+    skidmarks.reset(inTemplate.empty() ? &made->addComponent<VTX_Skidmarks>() : inTemplate.front());
+}
+
+void VTX_WheelCollider::ApplyFrictionPreset(PhysicsWheel& wheel) {
+    forwardFrictionCurve = wheel.forwardFriction;
+    sidewaysFrictionCurve = wheel.sidewaysFriction;
+
+    const BehaviorType type = VTXSettings().behaviorType;
+    if (const auto preset = wheelrules::frictionPreset(type)) {
+        const auto& f = preset->forward;
+        const auto& s = preset->sideways;
+        forwardFrictionCurve =
+            SetFrictionCurves(forwardFrictionCurve, f.extremumSlip, f.extremumValue,
+                              f.asymptoteSlip, f.asymptoteValue);
+        sidewaysFrictionCurve =
+            SetFrictionCurves(sidewaysFrictionCurve, s.extremumSlip, s.extremumValue,
+                              s.asymptoteSlip, s.asymptoteValue);
+        wheel.setForceAppPointDistance(
+            clamp(wheel.forceAppPointDistance, preset->forceAppPointMin, preset->forceAppPointMax));
+    }
+
+    VTX_CarControllerV3* car = carController.get();
+    if (type == BehaviorType::Drift && car && car->_wheelTypeChoise == WheelType::FWD) {
+        engine().log().warning(
+            "Current behavior mode is ''Drift'', but your vehicle named " + car->object().name() +
+            " was FWD. You have to use RWD, AWD, or BIASED to rear wheels. Setting it to *RWD* "
+            "now. ");
+        car->_wheelTypeChoise = WheelType::RWD;
+    }
+
+    wheel.setForwardFriction(forwardFrictionCurve);
+    wheel.setSidewaysFriction(sidewaysFrictionCurve);
+}
+
+void VTX_WheelCollider::CreateSkidSound() {
+    VTX_CarControllerV3* car = carController.get();
+    if (!car) return;
+    SceneObject& carObject = car->object();
+    static constexpr std::string_view kSkidName = "Skid Sound AudioSource";
+    if (VTXSettings().useSharedAudioSources) {
+        const std::string path =
+            std::string(VTX_CreateAudioSource::kContainerName) + "/" + std::string(kSkidName);
+        SceneObject* shared = carObject.find(path);
+        // Nothing else in the car makes the shared player, so the first wheel that wants it
+        // creates it (at the car) and the others find it.
+        if (!shared) {
+            VTX_CreateAudioSource::NewAudioSource(carObject, kSkidName, 5.0f, 50.0f, 0.0f,
+                                                  audioClip, true, true, false);
+            shared = carObject.find(path);
+        }
+        audioSource.reset(shared ? shared->getComponent<AudioPlayer>() : nullptr);
+        return;
+    }
+    AudioPlayer& player = VTX_CreateAudioSource::NewAudioSource(carObject, kSkidName, 5.0f, 50.0f,
+                                                                0.0f, audioClip, true, true, false);
+    player.object().setPosition(object().position());
+    audioSource.reset(&player);
+}
+
+void VTX_WheelCollider::CreateWheelParticles() {
+    allWheelParticles.clear();
+    const auto frictions = physicsFrictions();
+    allWheelParticles.reserve(frictions.size());
+    const glm::vec3 pos = object().position();
+    const glm::quat rot = object().rotation();
+    for (const GroundMaterialFrictions& entry : frictions) {
+        ParticleEffect* effect = nullptr;
+        if (!entry.groundParticles.empty()) {
+            if (SceneObject* made = engine().instantiate(entry.groundParticles.path, pos, rot)) {
+                auto found = made->getComponentsInChildren<ParticleEffect>(true);
+                effect = found.empty() ? nullptr : found.front();
+                emission = false;
+                if (effect) effect->emission = emission;
+                made->setParent(&object(), false);
+                made->setLocalPosition(glm::vec3(0.0f));
+                made->setLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+            }
+        }
+        // An entry without an effect keeps its slot, so effect i still belongs to entry i.
+        allWheelParticles.emplace_back(effect);
+    }
+}
+
+void VTX_WheelCollider::CreatePivot() {
+    SceneObject* model = wheelModel.get();
+    if (!model) return;  // the frame routine reports the missing model
+
+    // Centre of everything drawn under the model; the model's own position when nothing is.
+    glm::vec3 centre = model->position();
+    bool any = false;
+    Bounds bounds;
+    for (MeshRenderer* r : model->getComponentsInChildren<MeshRenderer>(true)) {
+        const Bounds b = r->worldBounds();
+        if (!any)
+            bounds = b;
+        else
+            bounds.encapsulate(b);
+        any = true;
+    }
+    if (any) centre = bounds.center;
+
+    SceneObject& pivot = engine().createObject("Pivot_" + model->name());
+    pivot.setPositionAndRotation(centre, object().rotation());
+    pivot.setParent(model->parent(), true);
+    model->setParent(&pivot, true);
+    wheelModel.reset(&pivot);
+}
+
+// =============================================================================== physics step
+
+void VTX_WheelCollider::onPhysicsStep() {
+    VTX_CarControllerV3* car = carController.get();
+    if (!car || !car->enabled() || car->isSleeping) return;
+    PhysicsWheel* wheel = wheelCollider.get();
+    if (!wheel) {
+        if (!missingPhysicsWheelLogged_)
+            engine().log().error(object().name() + " wheel of the " + car->object().name() +
+                                 " has no physics wheel. This wheel does nothing");
+        missingPhysicsWheelLogged_ = true;
+        return;
+    }
+
+    wheelRPMToSpeed = (wheel->rpm() * wheel->radius) / 2.9f * carScale();
+
+    const WheelSlot me = slot();
+    if (const auto torque = wheelrules::driveShare(car->_wheelTypeChoise, me, car->engineTorque,
+                                                   car->biasedWheelTorque))
+        ApplyMotorTorque(*torque);
+    if (!car->ExtraRearWheelsCollider.empty() && car->applyEngineTorqueToExtraRearWheelColliders) {
+        for (const Ref<VTX_WheelCollider>& extra : car->ExtraRearWheelsCollider)
+            if (extra == this) ApplyMotorTorque(car->engineTorque);
+    }
+
+    if (wheelrules::isFront(me)) ApplySteering();
+
+    if (const auto brake =
+            wheelrules::brakeCall(me, car->brakeTorque, car->handbrakeInput, car->_brakeInput()))
+        ApplyBrakeTorque(*brake);
+
+    if (car->ESP && car->handbrakeInput < 0.5f) {
+        if (const auto pulse = wheelrules::stabilityPulse(me, car->brakeTorque, car->ESPStrength,
+                                                          car->underSteering, car->overSteering,
+                                                          car->frontSlip, car->rearSlip))
+            ApplyBrakeTorque(*pulse);
+    }
+
+    if (!car->isSleeping) {
+        Frictions();
+        SkidMarks();
+        Audio();
+    }
+}
+
+bool VTX_WheelCollider::OverTorque() {
+    const VTX_CarControllerV3& car = *carController;
+    return car.speed > car.maxspeed || !car.engineRunning;
+}
+
+void VTX_WheelCollider::ApplyMotorTorque(float torque) {
+    VTX_CarControllerV3& car = *carController;
+    PhysicsWheel& wheel = *wheelCollider;
+    if (car.TCS) {
+        const WheelHit& hit = groundQuery();
+        const auto tc =
+            wheelrules::tractionControl(torque, wheel.rpm(), hit.forwardSlip, startSlipValue,
+                                        car.TCSStrength, car.engineTorque);
+        car.TCSAct = tc.active;
+        torque = tc.torque;
+    }
+    if (OverTorque()) torque = 0.0f;
+
+    // A gear without a curve (tables not built yet) gives no drive rather than a bad read.
+    float curve = 0.0f;
+    const auto gear = static_cast<std::size_t>(car.currentGear);
+    if (car.currentGear >= 0 && gear < car.engineTorqueCurve.size())
+        curve = car.engineTorqueCurve[gear].evaluate(wheelRPMToSpeed *
+                                                     static_cast<float>(car.direction));
+    wheel.setMotorTorque(torque * (1.0f - car.clutchInput) * car._boostInput() * car._gasInput() *
+                         curve * static_cast<float>(car.direction));
+}
+
+void VTX_WheelCollider::ApplySteering() {
+    VTX_CarControllerV3& car = *carController;
+    wheelCollider->setSteerAngle(
+        clamp(car.steerAngle * car._steerInput(), -car.steerAngle, car.steerAngle));
+}
+
+void VTX_WheelCollider::ApplyBrakeTorque(float brake) {
+    VTX_CarControllerV3& car = *carController;
+    if (car.ABS && car.handbrakeInput <= 0.1f) {
+        const WheelHit& hit = groundQuery();
+        if (wheelrules::absReleases(hit.forwardSlip, clamp01(car._brakeInput()),
+                                    car.ABSThreshold)) {
+            car.ABSAct = true;
+            brake = 0.0f;
+        } else {
+            car.ABSAct = false;
+        }
+    }
+    wheelCollider->setBrakeTorque(brake);
+}
+
+void VTX_WheelCollider::Frictions() {
+    const auto frictions = physicsFrictions();
+    if (frictions.empty()) return;  // the store always holds entry 0; a hand-set table may not
+    const std::int32_t index = GetGroundMaterialIndex();
+    const GroundMaterialFrictions& entry =
+        frictions[static_cast<std::size_t>(index) < frictions.size() ? index : 0];
+    groundQuery();
+
+    VTX_CarControllerV3& car = *carController;
+    const WheelSlot me = slot();
+    const float h = (wheelrules::isRear(me) && car.handbrakeInput > 0.75f) ? 0.75f : 1.0f;
+    forwardFrictionCurve.stiffness = entry.forwardStiffness;
+    sidewaysFrictionCurve.stiffness = h * entry.sidewaysStiffness * tractionHelpedSidewaysStiffness;
+
+    if (VTXSettings().behaviorType == BehaviorType::Drift) Drift();
+
+    PhysicsWheel& wheel = *wheelCollider;
+    wheel.setForwardFriction(forwardFrictionCurve);
+    wheel.setSidewaysFriction(sidewaysFrictionCurve);
+    wheel.setDampingRate(entry.damp);
+    audioClip = entry.groundSound;
+
+    if (!VTXSettings().dontUseAnyParticleEffects) {
+        for (std::size_t k = 0; k < allWheelParticles.size(); ++k)
+            if (ParticleEffect* effect = allWheelParticles[k].get())
+                effect->emission = totalSlip > entry.slip && k == static_cast<std::size_t>(index);
+    }
+}
+
+void VTX_WheelCollider::Drift() {
+    const WheelHit& hit = groundQuery();
+    const glm::vec3 v = object().inverseTransformDirection(carVelocity());
+    const float s = v.x * v.x / 10.0f + std::abs(hit.forwardSlip * hit.forwardSlip) * 0.5f;
+
+    if (wheelrules::isFront(slot())) {
+        forwardFrictionCurve.extremumValue = clamp(1.0f - s, 0.1f, maxForwardStiffness);
+        forwardFrictionCurve.asymptoteValue = clamp(0.75f - 0.5f * s, 0.1f, minForwardStiffness);
+    } else {
+        forwardFrictionCurve.extremumValue = clamp(1.0f - s, 1.0f, maxForwardStiffness);
+        forwardFrictionCurve.asymptoteValue = clamp(0.75f - 0.5f * s, 1.2f, minForwardStiffness);
+    }
+    sidewaysFrictionCurve.extremumValue = clamp(1.0f - s, 0.5f, maxSidewaysStiffness);
+    sidewaysFrictionCurve.asymptoteValue = clamp(0.75f - 0.5f * s, 0.5f, minSidewaysStiffness);
+}
+
+void VTX_WheelCollider::SkidMarks() {
+    const WheelHit& hit = groundQuery();
+    wheelSlipAmountForward = std::abs(hit.forwardSlip);
+    wheelSlipAmountSideways = std::abs(hit.sidewaysSlip);
+    totalSlip = lerpClamped(totalSlip, wheelSlipAmountSideways + wheelSlipAmountForward,
+                            engine().time().fixedDeltaTime * 3.0f);
+
+    VTX_Skidmarks* marks = skidmarks.get();
+    if (!marks) return;
+    if (wheelSlipAmountForward + wheelSlipAmountSideways > startSlipValue) {
+        const glm::vec3 velocity = carVelocity();
+        const glm::vec3 point = hit.point + 2.0f * velocity * engine().time().deltaTime();
+        if (glm::length(velocity) > 1.0f)
+            lastSkidmark = marks->AddSkidMark(point, hit.normal, totalSlip, lastSkidmark);
+        else
+            lastSkidmark = -1;
+    } else {
+        lastSkidmark = -1;
+    }
+}
+
+bool VTX_WheelCollider::isSkidding() {
+    for (const Ref<VTX_WheelCollider>& w : allWheelColliders)
+        if (w && w->totalSlip > startSlipValue) return true;
+    return false;
+}
+
+void VTX_WheelCollider::Audio() {
+    AudioPlayer* player = audioSource.get();
+    if (!player) return;  // no skid player (it was removed with its object)
+    if (VTXSettings().useSharedAudioSources && isSkidding()) return;
+
+    if (totalSlip > startSlipValue) {
+        if (player->clip != audioClip) player->clip = audioClip;
+        if (!player->isPlaying()) player->play();
+        if (glm::length(carVelocity()) > 1.0f) {
+            player->volume = lerpClamped(0.0f, 1.0f, totalSlip);
+            player->pitch = lerpClamped(1.0f, 0.8f, player->volume);
+        } else {
+            player->volume = 0.0f;
+        }
+    } else {
+        player->volume = 0.0f;
+        if (player->volume <= 0.05f && player->isPlaying()) player->stop();
+    }
+}
+
+std::int32_t VTX_WheelCollider::GetGroundMaterialIndex() {
+    const WheelHit& hit = groundQuery();
+    if (hit.point == glm::vec3(0.0f)) return 0;
+
+    const VTX_GroundMaterials& table = VTXGroundMaterials();
+    const std::string* touched = hit.material ? &hit.material->name : nullptr;
+    std::int32_t index = 0;
+    bool matched = false;
+    for (std::size_t i = 0; i < table.frictions.size(); ++i) {
+        if (touched && *touched == table.frictions[i].groundMaterial) {
+            index = static_cast<std::int32_t>(i);
+            matched = true;
+        }
+    }
+
+    if (!matched && table.useTerrainSplatMapForGroundFrictions && touched &&
+        *touched == table.terrainPhysicMaterial && mTerrainData) {
+        const glm::vec3 p = ConvertToSplatMapCoordinate(object().position());
+        const auto z = static_cast<std::int64_t>(p.z);
+        const auto x = static_cast<std::int64_t>(p.x);
+        const auto textures = static_cast<std::int64_t>(mNumTextures);
+        // Off the map (a wheel beyond the terrain's edge) leaves the index as it is.
+        if (z >= 0 && z < alphamapHeight && x >= 0 && x < alphamapWidth) {
+            const std::size_t base = static_cast<std::size_t>((z * alphamapWidth + x) * textures);
+            for (std::int64_t t = 0; t < textures; ++t)
+                if (mSplatmapData[base + static_cast<std::size_t>(t)] > 0.0f)
+                    index = static_cast<std::int32_t>(t);
+        }
+    }
+    return index;
+}
+
+glm::vec3 VTX_WheelCollider::ConvertToSplatMapCoordinate(const glm::vec3& playerPos) const {
+    const TerrainCollider* terrain = mTerrainData.get();
+    if (!terrain) return glm::vec3(0.0f);
+    const glm::vec3 corner = terrain->object().position();
+    const glm::vec3 size = terrain->size;
+    return glm::vec3((playerPos.x - corner.x) / size.x * static_cast<float>(alphamapWidth), 0.0f,
+                     (playerPos.z - corner.z) / size.z * static_cast<float>(alphamapHeight));
+}
+
+// =============================================================================== frame
+
+void VTX_WheelCollider::onFrame() {
+    WheelAlign();
+}
+
+void VTX_WheelCollider::WheelAlign() {
+    SceneObject* model = wheelModel.get();
+    if (!model) {
+        const VTX_CarControllerV3* car = carController.get();
+        const std::string carName = car ? car->object().name() : object().root().name();
+        engine().log().error(object().name() + " wheel of the " + carName +
+                             " is missing wheel model. This wheel is disabled");
+        setEnabled(false);
+        return;
+    }
+    PhysicsWheel* wheel = wheelCollider.get();
+    if (!wheel) return;
+
+    const float dt = engine().time().deltaTime();
+    const glm::vec3 position = object().position();
+    const glm::vec3 up = object().up();
+    const float travel = wheel->suspensionDistance;
+
+    const WheelHit& hit = groundQuery();
+    float c = travel;
+    if (wheel->isGrounded())
+        c = 1.0f - ((glm::dot(position - hit.point, up) - wheel->radius * carScale()) / travel);
+    compression = lerpClamped(compression, c, dt * 50.0f);
+
+    model->setPosition(position + up * ((compression - 1.0f) * travel));
+
+    // Kept within one turn so a long run does not eat the float's precision.
+    wheelRotation = std::fmod(wheelRotation + wheel->rpm() * 6.0f * dt, 360.0f);
+    const glm::quat wheelRot = object().rotation();
+    model->setRotation(wheelRot *
+                       quatFromEuler(glm::vec3(wheelRotation, wheel->steerAngle(), wheelRot.z)));
+
+    // Camber tilts the wheel object itself about its forward axis, outwards on both sides.
+    const float side = object().localPosition().x > 0.0f ? camber : -camber;
+    object().setLocalRotation(angleAxis(side, kForward));
+}
+
+// =============================================================================== fields
+
+void VTX_WheelCollider::describe(TypeBuilder<VTX_WheelCollider>& t) {
+    t.field("wheelModel", &VTX_WheelCollider::wheelModel)
+        .field("camber", &VTX_WheelCollider::camber)
+        .field("compression", &VTX_WheelCollider::compression);
+}
+
+}  // namespace ts
