@@ -1,0 +1,78 @@
+// Cost of the audio system's frame: every player's mix computed and pushed, on the
+// silent backend. A steady frame should allocate nothing.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "platform/audio/audio_player.h"
+#include "platform/audio/audio_system.h"
+#include "platform/engine.h"
+
+namespace {
+
+std::atomic<long> gAllocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// A moving car's worth of players (a quarter with a filter) heard by a chase camera.
+void BM_AudioFrame(benchmark::State& state) {
+    ts::Engine::Config config;
+    config.assetsRoot = TS_SOURCE_DIR "/assets";
+    ts::Engine engine(config);
+    engine.log().setEchoToStderr(false);
+    auto& audio = engine.addSystem<ts::AudioSystem>(engine, std::make_unique<ts::SilentBackend>());
+    auto clip = std::make_shared<ts::AudioClip>();
+    clip->samples.assign(22050, 100);
+    ts::SceneObject& car = engine.createObject("Car");
+    ts::SceneObject& camera = engine.createObject("Camera");
+    audio.setListener(&camera);
+    for (int i = 0; i < state.range(0); ++i) {
+        ts::SceneObject& o = engine.createObject("Player" + std::to_string(i), &car);
+        auto& p = o.addComponent<ts::AudioPlayer>();
+        p.clip = clip;
+        p.loop = true;
+        p.spatialBlend = 1.0f;
+        p.minDistance = 5.0f;
+        p.maxDistance = 50.0f;
+        if (i % 4 == 0) o.addComponent<ts::LowPassFilter>().cutoffFrequency = 3000.0f;
+        p.play();
+    }
+    float z = 0.0f;
+    auto step = [&] {
+        z += 0.5f;
+        car.setPosition({0.0f, 0.0f, z});
+        camera.setPosition({0.0f, 2.0f, z - 6.0f});
+        engine.frame(0.02);
+    };
+    for (int i = 0; i < 3; ++i) step();
+    const long before = gAllocations.load();
+    for (auto _ : state) step();
+    state.counters["allocs/frame"] =
+        static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+    if (state.range(0) > 0)
+        state.counters["ns/player"] = benchmark::Counter(
+            static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()),
+            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AudioFrame)->Arg(0)->Arg(20)->Arg(200);
+
+}  // namespace
+
+BENCHMARK_MAIN();
