@@ -86,11 +86,15 @@ TEST(WheelRest, ParkedCarHoldsStill) {
         car.setBrake(c.brake);
         const glm::vec3 start = world.pose(car.body).position;
         float maxRpm = 0.0f;
+        glm::vec3 settled{0.0f};
         for (int i = 0; i < 500; ++i) {
             world.step(0.02f);
             for (const Wheel* w : car.wheels) maxRpm = std::max(maxRpm, std::fabs(w->rpm()));
+            if (i == 99) settled = world.pose(car.body).position;
         }
         const glm::vec3 end = world.pose(car.body).position;
+        // After the springs have settled (2 s) it does not creep at all.
+        EXPECT_LT(glm::length(end - settled), 1e-3f) << c.name;
         const glm::vec3 along = tilt * kForward;
         EXPECT_LT(std::fabs(glm::dot(end - start, along)), c.maxMove) << c.name;
         EXPECT_LT(std::fabs(glm::dot(end - start, kRight)), c.maxMove) << c.name;

@@ -38,8 +38,9 @@
 //   damping rate (N·m·s/rad, acts like a viscous brake), then the tyre reaction and the brake are
 //   solved together with the body's motion (implicitly): the brake torque always opposes the spin,
 //   never reverses it, and holds the wheel locked when it is strong enough. Because the solve is
-//   implicit in the slip, a locked, free or parked wheel does not oscillate, and a parked car
-//   with its brakes on holds on a slope.
+//   implicit in the slip, a locked, free or parked wheel does not oscillate. Below 0.1 m/s of
+//   creep the tyre sticks outright up to its curve's peak (static friction), so a parked car
+//   with its brakes on holds on a slope instead of creeping.
 //
 // Units: metres, kg, N, N·m, rad/s; rpm = ω × 60 / 2π; steer angle degrees.
 #include <cstdint>

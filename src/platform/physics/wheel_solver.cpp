@@ -18,8 +18,14 @@ float signOf(float x) {
 // Smallest p in [0, pMax] with p = dtLoad × curve(slipAt(p)); g(p) = p − dtLoad × curve(...)
 // starts ≤ 0 and ends ≥ 0 by construction of pMax. Illinois false position: a handful of curve
 // evaluations, robust on the curve's kinks.
+// With `stick` (the contact creeps slower than WheelSolver::kStaticSpeed) an impulse that stops
+// the slip completely within the curve's peak is taken whole: static friction, so a parked car
+// does not creep at the tiny slip the curve would need to hold it.
 template <class SlipAt>
-float solveImpulse(float pMax, float dtLoad, const FrictionCurve& curve, SlipAt slipAt) {
+float solveImpulse(float pStick, float pPeak, float dtLoad, const FrictionCurve& curve, bool stick,
+                   SlipAt slipAt) {
+    if (stick && pStick <= pPeak) return pStick;
+    const float pMax = std::min(pStick, pPeak);
     if (pMax <= 0.0f || dtLoad <= 0.0f) return 0.0f;
     auto g = [&](float p) { return p - dtLoad * curve.evaluate(slipAt(p)); };
     float a = 0.0f, fa = g(0.0f);
@@ -164,14 +170,14 @@ void WheelSolver::solveFriction(Row& row) {
     const float vsFree = glm::dot(vrel, row.s) - row.ks * row.ps;
     const float inf = std::numeric_limits<float>::infinity();
 
+    const bool slow = std::fabs(vfFree) < kStaticSpeed && std::fabs(row.omega1 * r) < kStaticSpeed;
     // Longitudinal, first as if the wheel were held still.
     float pf = 0.0f;
     {
         const float sigma = signOf(-vfFree);
         const float u0 = std::fabs(vfFree);
         const float pStick = row.kf > 0.0f ? u0 / row.kf : inf;
-        const float pMax = std::min(pStick, dtLoad * fc.peak());
-        const float p = solveImpulse(pMax, dtLoad, fc, [&](float q) {
+        const float p = solveImpulse(pStick, dtLoad * fc.peak(), dtLoad, fc, slow, [&](float q) {
             const float vf = vfFree + row.kf * sigma * q;
             const float u = std::max(u0 - row.kf * q, 0.0f);
             return u / std::max(std::fabs(vf), kMinSlipSpeed);
@@ -186,8 +192,7 @@ void WheelSolver::solveFriction(Row& row) {
         const float u0Signed = omega2 * r - vfFree;
         const float sigma = signOf(u0Signed);
         const float u0 = std::fabs(u0Signed);
-        const float pMax = std::min(u0 / a, dtLoad * fc.peak());
-        const float p = solveImpulse(pMax, dtLoad, fc, [&](float q) {
+        const float p = solveImpulse(u0 / a, dtLoad * fc.peak(), dtLoad, fc, slow, [&](float q) {
             const float vf = vfFree + row.kf * sigma * q;
             const float wr = (omega2 - sigma * q * r * invI) * r;
             const float u = std::max(u0 - a * q, 0.0f);
@@ -203,10 +208,11 @@ void WheelSolver::solveFriction(Row& row) {
         const float sigma = signOf(-vsFree);
         const float u0 = std::fabs(vsFree);
         const float pStick = row.ks > 0.0f ? u0 / row.ks : inf;
-        const float pMax = std::min(pStick, dtLoad * sc.peak());
         const float den = std::max(std::fabs(vfEnd), kMinSlipSpeed);
-        const float p = solveImpulse(
-            pMax, dtLoad, sc, [&](float q) { return std::max(u0 - row.ks * q, 0.0f) / den; });
+        const bool slowSide = std::fabs(vfEnd) < kStaticSpeed && u0 < kStaticSpeed;
+        const float p =
+            solveImpulse(pStick, dtLoad * sc.peak(), dtLoad, sc, slowSide,
+                         [&](float q) { return std::max(u0 - row.ks * q, 0.0f) / den; });
         ps = sigma * p;
     }
 

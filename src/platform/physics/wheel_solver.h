@@ -52,6 +52,9 @@ class WheelSolver {
     // Slip denominators never drop below this (m/s): the low-speed treatment. Small, so that a
     // parked car's stick is nearly rigid.
     static constexpr float kMinSlipSpeed = 0.01f;
+    // Below this creep speed (m/s) along and across the tyre, friction sticks outright up to
+    // the curve's peak (static friction).
+    static constexpr float kStaticSpeed = 0.1f;
     static constexpr int kIterations = 8;
 
     WheelSolver();
