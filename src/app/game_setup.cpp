@@ -3,6 +3,10 @@
 #include <chrono>
 
 #include "app/probes.h"
+#include "platform/audio/audio_player.h"
+#include "platform/audio/audio_system.h"
+#include "platform/mesh/mesh_renderer.h"
+#include "platform/physics/physics.h"
 #include "platform/store/data_location.h"
 #include "platform/store/sqlite_store.h"
 #include "platform/widgets.h"
@@ -11,6 +15,9 @@ namespace ts::app {
 
 void registerAllTypes(TypeRegistry& types) {
     registerWidgetTypes(types);
+    registerMeshTypes(types);
+    registerPhysicsTypes(types);
+    registerAudioTypes(types);
     registerProbeTypes(types);
 }
 
@@ -35,7 +42,7 @@ bool loadSceneList(Engine& engine) {
     return true;
 }
 
-GameContext makeGame(const AppOptions& options) {
+GameContext makeGame(const AppOptions& options, const GameOptions& game) {
     GameContext g;
     Engine::Config config;
     config.assetsRoot = resolveAssetsDir(options);
@@ -50,6 +57,8 @@ GameContext makeGame(const AppOptions& options) {
     KeyValueStore* store = g.store.get();
     engine.setBeforeSceneLoad([store] { store->flush(); });
     registerAllTypes(engine.types());
+    engine.addSystem<PhysicsSystem>(engine);
+    addAudioSystem(engine, game.audio);
     loadSceneList(engine);
     return g;
 }

@@ -23,8 +23,12 @@ struct GameContext {
     std::unique_ptr<Engine> engine;
 };
 
+struct GameOptions {
+    bool audio = false;  // true: play through OpenAL Soft when a device exists; false: silent
+};
+
 // An engine over the options' assets folder and seed, with the persistent progress
-// store of the options' data folder (flushed before every scene load).
-GameContext makeGame(const AppOptions& options);
+// store of the options' data folder (flushed before every scene load), physics and audio.
+GameContext makeGame(const AppOptions& options, const GameOptions& game = {});
 
 }  // namespace ts::app

@@ -58,7 +58,7 @@ int runHeadless(const AppOptions& options, const PlayArgs& args) {
 }
 
 int runWindowedGame(const AppOptions& options, const PlayArgs& args) {
-    auto game = makeGame(options);
+    auto game = makeGame(options, GameOptions{.audio = !args.window.mute});
     Engine& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
     std::string scene = args.scene;
