@@ -11,23 +11,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/engine.h"
 
-namespace {
-
-std::atomic<long> gAllocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "common/alloc_counter.h"
 
 namespace {
 
@@ -62,10 +46,10 @@ void BM_AudioFrame(benchmark::State& state) {
         engine.frame(0.02);
     };
     for (int i = 0; i < 3; ++i) step();
-    const long before = gAllocations.load();
+    const long before = ts::bench::allocationCount();
     for (auto _ : state) step();
-    state.counters["allocs/frame"] =
-        static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+    state.counters["allocs/frame"] = static_cast<double>(ts::bench::allocationCount() - before) /
+                                     static_cast<double>(state.iterations());
     if (state.range(0) > 0)
         state.counters["ns/player"] = benchmark::Counter(
             static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()),

@@ -5,26 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "common/alloc_counter.h"
 #include "platform/engine.h"
-
-namespace {
-
-// Allocation counter for the whole binary: a steady frame should allocate nothing.
-std::atomic<long> gAllocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -51,10 +33,10 @@ void BM_FrameWithIdleBehaviours(benchmark::State& state) {
     for (int i = 0; i < state.range(0); ++i)
         engine.createObject("Idle" + std::to_string(i)).addComponent<Idle>();
     for (int i = 0; i < 3; ++i) engine.frame(0.02);
-    const long before = gAllocations.load();
+    const long long before = ts::bench::allocationCount();
     for (auto _ : state) engine.frame(0.02);  // one physics step and one per-frame pass each
-    state.counters["allocs/frame"] =
-        static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+    state.counters["allocs/frame"] = static_cast<double>(ts::bench::allocationCount() - before) /
+                                     static_cast<double>(state.iterations());
     if (state.range(0) > 0)
         state.counters["ns/behaviour"] = benchmark::Counter(
             static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()),
@@ -68,10 +50,10 @@ void BM_SequenceWaitResume(benchmark::State& state) {
     auto& w = engine.createObject("W").addComponent<Waiter>();
     for (int i = 0; i < state.range(0); ++i) w.start(w.loop());
     for (int i = 0; i < 3; ++i) engine.frame(0.02);
-    const long before = gAllocations.load();
+    const long long before = ts::bench::allocationCount();
     for (auto _ : state) engine.frame(0.02);  // every sequence resumes and waits again
-    state.counters["allocs/frame"] =
-        static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+    state.counters["allocs/frame"] = static_cast<double>(ts::bench::allocationCount() - before) /
+                                     static_cast<double>(state.iterations());
     state.counters["resumes"] = benchmark::Counter(
         static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()),
         benchmark::Counter::kIsRate);

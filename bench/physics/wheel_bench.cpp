@@ -15,32 +15,7 @@
 #include "core/vecmath.h"
 #include "platform/physics/physics_world.h"
 
-// Allocation counter for the whole binary: operator new is global by nature, so this one counter
-// is too. Only this benchmark binary replaces it.
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    return operator new(n);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "common/alloc_counter.h"
 
 namespace {
 
@@ -188,9 +163,9 @@ void runSteps(benchmark::State& state) {
     long long steps = 0;
     long long allocations = 0;
     for (auto _ : state) {
-        const long long before = gAllocations.load(std::memory_order_relaxed);
+        const long long before = ts::bench::allocationCount();
         car.step();
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += ts::bench::allocationCount() - before;
         if (++steps % kResetEvery == 0) {
             state.PauseTiming();
             car.reset();

@@ -17,24 +17,7 @@
 
 #include "platform/store/sqlite_store.h"
 
-// Counting allocator for this binary only. GCC flags free() on memory from operator new, which is
-// exactly the pairing a replacement allocator needs.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "common/alloc_counter.h"
 
 namespace {
 
@@ -67,13 +50,13 @@ void BM_UnchangedWrite(benchmark::State& state) {
     ts::SqliteProgressStore& store = bench.store();
     const std::string_view key = "Cash";
     const uint64_t statementsBefore = store.statementsExecuted();
-    const long long allocationsBefore = gAllocations.load();
+    const long long allocationsBefore = ts::bench::allocationCount();
     for (auto _ : state) {
         store.setInt(key, 1000);
         benchmark::ClobberMemory();
     }
     state.counters["allocations"] =
-        benchmark::Counter(static_cast<double>(gAllocations.load() - allocationsBefore));
+        benchmark::Counter(static_cast<double>(ts::bench::allocationCount() - allocationsBefore));
     state.counters["statements"] =
         benchmark::Counter(static_cast<double>(store.statementsExecuted() - statementsBefore));
 }
@@ -84,14 +67,14 @@ void BM_ChangedWrite(benchmark::State& state) {
     ts::SqliteProgressStore& store = bench.store();
     const std::string_view key = "Cash";
     int32_t cash = 0;
-    const long long allocationsBefore = gAllocations.load();
+    const long long allocationsBefore = ts::bench::allocationCount();
     for (auto _ : state) {
         store.setInt(key, ++cash);
         benchmark::ClobberMemory();
     }
     // Includes the writer thread's allocations for its batches, if it saved meanwhile.
     state.counters["allocations"] =
-        benchmark::Counter(static_cast<double>(gAllocations.load() - allocationsBefore));
+        benchmark::Counter(static_cast<double>(ts::bench::allocationCount() - allocationsBefore));
 }
 BENCHMARK(BM_ChangedWrite);
 
