@@ -167,37 +167,43 @@ void Engine::processDestroys() {
         if (auto* o = r.get()) detach(*o);  // frees the tree
 }
 
+namespace {
+
+// Visits shown, live objects depth-first in hierarchy order until `visit` returns true.
+template <class Visit>
+bool visitShown(SceneObject& o, Visit& visit) {
+    if (!o.activeInHierarchy() || o.destroyRequested()) return false;
+    if (visit(o)) return true;
+    for (std::size_t i = 0; i < o.childCount(); ++i)
+        if (visitShown(o.child(i), visit)) return true;
+    return false;
+}
+
+template <class Visit>
+void visitShown(std::span<const std::unique_ptr<SceneObject>> roots, Visit visit) {
+    for (auto& r : roots)
+        if (visitShown(*r, visit)) return;
+}
+
+}  // namespace
+
 SceneObject* Engine::findWithTag(std::string_view tag) const {
     SceneObject* found = nullptr;
-    auto visit = [&](auto& self, SceneObject& o) -> bool {
-        if (!o.activeInHierarchy() || o.destroyRequested()) return false;
-        if (o.tag() == tag) {
-            found = &o;
-            return true;
-        }
-        for (std::size_t i = 0; i < o.childCount(); ++i)
-            if (self(self, o.child(i))) return true;
-        return false;
-    };
-    for (auto& r : roots_)
-        if (visit(visit, *r)) break;
+    visitShown(roots(), [&](SceneObject& o) { return o.tag() == tag && (found = &o); });
     return found;
 }
 
 std::vector<SceneObject*> Engine::findAllWithTag(std::string_view tag) const {
     std::vector<SceneObject*> out;
-    auto visit = [&](auto& self, SceneObject& o) -> void {
-        if (!o.activeInHierarchy() || o.destroyRequested()) return;
+    visitShown(roots(), [&](SceneObject& o) {
         if (o.tag() == tag) out.push_back(&o);
-        for (std::size_t i = 0; i < o.childCount(); ++i) self(self, o.child(i));
-    };
-    for (auto& r : roots_) visit(visit, *r);
+        return false;
+    });
     return out;
 }
 
 SceneObject* Engine::find(std::string_view nameOrPath) const {
-    if (nameOrPath.find('/') != std::string_view::npos) {
-        const auto slash = nameOrPath.find('/');
+    if (const auto slash = nameOrPath.find('/'); slash != std::string_view::npos) {
         const auto first = nameOrPath.substr(0, slash);
         for (auto& r : roots_) {
             if (r->name() != first || r->destroyRequested()) continue;
@@ -207,18 +213,7 @@ SceneObject* Engine::find(std::string_view nameOrPath) const {
         return nullptr;
     }
     SceneObject* found = nullptr;
-    auto visit = [&](auto& self, SceneObject& o) -> bool {
-        if (!o.activeInHierarchy() || o.destroyRequested()) return false;
-        if (o.name() == nameOrPath) {
-            found = &o;
-            return true;
-        }
-        for (std::size_t i = 0; i < o.childCount(); ++i)
-            if (self(self, o.child(i))) return true;
-        return false;
-    };
-    for (auto& r : roots_)
-        if (visit(visit, *r)) break;
+    visitShown(roots(), [&](SceneObject& o) { return o.name() == nameOrPath && (found = &o); });
     return found;
 }
 
