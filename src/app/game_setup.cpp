@@ -10,6 +10,7 @@
 #include "platform/store/data_location.h"
 #include "platform/store/sqlite_store.h"
 #include "platform/widgets.h"
+#include "vehicle/register_vehicle_types.h"
 
 namespace ts::app {
 
@@ -18,6 +19,7 @@ void registerAllTypes(TypeRegistry& types) {
     registerMeshTypes(types);
     registerPhysicsTypes(types);
     registerAudioTypes(types);
+    registerVehicleTypes(types);
     registerProbeTypes(types);
 }
 

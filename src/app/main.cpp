@@ -5,6 +5,7 @@
 #include "app/app_options.h"
 #include "app/play_command.h"
 #include "app/store_command.h"
+#include "app/vehicle_commands.h"
 
 int main(int argc, char** argv) {
     using namespace ts::app;
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     addStoreCommand(app, options, exitCode);
     addPlayCommand(app, options, exitCode);
+    addVehicleCommands(app, options, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -1,32 +1,46 @@
-// Until the scene's physics components exist, a car has no rigid body: every query answers
-// "none" and the operations do nothing.
 #include "vehicle/rigid_access.h"
+
+#include "platform/physics/physics.h"
+#include "vehicle/wheel_collider.h"
 
 namespace ts {
 
-void findRigidBody(SceneObject&, Ref<RigidBody>& out) {
-    out = Ref<RigidBody>();
+void findRigidBody(SceneObject& object, Ref<RigidBody>& out) {
+    out.reset(object.getComponent<RigidBody>());
 }
-void rigidSetMaxAngularVelocity(RigidBody&, float) {}
-float rigidAngularDrag(const RigidBody&) {
-    return 0.0f;
+void rigidSetMaxAngularVelocity(RigidBody& body, float radPerSecond) {
+    body.setMaxAngularVelocity(radPerSecond);
 }
-void rigidSetAngularDrag(RigidBody&, float) {}
-glm::vec3 rigidVelocity(const RigidBody&) {
-    return glm::vec3(0.0f);
+float rigidAngularDrag(const RigidBody& body) {
+    return body.angularDrag;
 }
-glm::vec3 rigidAngularVelocity(const RigidBody&) {
-    return glm::vec3(0.0f);
+void rigidSetAngularDrag(RigidBody& body, float drag) {
+    body.setAngularDrag(drag);
 }
-void rigidAddRelativeAngularAcceleration(RigidBody&, const glm::vec3&) {}
-void rigidSetCenterOfMass(RigidBody&, const glm::vec3&) {}
-void rigidSetKinematic(RigidBody&, bool) {}
+glm::vec3 rigidVelocity(const RigidBody& body) {
+    return body.velocity();
+}
+glm::vec3 rigidAngularVelocity(const RigidBody& body) {
+    return body.angularVelocity();
+}
+void rigidAddRelativeAngularAcceleration(RigidBody& body, const glm::vec3& localRadPerSecond2) {
+    body.addRelativeTorque(localRadPerSecond2, ForceMode::Acceleration);
+}
+void rigidSetCenterOfMass(RigidBody& body, const glm::vec3& local) {
+    body.setCenterOfMass(local);
+}
+void rigidSetKinematic(RigidBody& body, bool kinematic) {
+    body.setKinematic(kinematic);
+}
 
-float wheelSteerAngle(const VTX_WheelCollider&) {
-    return 0.0f;
+// The physics wheel sits on the wheel component's own object.
+float wheelSteerAngle(const VTX_WheelCollider& wheel) {
+    const PhysicsWheel* w = wheel.object().getComponent<PhysicsWheel>();
+    return w ? w->steerAngle() : 0.0f;
 }
-bool wheelIsGrounded(const VTX_WheelCollider&) {
-    return false;
+bool wheelIsGrounded(const VTX_WheelCollider& wheel) {
+    const PhysicsWheel* w = wheel.object().getComponent<PhysicsWheel>();
+    return w && w->isGrounded();
 }
 
 }  // namespace ts
