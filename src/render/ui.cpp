@@ -48,6 +48,17 @@ void centredText(ImDrawList* dl, ImFont* font, float px, const ScreenRect& r, Im
     shadowedText(dl, font, px, ImVec2(c.x - size.x * 0.5f, c.y - size.y * 0.5f), col, text);
 }
 
+// Whether a shown text widget sits anywhere below `o` (the button then shows that
+// instead of its own label).
+bool hasShownTextBelow(const SceneObject& o) {
+    for (std::size_t i = 0; i < o.childCount(); ++i) {
+        const SceneObject& c = o.child(i);
+        if (!c.activeInHierarchy()) continue;
+        if (c.getComponent<TextWidget>() || hasShownTextBelow(c)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Ui::Ui(Window& window, UiSettings settings) : settings_(std::move(settings)) {
@@ -231,8 +242,7 @@ void Ui::drawWidgets(Engine& engine, int width, int height) {
                 ImGui::PopStyleVar();
                 ImGui::PopID();
                 // The label, unless a text widget of the button's own subtree says it.
-                if (!button->label.empty() && !text &&
-                    o.getComponentsInChildren<TextWidget>(false).empty()) {
+                if (!button->label.empty() && !text && !hasShownTextBelow(o)) {
                     const float px = std::min(rect.size().y * 0.45f, 64.0f * scale * 1.5f);
                     ScreenRect lr{rect.min + press, rect.max + press};
                     centredText(dl, large_, px, lr,
