@@ -80,5 +80,39 @@ TEST_F(OffscreenGl, TestSceneShowsSkyAboveAndTheCarInTheMiddle) {
     EXPECT_GT(mid.r, mid.b + 0.2f);
 }
 
+TEST_F(OffscreenGl, SkidMarksDarkenTheRoadAndSpritesShowOverTheSky) {
+    auto roadMesh = std::make_shared<Mesh>(makeRoadStrip(12.0f, 2000.0f, 200));
+    auto carMesh = std::make_shared<Mesh>(makeBox({1.8f, 1.3f, 4.2f}));
+    RenderFrame f = testScene(roadMesh, carMesh);
+    renderer->render(f, kW, kH);
+    const Image before = readFramebuffer(kW, kH);
+    // A wide mark on the road right in front of the camera (bottom of the picture),
+    // and a white sprite high in the sky.
+    f.skids.push_back(
+        {{glm::vec3(-3, 0, -5), glm::vec3(3, 0, -5), glm::vec3(3, 0, -3), glm::vec3(-3, 0, -3)},
+         1.0f});
+    f.sprites.push_back({glm::vec3(0, 12, 30), 6.0f, glm::vec4(1, 1, 1, 1)});
+    renderer->render(f, kW, kH);
+    const Image after = readFramebuffer(kW, kH);
+    const auto roadBand = [](const Image& i) { return i.mean(kW / 3, kH - 12, kW * 2 / 3, kH); };
+    EXPECT_LT(glm::length(roadBand(after)), glm::length(roadBand(before)) * 0.5f);
+    // Project the sprite's centre to find it.
+    const glm::mat4 vp = projectionMatrix(f.camera, float(kW) / kH) * viewMatrix(f.camera);
+    const glm::vec4 clip = vp * glm::vec4(0, 12, 30, 1);
+    const int sx = int((clip.x / clip.w * 0.5f + 0.5f) * kW);
+    const int sy = int((0.5f - clip.y / clip.w * 0.5f) * kH);
+    ASSERT_GT(sy, 2);
+    const glm::vec3 spot = after.mean(sx - 2, sy - 2, sx + 2, sy + 2);
+    const glm::vec3 sky = before.mean(sx - 2, sy - 2, sx + 2, sy + 2);
+    EXPECT_GT(spot.r, 0.9f);
+    EXPECT_GT(spot.r, sky.r + 0.2f);
+    // The fade: a mark at alpha 0 leaves the road as it was.
+    f.skids.back().alpha = 0.0f;
+    f.sprites.clear();
+    renderer->render(f, kW, kH);
+    EXPECT_NEAR(glm::length(roadBand(readFramebuffer(kW, kH))), glm::length(roadBand(before)),
+                0.01f);
+}
+
 }  // namespace
 }  // namespace ts::render
