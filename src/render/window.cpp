@@ -1,4 +1,5 @@
 #include "render/window.h"
+#include <cstdlib>
 
 #include <SDL2/SDL.h>
 
@@ -8,6 +9,14 @@ namespace ts::render {
 
 DisplayStatus probeDisplay() {
     DisplayStatus status;
+    // Without either variable no X or Wayland display can answer; asking anyway makes the
+    // Wayland client library print a complaint about XDG_RUNTIME_DIR.
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x || !*x) && (!wayland || !*wayland)) {
+        status.reason = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return status;
+    }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         status.reason = SDL_GetError();
