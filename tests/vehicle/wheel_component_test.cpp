@@ -14,6 +14,7 @@
 #include "core/math.h"
 #include "core/vecmath.h"
 #include "platform/audio/audio_player.h"
+#include "platform/audio/audio_system.h"
 #include "platform/engine.h"
 #include "platform/mesh/mesh_renderer.h"
 #include "platform/physics/physics.h"
@@ -107,24 +108,25 @@ json carTemplate(const CarOptions& o) {
             {"children", children}};
 }
 
-std::shared_ptr<VTX_GroundMaterials> surfaces() {
-    auto table = std::make_shared<VTX_GroundMaterials>();
-    table->frictions = {
-        {"Asphalt", 1.0f, 1.0f, 0.25f, 1.0f, {}, nullptr},
-        {"Grass", 0.6f, 0.55f, 0.35f, 8.0f, {}, nullptr},
-        {"Sand", 0.45f, 0.45f, 0.4f, 12.0f, {}, nullptr},
-    };
-    table->useTerrainSplatMapForGroundFrictions = true;
-    table->terrainPhysicMaterial = "Terrain";
-    return table;
-}
-
 class WheelFixture : public ::testing::Test {
   protected:
     void SetUp() override { makeEngine(BehaviorType::Custom); }
 
-    void makeEngine(BehaviorType behaviour,
-                    std::shared_ptr<VTX_GroundMaterials> table = surfaces()) {
+    // Asphalt (with the skid clip), grass and sand; the terrain's material picks by weights.
+    std::shared_ptr<VTX_GroundMaterials> surfaces() {
+        auto table = std::make_shared<VTX_GroundMaterials>();
+        table->frictions = {
+            {"Asphalt", 1.0f, 1.0f, 0.25f, 1.0f, {}, loadClip(engine_->resources(), "Audio/skid")},
+            {"Grass", 0.6f, 0.55f, 0.35f, 8.0f, {}, nullptr},
+            {"Sand", 0.45f, 0.45f, 0.4f, 12.0f, {}, nullptr},
+        };
+        table->useTerrainSplatMapForGroundFrictions = true;
+        table->terrainPhysicMaterial = "Terrain";
+        return table;
+    }
+
+    void makeEngine(BehaviorType behaviour, std::shared_ptr<VTX_GroundMaterials> table = nullptr,
+                    bool sharedSkidSound = false) {
         Engine::Config config;
         config.assetsRoot = std::filesystem::path(TS_SOURCE_DIR) / "assets";
         engine_ = std::make_unique<Engine>(config);
@@ -135,16 +137,17 @@ class WheelFixture : public ::testing::Test {
         registerPhysicsTypes(engine_->types());
         registerVehicleTypes(engine_->types());
         physics_ = &engine_->addSystem<PhysicsSystem>(*engine_);
+        engine_->addSystem<AudioSystem>(*engine_, std::make_unique<SilentBackend>());
         for (const char* m : {"Asphalt", "Grass", "Sand", "Terrain", "Ice"})
             physics_->addMaterial({m, 0.9f, 0.0f});
 
         auto settings = std::make_shared<VTX_Settings>();
         settings->behaviorType = behaviour;
         settings->overrideFixedTimeStep = false;
-        settings->useSharedAudioSources = false;
+        settings->useSharedAudioSources = sharedSkidSound;
         settings->useFixedWheelColliders = false;
         vtxSettingsStore(*engine_).set(settings);
-        vtxGroundMaterialsStore(*engine_).set(std::move(table));
+        vtxGroundMaterialsStore(*engine_).set(table ? std::move(table) : surfaces());
     }
 
     void ground(const char* material) {
@@ -701,6 +704,64 @@ TEST_F(WheelFixture, ModelsHangOnPivotsAtTheirVisualCentreAndTakeCamber) {
     const glm::vec3 offset = pivot->position() - car_->find("RL")->position();
     EXPECT_LT(glm::length(glm::cross(offset, car_->find("RL")->up())), 1e-3f);
     EXPECT_LE(glm::length(offset), 0.2f + 1e-3f);
+}
+
+TEST_F(SlidingCar, SkidSoundRisesWithTheSlipAndStopsWhenTheWheelGrips) {
+    // Each wheel has its own player, made at its wheel.
+    VTX_WheelCollider& rl = wheel("RL");
+    AudioPlayer* player = rl.skidSound();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->object().name(), "Skid Sound AudioSource");
+    EXPECT_NE(wheel("RR").skidSound(), player);
+    EXPECT_TRUE(player->loop);
+    EXPECT_EQ(player->volume, 0.0f);
+
+    const AudioClipPtr skid = loadClip(engine_->resources(), "Audio/skid");
+    ASSERT_NE(skid, nullptr);
+
+    // The smoothed slip needs a few steps to pass the 0.25 threshold.
+    int steps = 0;
+    while (rl.totalSlip <= 0.25f && steps < 50) {
+        rl.onPhysicsStep();
+        ++steps;
+    }
+    ASSERT_GT(rl.totalSlip, 0.25f);
+    rl.onPhysicsStep();
+    EXPECT_EQ(player->clip, skid);  // asphalt's clip
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_NEAR(player->volume, rl.totalSlip, 1e-5f);
+    EXPECT_NEAR(player->pitch, 1.0f - 0.2f * player->volume, 1e-5f);
+
+    // Brought to rest and gripping: the slip decays below the threshold and the sound stops.
+    controller().setEnabled(false);
+    for (const char* n : kWheels) physicsWheel(n).setBrakeTorque(0.0f);
+    body().setVelocity(glm::vec3(0.0f));
+    frames(3);
+    controller().setEnabled(true);
+    controller().isSleeping = false;
+    steps = 0;
+    while (rl.totalSlip > 0.25f && steps < 200) {
+        rl.onPhysicsStep();
+        ++steps;
+    }
+    rl.onPhysicsStep();
+    EXPECT_EQ(player->volume, 0.0f);
+    EXPECT_FALSE(player->isPlaying());
+}
+
+TEST_F(WheelFixture, SharedSkidSoundIsOnePlayerForTheWholeCar) {
+    makeEngine(BehaviorType::Custom, nullptr, true);
+    ground("Asphalt");
+    SceneObject& c = car();
+    startUp();
+    SceneObject* shared = c.find("All Audio Sources/Skid Sound AudioSource");
+    ASSERT_NE(shared, nullptr);
+    for (const char* n : kWheels)
+        EXPECT_EQ(wheel(n).skidSound(), shared->getComponent<AudioPlayer>()) << n;
+    int players = 0;
+    for (AudioPlayer* p : c.getComponentsInChildren<AudioPlayer>(true))
+        if (p->object().name() == "Skid Sound AudioSource") ++players;
+    EXPECT_EQ(players, 1);
 }
 
 }  // namespace
