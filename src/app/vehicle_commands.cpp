@@ -1,10 +1,12 @@
 #include "app/vehicle_commands.h"
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include "app/game_setup.h"
 #include "app/script_driver.h"
@@ -59,7 +61,7 @@ VTX_CarControllerV3* spawnCar(Engine& engine, const std::string& car, const glm:
 
 }  // namespace
 
-std::unique_ptr<Engine> makeToolEngine(const AppOptions& options) {
+std::unique_ptr<Engine> makeToolEngine(const AppOptions& options, bool openAL) {
     Engine::Config config;
     config.assetsRoot = resolveAssetsDir(options);
     config.seed = options.seed.value_or(1);
@@ -67,7 +69,7 @@ std::unique_ptr<Engine> makeToolEngine(const AppOptions& options) {
     registerAllTypes(engine->types());
     loadSceneList(*engine);
     engine->addSystem<PhysicsSystem>(*engine);
-    addAudioSystem(*engine, false);
+    addAudioSystem(*engine, openAL);
     return engine;
 }
 
@@ -102,7 +104,13 @@ bool runDrive(Engine& engine, const DriveArgs& args, DriveResult& result, std::o
     glm::vec3 last = car->object().position();
     bool wasChanging = false;
     int lastGear = car->currentGear;
+    const auto wallStart = std::chrono::steady_clock::now();
     for (int i = 0; i < steps; ++i) {
+        if (args.audio) {
+            // OpenAL mixes on its own clock: a frame must not run ahead of the time it stands for.
+            std::this_thread::sleep_until(
+                wallStart + std::chrono::duration<double>(static_cast<double>(i) * dt));
+        }
         engine.frame(dt);
         car = carRef.get();
         if (!car) {
@@ -219,8 +227,11 @@ void addVehicleCommands(CLI::App& app, const AppOptions& options, int& exitCode)
         ->check(CLI::Range(0.02f, 3600.0f))
         ->capture_default_str();
     drive->add_option("--csv", args->csv, "Write a per-step trace (t, speed, rpm, gear, ...)");
+    drive->add_flag("--audio", args->audio,
+                    "Play the car's sounds through OpenAL Soft in real time (ALSOFT_CONF may "
+                    "select the wave writer to record them)");
     drive->callback([args, &options, &exitCode] {
-        auto engine = makeToolEngine(options);
+        auto engine = makeToolEngine(options, args->audio);
         DriveResult result;
         if (!runDrive(*engine, *args, result, std::cerr)) {
             exitCode = kAssetError;

@@ -29,6 +29,9 @@ struct DriveArgs {
     float steer = 0.0f;  // -1 … 1
     float seconds = 30.0f;
     std::string csv;  // per-step trace file; empty: none
+    // Play the car's sounds through OpenAL Soft (even without a window), one frame per physics
+    // step paced to the wall clock, so the device hears them at their real speed.
+    bool audio = false;
 };
 
 // One physics step of a drive, as the trace records it.
@@ -70,6 +73,7 @@ bool printCarInfo(Engine& engine, const std::string& car, std::ostream& out, std
 // An engine over the options' assets with every game type registered and the physics and
 // (silent) audio systems installed; the progress store stays in memory, so tools never touch
 // the player's progress.
-std::unique_ptr<Engine> makeToolEngine(const AppOptions& options);
+// With `openAL` the audio system plays through OpenAL Soft when a device opens.
+std::unique_ptr<Engine> makeToolEngine(const AppOptions& options, bool openAL = false);
 
 }  // namespace ts::app
