@@ -20,9 +20,9 @@ namespace ts {
 
 namespace {
 
-// Rotation (rpm, positive forward) of the physics wheel next to a wheel component.
+// Rotation (rpm, positive forward) of a wheel component's physics wheel.
 float physicsWheelRPM(const VTX_WheelCollider& wheel) {
-    const PhysicsWheel* physicsWheel = wheel.object().getComponent<PhysicsWheel>();
+    const PhysicsWheel* physicsWheel = wheel.wheelCollider.get();
     return physicsWheel ? physicsWheel->rpm() : 0.0f;
 }
 
