@@ -38,9 +38,24 @@ void VTX_SceneManager::UnRegisterPlayer(VTX_CarControllerV3& car) {
     if (activePlayerVehicle == &car) activePlayerVehicle.reset();
 }
 
+namespace {
+
+// Depth-first, without building a list: the camera rig asks every frame.
+VTX_SceneManager* findActive(const SceneObject& o) {
+    if (!o.activeInHierarchy()) return nullptr;
+    for (std::size_t i = 0; i < o.componentCount(); ++i)
+        if (auto* m = dynamic_cast<VTX_SceneManager*>(&o.component(i)); m && m->isActive())
+            return m;
+    for (std::size_t i = 0; i < o.childCount(); ++i)
+        if (auto* m = findActive(o.child(i))) return m;
+    return nullptr;
+}
+
+}  // namespace
+
 VTX_SceneManager* VTX_SceneManager::Instance(Engine& engine) {
-    for (VTX_SceneManager* m : engine.findComponents<VTX_SceneManager>())
-        if (m->isActive()) return m;
+    for (const auto& root : engine.roots())
+        if (auto* m = findActive(*root)) return m;
     return nullptr;
 }
 
