@@ -277,6 +277,47 @@ TEST_F(AidsCar, StabilityCheckSumsTheSlipsAndDiagnoses) {
     }
 }
 
+// What the wheels make of the diagnosis: an understeering car brakes the front wheel on the
+// side its rear slides away from, an oversteering one the rear wheel on the side its front slides
+// away from (brakeTorque 2000 × ESPStrength 0.5 × the slip).
+TEST_F(AidsCar, StabilityDiagnosisBecomesBrakePulsesOnOneSide) {
+    struct PulseCase {
+        const char* what;
+        std::array<float, 4> slips;
+        std::array<float, 4> pulses;  // -1: that wheel gets no pulse call
+    };
+    const PulseCase cases[] = {
+        {"understeer, rear sliding right: front-right brakes",
+         {0.15f, 0.12f, 0.1f, 0.1f},
+         {0.0f, 200.0f, -1.0f, -1.0f}},
+        {"understeer, rear sliding left: front-left brakes",
+         {0.15f, 0.12f, -0.1f, -0.1f},
+         {200.0f, 0.0f, -1.0f, -1.0f}},
+        {"oversteer, front sliding left: rear-left brakes",
+         {-0.1f, -0.05f, 0.2f, 0.1f},
+         {-1.0f, -1.0f, 150.0f, 0.0f}},
+    };
+    for (const PulseCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        buildLevel();
+        body_->setVelocity({0.0f, 0.0f, 15.0f});
+        for (int i = 0; i < 4; ++i) steerForSlip(static_cast<Slot>(i), k.slips[i]);
+        step();
+        c_->brakeTorque = 2000.0f;
+        c_->ESPStrength = 0.5f;
+        c_->ESPCheck(physical_[FL]->steerAngle());
+        using wheelrules::WheelSlot;
+        const WheelSlot slots[4] = {WheelSlot::FrontLeft, WheelSlot::FrontRight,
+                                    WheelSlot::RearLeft, WheelSlot::RearRight};
+        for (int i = 0; i < 4; ++i) {
+            const auto pulse = wheelrules::stabilityPulse(
+                slots[i], c_->brakeTorque, c_->ESPStrength, c_->underSteering, c_->overSteering,
+                c_->frontSlip, c_->rearSlip);
+            EXPECT_NEAR(pulse.value_or(-1.0f), k.pulses[i], 0.05f) << "wheel " << i;
+        }
+    }
+}
+
 // ------------------------------------------------------------------ traction helper
 
 struct TractionCase {
