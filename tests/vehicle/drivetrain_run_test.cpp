@@ -1,0 +1,136 @@
+// The test car on the test track under full throttle, driven the way the AI driver drives it:
+// the launch timer with the real frame routine, and the automatic gearbox shifting up at the
+// speeds its gear tables give.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "platform/audio/audio_player.h"
+#include "platform/audio/audio_system.h"
+#include "platform/engine.h"
+#include "platform/mesh/mesh_renderer.h"
+#include "platform/physics/physics.h"
+#include "platform/widgets.h"
+#include "vehicle/car_controller.h"
+#include "vehicle/register_vehicle_types.h"
+
+namespace ts {
+namespace {
+
+// Feeds the pedals every physics step, as the AI driver does: it takes the car over on its first
+// frame and hands its throttle to the brake pedal when the car is not in a forward gear.
+class FullThrottle : public Component {
+  public:
+    float gas = 1.0f;
+    void onFirstFrame() override {
+        if (auto* car = object().getComponent<VTX_CarControllerV3>())
+            car->externalController = true;
+    }
+    void onPhysicsStep() override {
+        auto* car = object().getComponent<VTX_CarControllerV3>();
+        if (!car || !car->canControl) return;
+        car->gasInput = car->direction == 1 ? gas : 0.0f;
+        car->brakeInput = car->direction == 1 ? 0.0f : gas;
+        car->steerInput = 0.0f;
+    }
+};
+
+class TestTrackRun : public ::testing::Test {
+  protected:
+    TestTrackRun() {
+        Engine::Config config;
+        config.assetsRoot = std::filesystem::path(TS_SOURCE_DIR) / "assets";
+        engine_ = std::make_unique<Engine>(config);
+        engine_->log().setEchoToStderr(false);
+        registerWidgetTypes(engine_->types());
+        registerMeshTypes(engine_->types());
+        registerPhysicsTypes(engine_->types());
+        registerAudioTypes(engine_->types());
+        registerVehicleTypes(engine_->types());
+        engine_->addSystem<PhysicsSystem>(*engine_);
+        addAudioSystem(*engine_, false);
+    }
+
+    VTX_CarControllerV3* spawn() {
+        if (!engine_->loadSceneNow("TestTrack")) return nullptr;
+        SceneObject* at = engine_->findWithTag("SpawnPoint");
+        if (!at) return nullptr;
+        SceneObject* made = engine_->instantiate("Cars/TestCar", at->position(), at->rotation());
+        if (!made) return nullptr;
+        driver_ = &made->addComponent<FullThrottle>();
+        return made->getComponent<VTX_CarControllerV3>();
+    }
+
+    float dt() const { return engine_->time().fixedDeltaTime; }
+
+    std::unique_ptr<Engine> engine_;
+    FullThrottle* driver_ = nullptr;
+};
+
+TEST_F(TestTrackRun, LaunchTimerGrowsWithTheGasAndShrinksWithoutIt) {
+    VTX_CarControllerV3* car = spawn();
+    ASSERT_NE(car, nullptr);
+    engine_->frame(dt());  // first frame: the driver takes over, the throttle opens
+    // Each frame with the gas fully open adds the frame time; released, it drains at the same
+    // rate, and it stays within 0 … 1.
+    float expected = dt();
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_NEAR(car->launched, std::min(expected, 1.0f), 1e-4f) << "frame " << i;
+        engine_->frame(dt());
+        expected += dt();
+    }
+    EXPECT_EQ(car->launched, 1.0f);
+    driver_->gas = 0.0f;
+    for (int i = 0; i < 49; ++i) engine_->frame(dt());
+    EXPECT_NEAR(car->launched, 0.02f, 1e-4f);
+    engine_->frame(dt());
+    engine_->frame(dt());
+    EXPECT_EQ(car->launched, 0.0f);
+}
+
+TEST_F(TestTrackRun, FullThrottleShiftsUpAtTheTableSpeedsAndStaysUnderMaxspeed) {
+    VTX_CarControllerV3* car = spawn();
+    ASSERT_NE(car, nullptr);
+    ASSERT_EQ(car->totalGears, 6);
+    // The template's maxspeed 240 and threshold 0.85: up at 0.9 × 240 × 0.85 × (i + 1) / 6.
+    const std::vector<float> table{30.6f, 61.2f, 91.8f, 122.4f, 153.0f};
+
+    struct Shift {
+        int from;
+        float speed;
+    };
+    std::vector<Shift> shifts;
+    bool wasChanging = false;
+    float topSpeed = 0.0f, largestGain = 0.0f, previous = 0.0f;
+    for (int i = 0; i < static_cast<int>(60.0f / dt()); ++i) {
+        engine_->frame(dt());
+        if (car->changingGear && !wasChanging) shifts.push_back({car->currentGear, car->speed});
+        wasChanging = car->changingGear;
+        topSpeed = std::max(topSpeed, car->speed);
+        largestGain = std::max(largestGain, car->speed - previous);
+        previous = car->speed;
+    }
+
+    // Every change is an up-shift out of the next gear, begun within one step's gain of its
+    // table speed.
+    for (std::size_t k = 0; k < shifts.size() && k < table.size(); ++k) {
+        EXPECT_EQ(shifts[k].from, static_cast<int>(k)) << "change " << k;
+        EXPECT_GE(shifts[k].speed, table[k]) << "change " << k;
+        EXPECT_LE(shifts[k].speed, table[k] + largestGain) << "change " << k;
+    }
+    EXPECT_EQ(shifts.size(), table.size())
+        << "the car reached " << topSpeed << " km/h and ended in gear " << car->currentGear
+        << " at " << car->speed << " km/h, heading "
+        << glm::degrees(std::atan2(car->object().forward().x, car->object().forward().z))
+        << " degrees off the track";
+    EXPECT_EQ(car->currentGear, 5);
+    EXPECT_LE(topSpeed, car->maxspeed + largestGain);
+}
+
+}  // namespace
+}  // namespace ts
