@@ -531,18 +531,25 @@ std::int32_t VTX_WheelCollider::GetGroundMaterialIndex() {
     if (hit.point == glm::vec3(0.0f)) return 0;
 
     const VTX_GroundMaterials& table = VTXGroundMaterials();
-    const std::string* touched = hit.material ? &hit.material->name : nullptr;
+    // The material the collider was authored with. The physics world resolves a name it was
+    // never told about to its default material, but the surface is still the one the scene
+    // names, so the authored name decides; a collider without one uses what the world gave it.
+    std::string_view touched;
+    if (hit.collider && !hit.collider->material.empty())
+        touched = hit.collider->material;
+    else if (hit.material)
+        touched = hit.material->name;
     std::int32_t index = 0;
     bool matched = false;
     for (std::size_t i = 0; i < table.frictions.size(); ++i) {
-        if (touched && *touched == table.frictions[i].groundMaterial) {
+        if (!touched.empty() && touched == table.frictions[i].groundMaterial) {
             index = static_cast<std::int32_t>(i);
             matched = true;
         }
     }
 
-    if (!matched && table.useTerrainSplatMapForGroundFrictions && touched &&
-        *touched == table.terrainPhysicMaterial && mTerrainData) {
+    if (!matched && table.useTerrainSplatMapForGroundFrictions && !touched.empty() &&
+        touched == table.terrainPhysicMaterial && mTerrainData) {
         const glm::vec3 p = ConvertToSplatMapCoordinate(object().position());
         const auto z = static_cast<std::int64_t>(p.z);
         const auto x = static_cast<std::int64_t>(p.x);

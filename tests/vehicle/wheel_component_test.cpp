@@ -138,7 +138,9 @@ class WheelFixture : public ::testing::Test {
         registerVehicleTypes(engine_->types());
         physics_ = &engine_->addSystem<PhysicsSystem>(*engine_);
         engine_->addSystem<AudioSystem>(*engine_, std::make_unique<SilentBackend>());
-        for (const char* m : {"Asphalt", "Grass", "Sand", "Terrain", "Ice"})
+        // Sand is left out on purpose: a surface the physics world does not know still counts
+        // by the name its collider was authored with.
+        for (const char* m : {"Asphalt", "Grass", "Terrain", "Ice"})
             physics_->addMaterial({m, 0.9f, 0.0f});
 
         auto settings = std::make_shared<VTX_Settings>();
