@@ -107,7 +107,8 @@ TEST_F(TestTrackRun, FullThrottleShiftsUpAtTheTableSpeedsAndStaysUnderMaxspeed) 
     std::vector<Shift> shifts;
     bool wasChanging = false;
     float topSpeed = 0.0f, largestGain = 0.0f, previous = 0.0f;
-    for (int i = 0; i < static_cast<int>(60.0f / dt()); ++i) {
+    // 40 s: all changes are done by about 15 s, and the 3 km road ends after about a minute.
+    for (int i = 0; i < static_cast<int>(40.0f / dt()); ++i) {
         engine_->frame(dt());
         if (car->changingGear && !wasChanging) shifts.push_back({car->currentGear, car->speed});
         wasChanging = car->changingGear;
