@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/math.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_system.h"
@@ -384,6 +385,66 @@ TEST_F(CarSounds, SilentMixFollowsRpmAndThrottle) {
     EXPECT_TRUE(offMix->mix.lowPass);
     EXPECT_LT(offMix->mix.lowPassGainHF, 1.0f);
     EXPECT_TRUE(offMix->playing);
+}
+
+}  // namespace
+}  // namespace ts
+
+namespace ts {
+namespace {
+
+// The test car on the test track under full throttle: every frame the silent backend plays the
+// high layer at its rpm weight and the pitch the rpm asks for, through the gear changes.
+TEST(CarSoundsOnTrack, EngineLayersFollowTheRpmThroughTheGears) {
+    Engine::Config config;
+    config.assetsRoot = TS_SOURCE_DIR "/assets";
+    Engine engine(config);
+    registerWidgetTypes(engine.types());
+    registerAudioTypes(engine.types());
+    registerMeshTypes(engine.types());
+    registerPhysicsTypes(engine.types());
+    registerVehicleTypes(engine.types());
+    engine.addSystem<PhysicsSystem>(engine);
+    AudioSystem& audio = addAudioSystem(engine, false);
+    ASSERT_TRUE(engine.loadSceneNow("TestTrack"));
+    SceneObject* made =
+        engine.instantiate("Cars/TestCar", {0.0f, 0.6f, 0.0f}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(made, nullptr);
+    auto& car = *made->getComponent<VTX_CarControllerV3>();
+    car.externalController = true;
+    ASSERT_EQ(car.audioType, AudioType::ThreeSource);
+    AudioPlayer& high =
+        *made->find("All Audio Sources/Engine Sound High AudioSource")->getComponent<AudioPlayer>();
+    const float V = car.maxEngineSoundVolume;
+
+    float lowestRpm = 1e9f, highestRpm = 0.0f;
+    float peakRpm = 0.0f;
+    bool fellAfterPeak = false;      // a gear change: the revs fall well below an earlier peak
+    for (int i = 0; i < 400; ++i) {  // 8 s: first to third gear
+        car.gasInput = 1.0f;
+        // The throttle as the sound step reads it: the gearbox and rev limiter that run after
+        // it in the step may cut it for the next one.
+        const float g = clamp01(car._gasInput());
+        engine.frame(0.02);
+        const float r = car.engineRPM;
+        const float weight = clamp01(-1.0f + 2.0f * r / car.maxEngineRPM);
+        ASSERT_NEAR(high.volume, weight * V * g, 1e-4f) << "frame " << i;
+        ASSERT_NEAR(high.pitch,
+                    lerpClamped(car.minEngineSoundPitch, car.maxEngineSoundPitch, r / 7000.0f),
+                    1e-4f)
+            << "frame " << i;
+        auto mix = audio.mixState(high);
+        ASSERT_TRUE(mix && mix->playing);
+        if (i > 100) {
+            lowestRpm = std::min(lowestRpm, r);
+            highestRpm = std::max(highestRpm, r);
+        }
+        peakRpm = std::max(peakRpm, r);
+        fellAfterPeak = fellAfterPeak || r < peakRpm - 1000.0f;
+    }
+    // The run went up and down through the rev range, not sat at one speed.
+    EXPECT_GT(highestRpm - lowestRpm, 1000.0f);
+    EXPECT_TRUE(fellAfterPeak);
 }
 
 }  // namespace
