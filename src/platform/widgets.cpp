@@ -75,9 +75,18 @@ bool Button::click() {
     return true;
 }
 
+void ParticleEffect::onFrame() {
+    if (!playing_) return;
+    elapsed_ += engine().time().deltaTime();
+    // A one-shot burst (contact sparks) ends by itself so its pool can fire it again.
+    if (!loop && elapsed_ + 1e-5f >= duration) playing_ = false;
+}
+
 void ParticleEffect::describe(TypeBuilder<ParticleEffect>& t) {
     t.field("playOnEnable", &ParticleEffect::playOnEnable)
         .field("emission", &ParticleEffect::emission)
+        .field("loop", &ParticleEffect::loop)
+        .field("duration", &ParticleEffect::duration)
         .field("color", &ParticleEffect::color)
         .field("size", &ParticleEffect::size);
 }

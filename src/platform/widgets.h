@@ -95,20 +95,28 @@ class Button : public Component {
 
 struct ParticleEffect : Component {
     bool playOnEnable = false;
-    bool emission = true;  // emitting new particles while playing
+    bool emission = true;   // emitting new particles while playing
+    bool loop = true;       // false: stops by itself `duration` seconds after play()
+    float duration = 1.0f;  // seconds of one burst when not looping
     glm::vec4 color{1.0f, 0.8f, 0.3f, 1.0f};
     float size = 0.15f;  // metres
 
-    void play() { playing_ = true; }
+    void play() {
+        playing_ = true;
+        elapsed_ = 0.0f;
+    }
     void stop() { playing_ = false; }
     bool playing() const { return playing_; }
+    float elapsed() const { return elapsed_; }  // seconds since play()
     void onEnable() override {
-        if (playOnEnable) playing_ = true;
+        if (playOnEnable) play();
     }
+    void onFrame() override;
     static void describe(TypeBuilder<ParticleEffect>& t);
 
   private:
     bool playing_ = false;
+    float elapsed_ = 0.0f;
 };
 
 // Named clips; playing one records it (the renderer and tests read it).

@@ -115,6 +115,24 @@ TEST_F(EngineTest, StateModelsKeepTheirState) {
     EXPECT_TRUE(auto_.playing()) << "play-on-enable starts when it becomes active";
 }
 
+TEST_F(EngineTest, AOneShotParticleBurstEndsAfterItsDuration) {
+    auto& burst = engine_->createObject("Spark").addComponent<ParticleEffect>();
+    burst.loop = false;
+    burst.duration = 0.1f;
+    frames(1);
+    burst.play();
+    frames(4);
+    EXPECT_TRUE(burst.playing());
+    frames(1);
+    EXPECT_FALSE(burst.playing()) << "stopped after 0.1 s";
+    burst.play();
+    EXPECT_TRUE(burst.playing()) << "and can fire again";
+    auto& looping = engine_->createObject("Smoke").addComponent<ParticleEffect>();
+    looping.play();
+    frames(100);
+    EXPECT_TRUE(looping.playing());
+}
+
 TEST(InputTest, KeyEdgesLastOneFrame) {
     Input in;
     in.setKey("space", true);
