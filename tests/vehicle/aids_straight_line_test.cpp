@@ -41,10 +41,7 @@ float headingError(const SceneObject& car) {
     return glm::degrees(std::atan2(f.x, f.z));
 }
 
-// Disabled while the test car still drifts out of its lane on the straight with the wheel held
-// at zero (its heading wanders by a few degrees and its body rocks with or without the aids);
-// run it with --gtest_also_run_disabled_tests.
-TEST(AidsStraightLine, DISABLED_TestCarHoldsItsLaneAtTopSpeedWithoutWeaving) {
+TEST(AidsStraightLine, TestCarHoldsItsLaneAtTopSpeedWithoutWeaving) {
     Engine::Config config;
     config.assetsRoot = std::filesystem::path(TS_SOURCE_DIR) / "assets";
     Engine engine(config);
