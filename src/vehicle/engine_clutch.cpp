@@ -102,6 +102,7 @@ void VTX_CarControllerV3::Engine(float velocityMagnitude, float forwardVelocity,
         const float w = ratio((left + right) * static_cast<float>(direction) * 0.5f,
                               maxSpeedForGear[currentGear]);
         share = clamp01((1.0f - clutchInput) * w);
+        if (std::isnan(share)) share = 0.0f;  // a gear without range and a fully open clutch
     }
 
     // With the clutch open the throttle revs the engine freely; the idle term holds idle speed.

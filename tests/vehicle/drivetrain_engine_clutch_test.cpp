@@ -344,7 +344,7 @@ TEST_F(EngineClutchTest, OneGearCarClutchCloses) {
     EXPECT_NEAR(car_->clutchInput, 0.0f, 1e-4f);
 }
 
-TEST_F(EngineClutchTest, ClutchOfACarWithZeroGearSpeedsStaysANumber) {
+TEST_F(EngineClutchTest, ClutchAndEngineOfACarWithZeroGearSpeedsStayNumbers) {
     car_->gearShiftingThreshold = 0.0f;  // every up-shift speed is 0
     car_->SetTorqueCurves();
     car_->useClutchMarginAtFirstGear = false;
@@ -352,6 +352,19 @@ TEST_F(EngineClutchTest, ClutchOfACarWithZeroGearSpeedsStaysANumber) {
     setRearWheels(0.0f);
     car_->Clutch(kDt);
     EXPECT_FALSE(std::isnan(car_->clutchInput));
+
+    // No top speed at all: every gear's range is 0. With the clutch open the rolling wheels pass
+    // nothing to the engine (no throttle, no idle term: it stays still).
+    car_->maxspeed = 0.0f;
+    car_->SetTorqueCurves();
+    setRearWheels(5.0f);
+    car_->clutchInput = 1.0f;
+    car_->gasInput = 0.0f;
+    car_->idleInput = 0.0f;
+    car_->rawEngineRPM = 0.0f;
+    engineStep(5.0f);
+    EXPECT_EQ(car_->rawEngineRPM, 0.0f);
+    EXPECT_FALSE(std::isnan(car_->engineRPM));
 }
 
 // ---------------------------------------------------------------- rev limiter
