@@ -343,14 +343,44 @@ void Engine::performSceneLoad() {
     loadSceneNow(pendingScene_);
 }
 
-bool Engine::loadSceneNow(std::string_view name) {
-    const std::string sceneName(name);
-    const nlohmann::json* scene = resources_.json("Scenes/" + sceneName);
+bool Engine::collectScene(const std::string& name, int depth, std::vector<ScenePart>& parts) {
+    const std::string path = "Scenes/" + name;
+    const nlohmann::json* scene = resources_.json(path);
     if (!scene) return false;
+    const std::string source = resources_.root().string() + "/" + path + ".json";
     if (!scene->is_object() || !scene->contains("objects") || !(*scene)["objects"].is_array()) {
-        buildError("Scenes/" + sceneName, "", "expected an object with an \"objects\" array");
+        buildError(source, "", "expected an object with an \"objects\" array");
         return false;
     }
+    // "include": scenes whose objects come first (shared track geometry, shared UI).
+    if (scene->contains("include")) {
+        const auto& inc = (*scene)["include"];
+        if (!inc.is_array()) {
+            buildError(source, "/include", "expected an array of scene names");
+            return false;
+        }
+        for (std::size_t i = 0; i < inc.size(); ++i) {
+            if (!inc[i].is_string()) {
+                buildError(source, "/include/" + std::to_string(i), "expected a scene name");
+                return false;
+            }
+            if (depth >= 4) {
+                buildError(source, "/include/" + std::to_string(i),
+                           "includes nest deeper than 4 scenes (a cycle?)");
+                return false;
+            }
+            if (!collectScene(inc[i].get<std::string>(), depth + 1, parts)) return false;
+        }
+    }
+    parts.push_back({scene, source});
+    return true;
+}
+
+bool Engine::loadSceneNow(std::string_view name) {
+    const std::string sceneName(name);
+    std::vector<ScenePart> parts;
+    // A missing or malformed scene leaves the current one as it is.
+    if (!collectScene(sceneName, 0, parts)) return false;
     if (beforeSceneLoad_) beforeSceneLoad_();
     for (auto& [type, sys] : systems_) sys->sceneUnloading();
 
@@ -365,17 +395,26 @@ bool Engine::loadSceneNow(std::string_view name) {
     activeSceneName_ = sceneName;
     activeSceneIndex_ = scenes_.indexOf(sceneName);
 
-    const std::string source = resources_.root().string() + "/Scenes/" + sceneName + ".json";
+    // Every object of every part exists before any field is set, so references may point
+    // across parts; then the creation steps run in file order.
+    struct Built {
+        std::vector<Component*> comps;
+        std::vector<const nlohmann::json*> compJson;
+        std::vector<std::string> compPointer;
+    };
+    std::vector<Built> built(parts.size());
     std::vector<SceneObject*> made;
-    std::vector<Component*> comps;
-    std::vector<const nlohmann::json*> compJson;
-    std::vector<std::string> compPointer;
-    const auto& objects = (*scene)["objects"];
-    for (std::size_t i = 0; i < objects.size(); ++i)
-        buildTree(objects[i], nullptr, made, comps, compJson, compPointer,
-                  "/objects/" + std::to_string(i), source);
-    applyFields(comps, compJson, compPointer, nullptr, source);
-    for (auto* c : comps) runCreation(*c);
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const auto& objects = (*parts[p].scene)["objects"];
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            buildTree(objects[i], nullptr, made, built[p].comps, built[p].compJson,
+                      built[p].compPointer, "/objects/" + std::to_string(i), parts[p].source);
+    }
+    for (std::size_t p = 0; p < parts.size(); ++p)
+        applyFields(built[p].comps, built[p].compJson, built[p].compPointer, nullptr,
+                    parts[p].source);
+    for (auto& b : built)
+        for (auto* c : b.comps) runCreation(*c);
     return true;
 }
 

@@ -179,6 +179,11 @@ class Engine {
     void runDestroyCallbacks(SceneObject& object);
     void notifyDestroyed(Component& c);
     void destroyComponentNow(Component& c);
+    struct ScenePart {
+        const nlohmann::json* scene;
+        std::string source;
+    };
+    bool collectScene(const std::string& name, int depth, std::vector<ScenePart>& parts);
     void performSceneLoad();
     void runFirstFrames();
     void runPhysicsStep();

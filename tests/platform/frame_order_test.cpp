@@ -162,6 +162,21 @@ TEST_F(EngineTest, PersistentObjectsSurviveSceneLoadsAndWinTagLookups) {
     EXPECT_THAT(traceOf("k:"), ElementsAre("create", "enable", "disable", "destroy"));
 }
 
+TEST_F(EngineTest, SceneIncludesComeFirstAndReferencesCrossThem) {
+    writeAsset(
+        "Scenes/Track.json",
+        R"({"objects": [{"name": "Road", "components": [{"type": "Recorder", "id": "road"}]}]})");
+    writeAsset("Scenes/Drive.json", R"({"include": ["Track"],
+        "objects": [{"name": "Car", "components": [{"type": "Recorder", "id": "car"}]}]})");
+    writeAsset("Scenes/Loop.json", R"({"include": ["Loop"], "objects": []})");
+    ASSERT_TRUE(engine_->loadSceneNow("Drive"));
+    EXPECT_THAT(trace(), ElementsAre("road:create", "road:enable", "car:create", "car:enable"));
+    EXPECT_EQ(engine_->activeSceneName(), "Drive");
+    EXPECT_FALSE(engine_->loadSceneNow("Loop"));
+    EXPECT_NE(engine_->log().captured().back().text.find("deeper than 4"), std::string::npos);
+    EXPECT_NE(engine_->find("Car"), nullptr) << "a failed load keeps the current scene";
+}
+
 TEST_F(EngineTest, BadSceneLoadKeepsTheCurrentScene) {
     writeAsset("Scenes/One.json", R"({"objects": [{"name": "A"}]})");
     writeAsset("Scenes/Broken.json", "{\"objects\": [\n  {\"name\": \"A\",}\n]}");
