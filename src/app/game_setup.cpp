@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app/probes.h"
+#include "app/test_drive.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_system.h"
 #include "platform/mesh/mesh_renderer.h"
@@ -21,6 +22,7 @@ void registerAllTypes(TypeRegistry& types) {
     registerAudioTypes(types);
     registerVehicleTypes(types);
     registerProbeTypes(types);
+    registerTestDriveTypes(types);
 }
 
 bool loadSceneList(Engine& engine) {

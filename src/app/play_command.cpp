@@ -5,10 +5,13 @@
 
 #include "app/game_setup.h"
 #include "app/script_driver.h"
+#include "app/test_drive.h"
+#include "core/format.h"
 #include "platform/store/key_value_store.h"
 #include "platform/store/signal_flush.h"
 #include "render/front_end.h"
 #include "render/window.h"
+#include "vehicle/car_controller.h"
 
 namespace ts::app {
 
@@ -51,6 +54,11 @@ int runHeadless(const AppOptions& options, const PlayArgs& args) {
         std::cout << "demo: " << (rc == kScriptOk ? "finished" : "FAILED") << " after "
                   << engine.time().time << " s of game time in scene \"" << engine.activeSceneName()
                   << "\"\n";
+        for (const TestCarSpawner* s : engine.findComponents<TestCarSpawner>())
+            if (const VTX_CarControllerV3* car = s->car())
+                std::cout << "demo: the test car reached " << formatF0(s->topSpeed)
+                          << " km/h, drove " << formatF0(s->distance) << " m and now stands at "
+                          << formatF0(car->speed) << " km/h\n";
     }
     signals.flushIfExitRequested(*game.store);
     game.store->flush();

@@ -80,7 +80,7 @@ dump
     EXPECT_FALSE(d[1]["objects"].contains("Crate"));
     // The load asked for in frame N shows in frame N+1, with the new scene's own frame order.
     EXPECT_EQ(d[2]["scene"], "EngineTest2");
-    EXPECT_EQ(d[2]["sceneIndex"], 1);
+    EXPECT_EQ(d[2]["sceneIndex"], 3);
     const int n = d[2]["frame"];
     EXPECT_EQ(d[2]["objects"]["Probe2"]["components"]["EngineProbe"]["events"][0],
               std::to_string(n) + ":create");

@@ -1,0 +1,54 @@
+#include "app/test_drive.h"
+
+#include <algorithm>
+
+#include <glm/geometric.hpp>
+
+#include "platform/engine.h"
+#include "vehicle/car_controller.h"
+
+namespace ts::app {
+
+void TestCarSpawner::describe(TypeBuilder<TestCarSpawner>& t) {
+    t.field("carTemplate", &TestCarSpawner::carTemplate)
+        .field("spawnTag", &TestCarSpawner::spawnTag);
+}
+
+void TestCarSpawner::onCreate() {
+    SceneObject* at = engine().findWithTag(spawnTag);
+    if (!at) {
+        engine().log().error("TestCarSpawner: no shown object tagged \"" + spawnTag + "\"");
+        return;
+    }
+    SceneObject* made = engine().instantiate(carTemplate.path, at->position(), at->rotation());
+    if (made) car_.reset(made->getComponent<VTX_CarControllerV3>());
+    spawnedAt_ = at->position();
+}
+
+void TestCarSpawner::onFrame() {
+    if (const VTX_CarControllerV3* c = car_.get()) {
+        topSpeed = std::max(topSpeed, c->speed);
+        distance = glm::length(c->object().position() - spawnedAt_);
+    }
+}
+
+render::TelemetrySample TestCarSpawner::telemetry() const {
+    render::TelemetrySample s;
+    const VTX_CarControllerV3* c = car_.get();
+    if (!c) return s;
+    s.hasEngine = true;
+    s.speed = c->speed;
+    s.rpm = c->engineRPM;
+    s.maxRpm = c->maxEngineRPM + 1000.0f;
+    s.gear = c->direction == -1 ? -1 : (c->NGear || c->direction == 0) ? 0 : c->currentGear + 1;
+    s.throttle = std::clamp(c->gasInput, 0.0f, 1.0f);
+    s.clutch = 1.0f - std::clamp(c->clutchInput, 0.0f, 1.0f);
+    s.slip = c->frontSlip + c->rearSlip;
+    return s;
+}
+
+void registerTestDriveTypes(TypeRegistry& types) {
+    types.add<TestCarSpawner>("TestCarSpawner");
+}
+
+}  // namespace ts::app
