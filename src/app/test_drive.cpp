@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "platform/engine.h"
+#include "vehicle/camera_rig.h"
 #include "vehicle/car_controller.h"
 
 namespace ts::app {
@@ -23,6 +24,13 @@ void TestCarSpawner::onCreate() {
     SceneObject* made = engine().instantiate(carTemplate.path, at->position(), at->rotation());
     if (made) car_.reset(made->getComponent<VTX_CarControllerV3>());
     spawnedAt_ = at->position();
+    // A keyboard-driven car announces no spawn (that is for external controllers), so the
+    // scene's chase camera is told which car to follow.
+    if (VTX_CarControllerV3* car = car_.get())
+        for (VTX_CameraRig* rig : engine().findComponents<VTX_CameraRig>()) {
+            rig->playerCar = car;
+            rig->snapTo(*car);
+        }
 }
 
 void TestCarSpawner::onFrame() {
