@@ -64,8 +64,8 @@ void main() {
     float diffuse = max(dot(n, l), 0.0);
     vec3 ambient = mix(uGround * 0.6, uZenith * 0.9 + vec3(0.15), n.y * 0.5 + 0.5);
     vec3 v = normalize(uCamPos - vWorld);
-    float spec = pow(max(dot(reflect(-l, n), v), 0.0), 32.0) * 0.25;
-    vec3 c = base.rgb * (ambient * 0.55 + vec3(1.0, 0.97, 0.9) * diffuse * 0.8) + vec3(spec);
+    float shine = pow(max(dot(reflect(-l, n), v), 0.0), 32.0) * 0.25;
+    vec3 c = base.rgb * (ambient * 0.55 + vec3(1.0, 0.97, 0.9) * diffuse * 0.8) + vec3(shine);
     float f = clamp(length(vWorld - uCamPos) / uFogDist, 0.0, 1.0);
     fragColor = vec4(mix(c, uHorizon, f * f), base.a);
 }

@@ -10,7 +10,7 @@ namespace ts::phys::test {
 
 inline constexpr float kG = 9.81f;
 
-struct CarSpec {
+struct CarParams {
     float mass = 1400.0f;
     float spring = 35000.0f;
     float damper = 4000.0f;
@@ -32,14 +32,14 @@ struct TestCar {
 
     // Spawned with its wheels just touching: body origin (the mounts' height) at
     // suspensionDistance + radius above the ground point `at`, aligned with `rotation`.
-    static TestCar spawn(PhysicsWorld& world, const CarSpec& spec, const glm::vec3& at = {},
+    static TestCar spawn(PhysicsWorld& world, const CarParams& params, const glm::vec3& at = {},
                          const glm::quat& rotation = glm::quat(1, 0, 0, 0)) {
         TestCar car;
         BodyDesc bd;
-        bd.mass = spec.mass;
+        bd.mass = params.mass;
         bd.angularDrag = 0.0f;
         bd.pose.rotation = rotation;
-        bd.pose.position = at + rotation * glm::vec3(0, spec.suspensionDistance + spec.radius, 0);
+        bd.pose.position = at + rotation * glm::vec3(0, params.suspensionDistance + params.radius, 0);
         car.body = world.createBody(bd);
         // The mounts (local y = 0) lie inside the chassis box: the suspension rays start inside
         // the car's own collider and must not hit it.
@@ -48,16 +48,16 @@ struct TestCar {
         cd.pose.position = {0.0f, 0.3f, 0.0f};
         car.chassis = world.createCollider(car.body, cd);
         WheelSettings ws;
-        ws.radius = spec.radius;
-        ws.mass = spec.wheelMass;
-        ws.dampingRate = spec.dampingRate;
-        ws.suspensionDistance = spec.suspensionDistance;
-        ws.suspensionSpring = {spec.spring, spec.damper, spec.targetPosition};
-        ws.forwardFriction = spec.forward;
-        ws.sidewaysFriction = spec.sideways;
-        const float xs[4] = {-spec.halfTrack, spec.halfTrack, -spec.halfTrack, spec.halfTrack};
-        const float zs[4] = {spec.halfWheelbase, spec.halfWheelbase, -spec.halfWheelbase,
-                             -spec.halfWheelbase};
+        ws.radius = params.radius;
+        ws.mass = params.wheelMass;
+        ws.dampingRate = params.dampingRate;
+        ws.suspensionDistance = params.suspensionDistance;
+        ws.suspensionSpring = {params.spring, params.damper, params.targetPosition};
+        ws.forwardFriction = params.forward;
+        ws.sidewaysFriction = params.sideways;
+        const float xs[4] = {-params.halfTrack, params.halfTrack, -params.halfTrack, params.halfTrack};
+        const float zs[4] = {params.halfWheelbase, params.halfWheelbase, -params.halfWheelbase,
+                             -params.halfWheelbase};
         for (int i = 0; i < 4; ++i) {
             Pose mount;
             mount.position = {xs[i], 0.0f, zs[i]};

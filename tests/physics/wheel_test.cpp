@@ -45,18 +45,18 @@ TEST(WheelSuspension, StaticSagMatchesWeightOverFourSprings) {
     for (float k : {20000.0f, 35000.0f, 60000.0f}) {
         PhysicsWorld world;
         const ColliderId ground = addGroundPlane(world);
-        CarSpec spec;
-        spec.spring = k;
-        TestCar car = TestCar::spawn(world, spec);
+        CarParams params;
+        params.spring = k;
+        TestCar car = TestCar::spawn(world, params);
         run(world, 6.0f, 0.02f);
-        const float expected = spec.mass * kG / (4.0f * k);
-        const float travel = spec.suspensionDistance;
+        const float expected = params.mass * kG / (4.0f * k);
+        const float travel = params.suspensionDistance;
         for (const Wheel* w : car.wheels) {
             ASSERT_TRUE(w->isGrounded());
             // Compression past the spring's zero-force point.
-            const float sag = (travel - w->centreOffset()) - spec.targetPosition * travel;
+            const float sag = (travel - w->centreOffset()) - params.targetPosition * travel;
             EXPECT_NEAR(sag, expected, 0.03f * expected) << "k " << k;
-            EXPECT_NEAR(w->groundHit().force, spec.mass * kG / 4.0f, 0.02f * spec.mass * kG / 4)
+            EXPECT_NEAR(w->groundHit().force, params.mass * kG / 4.0f, 0.02f * params.mass * kG / 4)
                 << "k " << k;
             // The ray starts inside the chassis box and still finds the ground.
             EXPECT_EQ(w->groundHit().collider, ground);
@@ -82,7 +82,7 @@ TEST(WheelRest, ParkedCarHoldsStill) {
         // Slope rises towards +z: the car faces uphill, gravity pulls it back.
         const glm::quat tilt = angleAxis(-c.slopeDegrees, kRight);
         addGroundPlane(world, tilt * kUp);
-        TestCar car = TestCar::spawn(world, CarSpec{}, {}, tilt);
+        TestCar car = TestCar::spawn(world, CarParams{}, {}, tilt);
         car.setBrake(c.brake);
         const glm::vec3 start = world.pose(car.body).position;
         float maxRpm = 0.0f;
@@ -111,15 +111,15 @@ TEST(WheelRest, UnbrakedCarRollsDownTheSlopeAtGSinTheta) {
     const float theta = 10.0f;
     const glm::quat tilt = angleAxis(-theta, kRight);
     addGroundPlane(world, tilt * kUp);
-    CarSpec spec;
-    TestCar car = TestCar::spawn(world, spec, {}, tilt);
+    CarParams params;
+    TestCar car = TestCar::spawn(world, params, {}, tilt);
     run(world, 1.0f, 0.02f);
     const float v1 = forwardSpeed(world, car);
     run(world, 2.0f, 0.02f);
     const float v2 = forwardSpeed(world, car);
     // Rolling: the four wheels' spin inertia (½ m r² each) adds m_w/2 per wheel.
-    const float massEff = spec.mass + 4.0f * 0.5f * spec.wheelMass;
-    const float expected = -kG * std::sin(degToRad(theta)) * spec.mass / massEff;
+    const float massEff = params.mass + 4.0f * 0.5f * params.wheelMass;
+    const float expected = -kG * std::sin(degToRad(theta)) * params.mass / massEff;
     EXPECT_NEAR((v2 - v1) / 2.0f, expected, 0.03f * std::fabs(expected));
 }
 
@@ -135,9 +135,9 @@ TEST(WheelRolling, FreeRollingRpmMatchesGroundSpeed) {
     for (const Case& c : cases) {
         PhysicsWorld world;
         addGroundPlane(world);
-        CarSpec spec;
-        spec.dampingRate = c.dampingRate;
-        TestCar car = TestCar::spawn(world, spec);
+        CarParams params;
+        params.dampingRate = c.dampingRate;
+        TestCar car = TestCar::spawn(world, params);
         run(world, 1.0f, 0.02f);
         // Body moving, wheels not turning: the tyres must spin them up.
         world.setVelocity(car.body, kForward * c.speed);
@@ -145,7 +145,7 @@ TEST(WheelRolling, FreeRollingRpmMatchesGroundSpeed) {
         const float v = forwardSpeed(world, car);
         ASSERT_GT(v, 0.5f * c.speed);
         for (const Wheel* w : car.wheels) {
-            const float rolling = w->rpm() * 2.0f * kPi * spec.radius / 60.0f;
+            const float rolling = w->rpm() * 2.0f * kPi * params.radius / 60.0f;
             EXPECT_NEAR(rolling, v, 0.01f * v) << "speed " << c.speed;
             EXPECT_NEAR(w->groundHit().forwardSlip, 0.0f, 0.01f) << "speed " << c.speed;
         }
@@ -165,9 +165,9 @@ TEST(WheelTraction, FrictionLimitedLaunchAcceleratesAtGripTimesG) {
     for (const Case& c : cases) {
         PhysicsWorld world;
         addGroundPlane(world);
-        CarSpec spec;
-        spec.forward = {0.2f, c.extremum, 0.8f, c.asymptote, 1.0f};
-        TestCar car = TestCar::spawn(world, spec);
+        CarParams params;
+        params.forward = {0.2f, c.extremum, 0.8f, c.asymptote, 1.0f};
+        TestCar car = TestCar::spawn(world, params);
         run(world, 1.0f, 0.02f);
         car.setMotor(3000.0f);  // far more than the tyres can pass on
         run(world, 1.0f, 0.02f);
@@ -185,8 +185,8 @@ TEST(WheelTraction, FrictionLimitedLaunchAcceleratesAtGripTimesG) {
 TEST(WheelTraction, BelowTheGripLimitTheTorqueReachesTheGround) {
     PhysicsWorld world;
     addGroundPlane(world);
-    CarSpec spec;
-    TestCar car = TestCar::spawn(world, spec);
+    CarParams params;
+    TestCar car = TestCar::spawn(world, params);
     run(world, 1.0f, 0.02f);
     const float torque = 200.0f;  // per wheel
     car.setMotor(torque);
@@ -194,8 +194,8 @@ TEST(WheelTraction, BelowTheGripLimitTheTorqueReachesTheGround) {
     const float v1 = forwardSpeed(world, car);
     run(world, 1.0f, 0.02f);
     const float v2 = forwardSpeed(world, car);
-    const float massEff = spec.mass + 4.0f * 0.5f * spec.wheelMass;
-    const float expected = 4.0f * torque / spec.radius / massEff;
+    const float massEff = params.mass + 4.0f * 0.5f * params.wheelMass;
+    const float expected = 4.0f * torque / params.radius / massEff;
     EXPECT_NEAR(v2 - v1, expected, 0.03f * expected);
     for (const Wheel* w : car.wheels) {
         EXPECT_GT(w->groundHit().forwardSlip, 0.0f);
@@ -207,9 +207,9 @@ TEST(WheelBraking, LockedWheelsStopInVSquaredOverTwoMuG) {
     for (float mu : {0.7f, 1.0f}) {
         PhysicsWorld world;
         addGroundPlane(world);
-        CarSpec spec;
-        spec.forward = {0.2f, mu, 0.8f, mu, 1.0f};
-        TestCar car = TestCar::spawn(world, spec);
+        CarParams params;
+        params.forward = {0.2f, mu, 0.8f, mu, 1.0f};
+        TestCar car = TestCar::spawn(world, params);
         run(world, 1.0f, 0.02f);
         const float v0 = 100.0f / 3.6f;
         car.launch(world, v0);
@@ -262,9 +262,9 @@ TEST(WheelHighSpeed, FourHundredKmhStaysOnTheGroundWithoutOscillation) {
             cd.shape = mesh;
             world.createCollider({}, cd);
         }
-        CarSpec spec;
-        spec.dampingRate = 0.0f;  // hold the speed without a throttle
-        TestCar car = TestCar::spawn(world, spec);
+        CarParams params;
+        params.dampingRate = 0.0f;  // hold the speed without a throttle
+        TestCar car = TestCar::spawn(world, params);
         run(world, 1.0f, 0.02f);
         const float v0 = 400.0f / 3.6f;
         car.launch(world, v0);
@@ -303,7 +303,7 @@ TEST(WheelTimeStep, LaunchAndBrakeAgreeAcrossStepSizes) {
     auto drive = [](float dt) {
         PhysicsWorld world;
         addGroundPlane(world);
-        TestCar car = TestCar::spawn(world, CarSpec{});
+        TestCar car = TestCar::spawn(world, CarParams{});
         run(world, 1.0f, dt);
         car.setMotor(600.0f);
         run(world, 4.0f, dt);
@@ -329,7 +329,7 @@ TEST(WheelTimeStep, LaunchAndBrakeAgreeAcrossStepSizes) {
 TEST(WheelAirborne, RecordIsZeroAndBrakeStopsSpinWithoutReversing) {
     PhysicsWorld world;
     world.setGravity({0.0f, 0.0f, 0.0f});
-    TestCar car = TestCar::spawn(world, CarSpec{}, {0.0f, 50.0f, 0.0f});
+    TestCar car = TestCar::spawn(world, CarParams{}, {0.0f, 50.0f, 0.0f});
     Wheel& w = *car.wheels[0];
     w.motorTorque = 100.0f;
     run(world, 0.5f, 0.02f);
@@ -360,16 +360,16 @@ TEST(WheelAirborne, RecordIsZeroAndBrakeStopsSpinWithoutReversing) {
 TEST(WheelPose, CentreFollowsSuspensionAndRotationCarriesSteerAndSpin) {
     PhysicsWorld world;
     addGroundPlane(world);
-    CarSpec spec;
-    TestCar car = TestCar::spawn(world, spec);
+    CarParams params;
+    TestCar car = TestCar::spawn(world, params);
     run(world, 3.0f, 0.02f);
     Wheel& w = *car.wheels[0];
     w.steerAngle = 30.0f;
     world.step(0.02f);
     const Pose p = world.wheelPose(w);
     // Resting on the ground: centre one radius above it.
-    EXPECT_NEAR(p.position.y, spec.radius, 0.01f);
-    EXPECT_NEAR(p.position.y, w.groundHit().point.y + spec.radius, 1e-3f);
+    EXPECT_NEAR(p.position.y, params.radius, 0.01f);
+    EXPECT_NEAR(p.position.y, w.groundHit().point.y + params.radius, 1e-3f);
     // The steered wheel's rolling direction turned 30 degrees towards +x.
     // The spin turns about the wheel's right axis, so that axis shows the steer alone.
     EXPECT_NEAR(signedAngle(kRight, p.rotation * kRight, kUp), 30.0f, 0.5f);
@@ -383,7 +383,7 @@ TEST(WheelPose, CentreFollowsSuspensionAndRotationCarriesSteerAndSpin) {
 TEST(WheelSlip, SidewaysSlipIsPositiveWhenSlidingRight) {
     PhysicsWorld world;
     addGroundPlane(world);
-    TestCar car = TestCar::spawn(world, CarSpec{});
+    TestCar car = TestCar::spawn(world, CarParams{});
     run(world, 1.0f, 0.02f);
     car.launch(world, 20.0f);
     world.setVelocity(car.body, glm::vec3(3.0f, 0.0f, 20.0f));
