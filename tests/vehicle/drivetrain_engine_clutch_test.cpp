@@ -73,20 +73,21 @@ TEST_F(EngineClutchTest, NoFuelInputMeansNoThrottleButTheBrakesStillWork) {
 TEST_F(EngineClutchTest, AnyEffectiveInputReadStopsTheEngineWhenTheTankIsEmpty) {
     struct Reader {
         const char* name;
-        float (VTX_CarControllerV3::*read)();
+        float (*read)(VTX_CarControllerV3&);
         float expected;
     };
-    const Reader readers[] = {{"_gasInput", &VTX_CarControllerV3::_gasInput, 0.0f},
-                              {"_brakeInput", &VTX_CarControllerV3::_brakeInput, 0.5f},
-                              {"_boostInput", &VTX_CarControllerV3::_boostInput, 1.0f},
-                              {"_fuelInput", &VTX_CarControllerV3::_fuelInput, 0.0f}};
+    const Reader readers[] = {
+        {"_gasInput", [](VTX_CarControllerV3& c) { return c._gasInput(); }, 0.0f},
+        {"_brakeInput", [](VTX_CarControllerV3& c) { return c._brakeInput(); }, 0.5f},
+        {"_boostInput", [](VTX_CarControllerV3& c) { return c._boostInput(); }, 1.0f},
+        {"_fuelInput", [](VTX_CarControllerV3& c) { return c._fuelInput(); }, 0.0f}};
     for (const Reader& r : readers) {
         car_->engineRunning = true;
         car_->fuelInput = 1.0f;
         car_->fuelTank = 0.0f;
         car_->gasInput = 1.0f;
         car_->brakeInput = 0.5f;
-        EXPECT_EQ((car_->*r.read)(), r.expected) << r.name;
+        EXPECT_EQ(r.read(*car_), r.expected) << r.name;
         EXPECT_FALSE(car_->engineRunning) << r.name;
         EXPECT_EQ(car_->fuelInput, 0.0f) << r.name;
     }
