@@ -27,6 +27,7 @@ namespace {
 class FullThrottle : public Component {
   public:
     float gas = 1.0f;
+    float brake = 0.0f;  // held instead of the gas when above 0
     void onFirstFrame() override {
         if (auto* car = object().getComponent<VTX_CarControllerV3>())
             car->externalController = true;
@@ -34,8 +35,13 @@ class FullThrottle : public Component {
     void onPhysicsStep() override {
         auto* car = object().getComponent<VTX_CarControllerV3>();
         if (!car || !car->canControl) return;
-        car->gasInput = car->direction == 1 ? gas : 0.0f;
-        car->brakeInput = car->direction == 1 ? 0.0f : gas;
+        if (brake > 0.0f) {
+            car->gasInput = 0.0f;
+            car->brakeInput = brake;
+        } else {
+            car->gasInput = car->direction == 1 ? gas : 0.0f;
+            car->brakeInput = car->direction == 1 ? 0.0f : gas;
+        }
         car->steerInput = 0.0f;
     }
 };
@@ -131,6 +137,42 @@ TEST_F(TestTrackRun, FullThrottleShiftsUpAtTheTableSpeedsAndStaysUnderMaxspeed) 
         << " degrees off the track";
     EXPECT_EQ(car->currentGear, 5);
     EXPECT_LE(topSpeed, car->maxspeed + largestGain);
+}
+
+TEST_F(TestTrackRun, BrakingFromSpeedShiftsDownBelowTheTableLimits) {
+    VTX_CarControllerV3* car = spawn();
+    ASSERT_NE(car, nullptr);
+    // Up to top gear first, then the brake held down to a stop.
+    for (int i = 0; i < static_cast<int>(25.0f / dt()); ++i) engine_->frame(dt());
+    ASSERT_EQ(car->currentGear, 5) << "at " << car->speed << " km/h";
+    driver_->brake = 1.0f;
+
+    struct Shift {
+        int from;
+        float speed;
+    };
+    std::vector<Shift> shifts;
+    bool wasChanging = false;
+    float largestLoss = 0.0f, previous = car->speed;
+    for (int i = 0; i < static_cast<int>(20.0f / dt()) && car->speed > 1.0f; ++i) {
+        engine_->frame(dt());
+        if (car->changingGear && !wasChanging) shifts.push_back({car->currentGear, car->speed});
+        wasChanging = car->changingGear;
+        largestLoss = std::max(largestLoss, previous - car->speed);
+        previous = car->speed;
+    }
+    // Out of gear g the box shifts down once the speed falls below 0.7 × the up-shift speed
+    // of gear g − 1: 23.8, 47.6, 71.4, 95.2 and 119 km/h for this car, within one step's loss.
+    ASSERT_EQ(shifts.size(), 5u) << "ended in gear " << car->currentGear << " at " << car->speed;
+    for (std::size_t k = 0; k < shifts.size(); ++k) {
+        const int from = 5 - static_cast<int>(k);
+        const float limit = 0.7f * car->targetSpeedForGear[static_cast<std::size_t>(from - 1)];
+        EXPECT_EQ(shifts[k].from, from) << "change " << k;
+        EXPECT_LT(shifts[k].speed, limit) << "out of gear " << from;
+        EXPECT_GE(shifts[k].speed, limit - largestLoss) << "out of gear " << from;
+    }
+    EXPECT_EQ(car->currentGear, 0);
+    EXPECT_EQ(car->direction, 1) << "an externally driven car never engages reverse by pedal";
 }
 
 }  // namespace
