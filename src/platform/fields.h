@@ -84,6 +84,19 @@ struct FieldCodec<std::int32_t> {
     static Json write(std::int32_t v) { return v; }
 };
 
+// Bit masks (layer masks): a whole number from 0 to 4294967295.
+template <>
+struct FieldCodec<std::uint32_t> {
+    static bool read(const Json& j, std::uint32_t& v, FieldContext&, std::string& err) {
+        if (!j.is_number_integer() || j.get<std::int64_t>() < 0 ||
+            j.get<std::int64_t>() > static_cast<std::int64_t>(UINT32_MAX))
+            return err = "expected a whole number from 0 to 4294967295", false;
+        v = static_cast<std::uint32_t>(j.get<std::int64_t>());
+        return true;
+    }
+    static Json write(std::uint32_t v) { return v; }
+};
+
 template <>
 struct FieldCodec<float> {
     static bool read(const Json& j, float& v, FieldContext&, std::string& err) {

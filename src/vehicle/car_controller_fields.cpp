@@ -135,6 +135,7 @@ void VTX_CarControllerV3::describe(TypeBuilder<VTX_CarControllerV3>& t) {
         // Damage.
         .field("useDamage", &C::useDamage)
         .field("deformableMeshFilters", &C::deformableMeshFilters)
+        .field("damageFilter", &C::damageFilter)
         .field("randomizeVertices", &C::randomizeVertices)
         .field("damageRadius", &C::damageRadius)
         .field("repairNow", &C::repairNow)

@@ -5,6 +5,7 @@
 #include "vehicle/car_controller.h"
 #include "vehicle/chassis_lean.h"
 #include "vehicle/scene_manager.h"
+#include "vehicle/skidmarks.h"
 #include "vehicle/wheel_collider.h"
 
 namespace ts {
@@ -15,6 +16,7 @@ void registerVehicleTypes(TypeRegistry& types) {
     types.add<VTX_SceneManager>("VTX_SceneManager");
     types.add<VTX_CameraRig>("VTX_CameraRig");
     types.add<VTX_ChassisLean>("VTX_ChassisLean");
+    types.add<VTX_Skidmarks>("VTX_Skidmarks");
 }
 
 }  // namespace ts

@@ -24,6 +24,7 @@ class Authored : public Component {
     Ref<SceneObject> marker;
     Ref<Authored> buddy;
     std::vector<Ref<SceneObject>> wheels;
+    std::uint32_t mask = 0xFFFFFFFFu;
     std::string seenAtCreation;  // what `marker` pointed at when the creation step ran
 
     void onCreate() override { seenAtCreation = marker ? marker->name() : "none"; }
@@ -39,7 +40,8 @@ class Authored : public Component {
             .field("gears", &Authored::gears)
             .field("marker", &Authored::marker)
             .field("buddy", &Authored::buddy)
-            .field("wheels", &Authored::wheels);
+            .field("wheels", &Authored::wheels)
+            .field("mask", &Authored::mask);
     }
 };
 
@@ -53,7 +55,7 @@ constexpr const char* kCar = R"({
   "components": [{
     "type": "Authored", "flag": true, "count": 7, "speed": 240.5, "label": "GT",
     "offset": [0, 0.5, -0.2], "turn": [0, 90, 0], "drive": "AWD", "gears": [1, 2.5],
-    "marker": "Body/COM", "buddy": "Body", "wheels": ["Wheels/FL", "Wheels/FR"]
+    "marker": "Body/COM", "buddy": "Body", "wheels": ["Wheels/FL", "Wheels/FR"], "mask": 256
   }],
   "children": [
     {"name": "Body", "components": [{"type": "Authored", "marker": "."}],
@@ -77,6 +79,7 @@ TEST_F(TemplateTest, FieldsAndReferencesAreSetBeforeTheCreationStep) {
     EXPECT_NEAR(glm::degrees(glm::angle(a->turn)), 90.0f, 1e-3f);
     EXPECT_EQ(a->drive, Drive::AWD);
     EXPECT_EQ(a->gears, (std::vector<float>{1.0f, 2.5f}));
+    EXPECT_EQ(a->mask, 256u);
     EXPECT_EQ(a->marker.get(), car->find("Body/COM"));
     EXPECT_EQ(a->buddy.get(), car->find("Body")->getComponent<Authored>());
     ASSERT_EQ(a->wheels.size(), 2u);
@@ -143,7 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"array element", R"({"components": [{"type": "Authored", "gears": [1, "x"]}]})",
                 "/components/0/gears/1: expected a number"},
         BadCase{"unknown key", R"({"nmae": "A"})", "/nmae: unknown key"},
-        BadCase{"bad layer", R"({"layer": 40})", "expected a layer from 0 to 31"}),
+        BadCase{"bad layer", R"({"layer": 40})", "expected a layer from 0 to 31"},
+        BadCase{"negative mask", R"({"components": [{"type": "Authored", "mask": -1}]})",
+                "expected a whole number from 0 to 4294967295"}),
     [](const auto& info) {
         std::string n = info.param.what;
         for (auto& ch : n)
