@@ -14,6 +14,7 @@
 #include "platform/widgets.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/register_vehicle_types.h"
+#include "vehicle_engine.h"
 
 namespace ts {
 namespace {
@@ -42,16 +43,8 @@ float headingError(const SceneObject& car) {
 }
 
 TEST(AidsStraightLine, TestCarHoldsItsLaneAtTopSpeedWithoutWeaving) {
-    Engine::Config config;
-    config.assetsRoot = std::filesystem::path(TS_SOURCE_DIR) / "assets";
-    Engine engine(config);
-    engine.log().setEchoToStderr(false);
-    registerWidgetTypes(engine.types());
-    registerMeshTypes(engine.types());
-    registerPhysicsTypes(engine.types());
-    registerAudioTypes(engine.types());
-    registerVehicleTypes(engine.types());
-    engine.addSystem<PhysicsSystem>(engine);
+    auto owned = vehicle_testing::makeVehicleEngine();
+    Engine& engine = *owned;
     ASSERT_TRUE(engine.loadSceneNow("TestTrack"));
     SceneObject* spawn = engine.findWithTag("SpawnPoint");
     ASSERT_NE(spawn, nullptr);

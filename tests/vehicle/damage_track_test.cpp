@@ -14,21 +14,14 @@
 #include "vehicle/car_controller.h"
 #include "vehicle/register_vehicle_types.h"
 #include "vehicle/vtx_settings.h"
+#include "vehicle_engine.h"
 
 namespace ts {
 namespace {
 
 TEST(DamageOnTrack, DrivingIntoABlockDentsTheBodyAndFiresSparks) {
-    Engine::Config config;
-    config.assetsRoot = TS_SOURCE_DIR "/assets";
-    Engine engine(config);
-    registerWidgetTypes(engine.types());
-    registerAudioTypes(engine.types());
-    registerMeshTypes(engine.types());
-    registerPhysicsTypes(engine.types());
-    registerVehicleTypes(engine.types());
-    engine.addSystem<PhysicsSystem>(engine);
-    addAudioSystem(engine, false);
+    auto owned = vehicle_testing::makeVehicleEngine();
+    Engine& engine = *owned;
 
     // The shipped settings, with the contact sparks switched on.
     auto settings = std::make_shared<VTX_Settings>(*vtxSettingsStore(engine).get(engine));

@@ -18,6 +18,7 @@
 #include "platform/widgets.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/register_vehicle_types.h"
+#include "vehicle_engine.h"
 
 namespace ts {
 namespace {
@@ -48,19 +49,7 @@ class FullThrottle : public Component {
 
 class TestTrackRun : public ::testing::Test {
   protected:
-    TestTrackRun() {
-        Engine::Config config;
-        config.assetsRoot = std::filesystem::path(TS_SOURCE_DIR) / "assets";
-        engine_ = std::make_unique<Engine>(config);
-        engine_->log().setEchoToStderr(false);
-        registerWidgetTypes(engine_->types());
-        registerMeshTypes(engine_->types());
-        registerPhysicsTypes(engine_->types());
-        registerAudioTypes(engine_->types());
-        registerVehicleTypes(engine_->types());
-        engine_->addSystem<PhysicsSystem>(*engine_);
-        addAudioSystem(*engine_, false);
-    }
+    TestTrackRun() { engine_ = vehicle_testing::makeVehicleEngine(); }
 
     VTX_CarControllerV3* spawn() {
         if (!engine_->loadSceneNow("TestTrack")) return nullptr;

@@ -18,6 +18,7 @@
 #include "vehicle/car_controller.h"
 #include "vehicle/register_vehicle_types.h"
 #include "vehicle/vtx_settings.h"
+#include "vehicle_engine.h"
 
 namespace ts {
 namespace {
@@ -396,16 +397,9 @@ namespace {
 // The test car on the test track under full throttle: every frame the silent backend plays the
 // high layer at its rpm weight and the pitch the rpm asks for, through the gear changes.
 TEST(CarSoundsOnTrack, EngineLayersFollowTheRpmThroughTheGears) {
-    Engine::Config config;
-    config.assetsRoot = TS_SOURCE_DIR "/assets";
-    Engine engine(config);
-    registerWidgetTypes(engine.types());
-    registerAudioTypes(engine.types());
-    registerMeshTypes(engine.types());
-    registerPhysicsTypes(engine.types());
-    registerVehicleTypes(engine.types());
-    engine.addSystem<PhysicsSystem>(engine);
-    AudioSystem& audio = addAudioSystem(engine, false);
+    auto owned = vehicle_testing::makeVehicleEngine();
+    Engine& engine = *owned;
+    AudioSystem& audio = *engine.system<AudioSystem>();
     ASSERT_TRUE(engine.loadSceneNow("TestTrack"));
     SceneObject* made =
         engine.instantiate("Cars/TestCar", {0.0f, 0.6f, 0.0f}, glm::quat(1, 0, 0, 0));

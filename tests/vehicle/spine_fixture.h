@@ -17,6 +17,7 @@
 #include "vehicle/car_controller.h"
 #include "vehicle/register_vehicle_types.h"
 #include "vehicle/vtx_settings.h"
+#include "vehicle_engine.h"
 
 namespace ts::spine_test {
 
@@ -27,17 +28,7 @@ class SpineTest : public ::testing::Test {
     static constexpr float kDt = 0.02f;  // one physics step per frame
 
     SpineTest() {
-        Engine::Config config;
-        config.assetsRoot = std::string(TS_SOURCE_DIR) + "/assets";
-        engine_ = std::make_unique<Engine>(config);
-        engine_->log().setEchoToStderr(false);
-        registerWidgetTypes(engine_->types());
-        registerMeshTypes(engine_->types());
-        registerPhysicsTypes(engine_->types());
-        registerAudioTypes(engine_->types());
-        registerVehicleTypes(engine_->types());
-        engine_->addSystem<PhysicsSystem>(*engine_);
-        addAudioSystem(*engine_, false);
+        engine_ = vehicle_testing::makeVehicleEngine();
         settings_.runEngineAtAwake = false;
         settings_.behaviorType = BehaviorType::Custom;
         settings_.overrideFixedTimeStep = false;
