@@ -110,6 +110,21 @@ class OpenALTest : public ::testing::Test {
     std::string lastError_;
 };
 
+// A working backend from createBackend keeps reporting to the caller's sink: running out
+// of sources is an error the game's log must see.
+TEST_F(OpenALTest, ABackendMadeByTheFactoryReportsLaterErrorsToItsSink) {
+    backend_.reset();  // one device at a time
+    std::vector<std::string> lines;
+    auto backend =
+        createBackend(true, [&](LogLevel, std::string_view text) { lines.emplace_back(text); });
+    ASSERT_EQ(backend->name(), openOpenALBackend(sink())->name()) << "got the silent backend";
+    std::vector<VoiceId> voices;
+    for (int i = 0; i < 2000 && lines.empty(); ++i) voices.push_back(backend->createVoice());
+    ASSERT_FALSE(lines.empty()) << "OpenAL gave out 2000 sources";
+    EXPECT_THAT(lines.back(), ::testing::HasSubstr("cannot create another source"));
+    for (VoiceId v : voices) backend->destroyVoice(v);
+}
+
 TEST_F(OpenALTest, TheRecordingFollowsThePitchAndGainOfAPlayer) {
     struct Case {
         float pitch, volume;

@@ -117,10 +117,10 @@ std::size_t SilentBackend::liveVoices() const {
 std::unique_ptr<AudioBackend> createBackend(bool preferOpenAL, const AudioLogSink& sink,
                                             std::string_view device) {
     if (preferOpenAL) {
-        // The reason goes to a local line; only the one fallback line is reported.
+        // A failure to open is reported as the one fallback line below; a working backend
+        // keeps the caller's sink for what it reports later.
         std::string reason;
-        auto backend = openOpenALBackend(
-            [&](LogLevel, std::string_view text) { reason = std::string(text); }, device);
+        auto backend = openOpenALBackend(sink, device, &reason);
         if (backend) return backend;
         if (sink) sink(LogLevel::Info, "audio: " + reason + "; sound is off (silent backend)");
     }

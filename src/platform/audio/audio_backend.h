@@ -93,8 +93,12 @@ class SilentBackend final : public AudioBackend {
 
 // The OpenAL Soft backend on `device` (empty: the default device), or nullptr with
 // the reason passed to `sink` as an error when the device cannot be opened.
+// Errors while opening go to `failure` when given (else to `sink`); the backend keeps a
+// copy of `sink` for what it reports later, so whatever the sink refers to must outlive
+// the backend.
 std::unique_ptr<AudioBackend> openOpenALBackend(const AudioLogSink& sink,
-                                                std::string_view device = {});
+                                                std::string_view device = {},
+                                                std::string* failure = nullptr);
 
 // OpenAL when wanted and a device opens; otherwise the silent backend, with one
 // info line to `sink` when OpenAL was wanted but is not available.

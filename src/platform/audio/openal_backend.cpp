@@ -303,21 +303,26 @@ class OpenALBackend final : public AudioBackend {
 
 }  // namespace
 
-std::unique_ptr<AudioBackend> openOpenALBackend(const AudioLogSink& sink, std::string_view device) {
+std::unique_ptr<AudioBackend> openOpenALBackend(const AudioLogSink& sink, std::string_view device,
+                                                std::string* failure) {
+    auto fail = [&](const std::string& text) {
+        if (failure)
+            *failure = text;
+        else if (sink)
+            sink(LogLevel::Error, text);
+    };
     const std::string name(device);
     ALCdevice* dev = alcOpenDevice(name.empty() ? nullptr : name.c_str());
     if (!dev) {
-        if (sink)
-            sink(LogLevel::Error,
-                 name.empty() ? std::string("no OpenAL output device could be opened")
-                              : "the OpenAL output device \"" + name + "\" could not be opened");
+        fail(name.empty() ? std::string("no OpenAL output device could be opened")
+                          : "the OpenAL output device \"" + name + "\" could not be opened");
         return nullptr;
     }
     ALCcontext* ctx = alcCreateContext(dev, nullptr);
     if (!ctx || !alcMakeContextCurrent(ctx)) {
         if (ctx) alcDestroyContext(ctx);
         alcCloseDevice(dev);
-        if (sink) sink(LogLevel::Error, "an OpenAL context could not be created");
+        fail("an OpenAL context could not be created");
         return nullptr;
     }
     return std::make_unique<OpenALBackend>(dev, ctx, sink);
