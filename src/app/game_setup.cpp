@@ -46,6 +46,12 @@ bool loadSceneList(Engine& engine) {
     return true;
 }
 
+GameContext::~GameContext() {
+    if (engine) engine->destroyAllObjects();
+    store.reset();
+    engine.reset();
+}
+
 GameContext makeGame(const AppOptions& options, const GameOptions& game) {
     GameContext g;
     Engine::Config config;

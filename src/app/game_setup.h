@@ -18,7 +18,16 @@ void registerAllTypes(TypeRegistry& types);
 // Reads "scenes" (assets/scenes.json: {"scenes": ["Level1", ...]}) into the scene list.
 bool loadSceneList(Engine& engine);
 
+// The store and the engine point at each other (behaviours write progress while they are
+// destroyed; the store reports write failures into the engine's log), so they are taken
+// down in steps: the objects, then the store (its last write may still log), then the
+// engine.
 struct GameContext {
+    GameContext() = default;
+    GameContext(GameContext&&) = default;
+    GameContext& operator=(GameContext&&) = delete;
+    ~GameContext();
+
     std::unique_ptr<KeyValueStore> store;
     std::unique_ptr<Engine> engine;
 };

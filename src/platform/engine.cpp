@@ -25,10 +25,18 @@ Engine::Engine(Config config)
 
 Engine::~Engine() {
     // Objects go first, while the systems their components talk to still exist.
-    for (auto& r : roots_) destroyNow(*r);
-    compactComponents();
-    roots_.clear();
+    destroyAllObjects();
     systems_.clear();
+}
+
+void Engine::destroyAllObjects() {
+    // Destroy callbacks may create objects or keep some across loads; those go too.
+    while (!roots_.empty()) {
+        auto doomed = std::move(roots_);
+        roots_.clear();
+        for (auto& r : doomed) runDestroyCallbacks(*r);
+        compactComponents();
+    }
 }
 
 // ---------------------------------------------------------------- components

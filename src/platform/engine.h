@@ -115,6 +115,8 @@ class Engine {
     void destroyAfter(SceneObject& object, float seconds);
     // Survives scene loads (made a root if it was not).
     void keepAcrossLoads(SceneObject& object);
+    // Destroys every object now, persistent ones included (shutdown).
+    void destroyAllObjects();
 
     // Shown objects only; persistent objects first, then scene objects, hierarchy order.
     SceneObject* findWithTag(std::string_view tag) const;

@@ -1,0 +1,40 @@
+// The game's engine and progress store are taken down in an order that keeps what the
+// last behaviours write.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "app/game_setup.h"
+#include "platform/store/key_value_store.h"
+#include "platform/store/sqlite_store.h"
+
+namespace ts::app {
+namespace {
+
+struct SavesOnDestroy : Component {
+    void onDestroy() override { engine().store().setInt("Cash", 77); }
+};
+
+TEST(GameContext, WritesMadeWhileObjectsAreDestroyedReachTheDisk) {
+    std::string dir = (std::filesystem::temp_directory_path() / "ts_game_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    AppOptions options;
+    options.dataDir = dir;
+    options.assetsDir = TS_SOURCE_DIR "/assets";
+    options.seed = 1;
+    {
+        GameContext game = makeGame(options);
+        game.engine->log().setEchoToStderr(false);
+        SceneObject& keeper = game.engine->createObject("Keeper");
+        game.engine->keepAcrossLoads(keeper);
+        keeper.addComponent<SavesOnDestroy>();
+        game.engine->store().setInt("Cash", 5);
+    }
+    SqliteProgressStore reopened(std::filesystem::path(dir) / "progress.db");
+    EXPECT_EQ(reopened.getInt("Cash", 0), 77);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace ts::app
