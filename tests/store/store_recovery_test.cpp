@@ -163,14 +163,24 @@ TEST(UnopenableLocation, OneErrorAndValuesStayReadable) {
         store.flush();
         EXPECT_EQ(store.getInt("Cash", 0), 20);
         EXPECT_EQ(log.count(), 1u);
-        // Once the folder can be made, the next flush opens the database and saves.
+        // Once the folder is there, the next flush opens the database and saves. A database
+        // that appeared meanwhile keeps its other keys for the next launch, but this run's
+        // table (read by the game thread without a lock) is not reloaded under it.
         fs::remove(dir.path() / "blocker");
+        {
+            SqliteProgressStore other(db, [](std::string_view) {});
+            other.setInt("levelreach", 3);
+            other.setInt("Cash", 999);
+        }
         store.flush();
         EXPECT_TRUE(store.isPersistent());
+        EXPECT_FALSE(store.has("levelreach"));
+        EXPECT_EQ(store.getInt("Cash", 0), 20);
     }
     EXPECT_EQ(log.count(), 1u);
     SqliteProgressStore reopened(db, log.sink());
-    EXPECT_EQ(reopened.getInt("Cash", 0), 20);
+    EXPECT_EQ(reopened.getInt("Cash", 0), 20) << "this run's value wins";
+    EXPECT_EQ(reopened.getInt("levelreach", 0), 3);
 }
 
 // Writes fail for real when the process may not grow or write files (RLIMIT_FSIZE), which stops

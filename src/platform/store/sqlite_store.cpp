@@ -150,6 +150,11 @@ SqliteProgressStore::SqliteProgressStore(std::filesystem::path dbPath, ErrorSink
     {
         std::lock_guard dbLock(dbMutex_);
         ensureOpenLocked();
+        // From here on the game thread reads the table without a lock, so a database that
+        // only opens later (the folder was locked or unwritable at start) must not load
+        // rows into it: this run's values win, and the file's other keys wait for the
+        // next launch.
+        loadRowsOnOpen_ = false;
     }
     writer_ = std::thread([this] { writerLoop(); });
 }
@@ -447,7 +452,7 @@ SqliteProgressStore::OpenResult SqliteProgressStore::openLocked(std::string& err
         if (rc != SQLITE_OK) return fail(rc, errorText(db_, rc));
     }
 
-    {
+    if (loadRowsOnOpen_) {
         Stmt rows;
         rc = sqlite3_prepare_v2(db_, "SELECT key, type, int_value, real_value FROM progress", -1,
                                 &rows.handle, nullptr);

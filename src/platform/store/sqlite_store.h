@@ -104,6 +104,7 @@ class SqliteProgressStore final : public KeyValueStore {
 
     // Serialises use of the connection between the writer thread and flush()/clear().
     mutable std::mutex dbMutex_;
+    bool loadRowsOnOpen_ = true;  // only while constructing; guarded by dbMutex_
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statements> stmts_;  // prepared once per open connection
     bool writeFailureReported_ = false;
