@@ -46,6 +46,8 @@ int runHeadless(const AppOptions& options, const PlayArgs& args) {
         return kAssetError;
     }
     ScriptDriver driver(engine, ScriptOptions{args.fps}, std::cout, std::cerr);
+    // Ctrl-C or SIGTERM stops the run after the current frame; progress is saved below.
+    driver.setStopRequested([&signals] { return signals.exitRequested(); });
     int rc = kScriptOk;
     if (!args.script.empty()) {
         rc = driver.runFile(args.script);

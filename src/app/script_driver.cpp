@@ -106,7 +106,10 @@ ScriptDriver::ScriptDriver(Engine& engine, ScriptOptions options, std::ostream& 
 
 void ScriptDriver::frames(int count) {
     const double dt = 1.0 / options_.fps;
-    for (int i = 0; i < count; ++i) engine_.frame(dt);
+    for (int i = 0; i < count && !stopped_; ++i) {
+        engine_.frame(dt);
+        if (stopRequested_ && stopRequested_()) stopped_ = true;
+    }
 }
 
 void ScriptDriver::advanceSeconds(double seconds) {
@@ -141,6 +144,7 @@ int ScriptDriver::run(std::string_view text, std::string_view source) {
         if (const auto hash = line.find('#'); hash != std::string_view::npos)
             line = line.substr(0, hash);
         if (int rc = execute(line, lineNo, source); rc != kScriptOk) return rc;
+        if (stopped_) return kInterrupted;
         if (nl == std::string_view::npos) break;
         pos = nl + 1;
     }
@@ -158,14 +162,17 @@ int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view so
     if (cmd == "wait") {
         if (int rc = need(2, "wait SECONDS")) return rc;
         double s;
-        if (!parseNumber(w[1], s) || s < 0)
-            return scriptError(source, lineNo, "wait: expected seconds >= 0");
+        // A day of game time is far more than any script needs and keeps the frame count
+        // inside an int at any --fps.
+        if (!parseNumber(w[1], s) || s < 0 || s > 86400.0)
+            return scriptError(source, lineNo, "wait: expected seconds from 0 to 86400");
         advanceSeconds(s);
     } else if (cmd == "frames") {
         if (int rc = need(2, "frames N")) return rc;
         double n;
-        if (!parseNumber(w[1], n) || n < 0 || n != std::floor(n))
-            return scriptError(source, lineNo, "frames: expected a whole number >= 0");
+        if (!parseNumber(w[1], n) || n < 0 || n != std::floor(n) || n > 1e8)
+            return scriptError(source, lineNo,
+                               "frames: expected a whole number from 0 to 100000000");
         frames(static_cast<int>(n));
     } else if (cmd == "click") {
         const std::string target = restAfter(line, 1);
@@ -221,7 +228,8 @@ int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view so
         if (int rc = need(1, "dump")) return rc;
         lastDump_ = dumpState(engine_);
         haveDump_ = true;
-        out_ << lastDump_.dump() << "\n";
+        // One line per dump, flushed: tools read the dumps while the run goes on.
+        out_ << lastDump_.dump() << "\n" << std::flush;
     } else if (cmd == "expect") {
         if (w.size() < 3) return scriptError(source, lineNo, "usage: expect JSON_POINTER VALUE");
         const std::string valueText = restAfter(line, 2);
@@ -239,8 +247,15 @@ int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view so
         } catch (...) {
             return scriptError(source, lineNo, "expect: bad JSON pointer \"" + w[1] + "\"");
         }
-        const bool present = current.contains(ptr);
-        const auto actual = present ? current.at(ptr) : nlohmann::ordered_json();
+        bool present = false;
+        nlohmann::ordered_json actual;
+        try {
+            // An array index past what the library can represent throws instead of answering.
+            present = current.contains(ptr);
+            if (present) actual = current.at(ptr);
+        } catch (const nlohmann::ordered_json::exception&) {
+            present = false;
+        }
         bool same = present && actual == expected;
         if (present && !same && actual.is_number() && expected.is_number()) {
             const double a = actual.get<double>(), e = expected.get<double>();

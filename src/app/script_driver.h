@@ -1,6 +1,7 @@
 #pragma once
 // The headless script driver: plays the engine without a window, one command a line.
 // The command set is documented in docs/scripting.md.
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@ enum ScriptExit : int {
     kExpectationFailed = 1,
     kScriptError = 2,
     kAssetError = 3,
+    kInterrupted = 130,  // SIGINT or SIGTERM arrived: progress saved, run stopped
 };
 
 struct ScriptOptions {
@@ -37,7 +39,11 @@ class ScriptDriver {
     int run(std::string_view text, std::string_view sourceName);
     int runFile(const std::string& path);
 
-    // Advances the engine by whole frames.
+    // Checked after every frame; when it answers true the run stops (kInterrupted).
+    void setStopRequested(std::function<bool()> stop) { stopRequested_ = std::move(stop); }
+    bool stopped() const { return stopped_; }
+
+    // Advances the engine by whole frames (fewer once a stop was requested).
     void frames(int count);
     void advanceSeconds(double seconds);
 
@@ -49,6 +55,8 @@ class ScriptDriver {
     ScriptOptions options_;
     std::ostream& out_;
     std::ostream& err_;
+    std::function<bool()> stopRequested_;
+    bool stopped_ = false;
     nlohmann::ordered_json lastDump_;
     bool haveDump_ = false;
 };

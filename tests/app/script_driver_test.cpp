@@ -2,8 +2,11 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <nlohmann/json.hpp>
+
+#include <chrono>
 
 #include "run_process.h"
 
@@ -116,7 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"clickLocked", "click LockedButton\n", 2, "no shown, interactable button"},
         FailCase{"clickLabelIsNotAName", "click START\n", 2, "no shown, interactable button"},
         FailCase{"unknownScene", "load Level99\n", 2, "load: unknown scene \"Level99\""},
-        FailCase{"badPointer", "pointer sideways\n", 2, "usage: pointer down|up"}),
+        FailCase{"badPointer", "pointer sideways\n", 2, "usage: pointer down|up"},
+        FailCase{"hugeIndex", "expect /objects/99999999999999999999999 1\n", 1, "got nothing"},
+        FailCase{"hugeFrames", "frames 1e300\n", 2, "frames: expected a whole number"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptTest, AmbiguousClickListsTheMatches) {
@@ -146,6 +151,56 @@ TEST_F(ScriptTest, BadAssetsExitNonZeroNamingFileAndLine) {
     EXPECT_THAT(
         r.err,
         HasSubstr("Typo.json: /objects/0/components/0/recordFrame: unknown field of EngineProbe"));
+}
+
+TEST_F(ScriptTest, SigtermStopsALongRunAndKeepsItsProgress) {
+    const auto path = dir_ / "long.txt";
+    // The dump tells the test the run has started (signal handlers are in place by then);
+    // a day of game time then keeps it busy for minutes.
+    std::ofstream(path) << "dump\nwait 86400\n";
+    const std::string data = (dir_ / "data").string();
+    const std::string binary = TS_BINARY_DIR "/src/app/trapspeed";
+    const std::string script = path.string();
+    // The store tool writes a value first, so the run has progress to keep.
+    ASSERT_EQ(
+        runProcess({binary, "--data-dir", data, "store", "set", "Cash", "42", "--int"}).exitCode,
+        0);
+    std::vector<char*> argv;
+    std::vector<std::string> args{
+        binary,     "--data-dir", data,      "--assets", TS_SOURCE_DIR "/assets",
+        "play",     "--headless", "--quiet", "--scene",  "EngineTest",
+        "--script", script};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(out[1]);
+    char c = 0;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') {
+    }
+    ::close(out[0]);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t done = 0;
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        ::usleep(20 * 1000);
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "a long script kept running after SIGTERM";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(runProcess({binary, "--data-dir", data, "store", "get", "Cash"}).out, "42\n");
 }
 
 TEST_F(ScriptTest, KeysPointerAndAxesReachTheInputModel) {
