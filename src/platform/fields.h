@@ -24,6 +24,7 @@
 #include <glm/vec4.hpp>
 #include <nlohmann/json.hpp>
 
+#include "core/curve.h"
 #include "platform/component.h"
 #include "platform/ref.h"
 #include "platform/scene_object.h"
@@ -204,6 +205,47 @@ struct FieldCodec<std::vector<T>> {
     static Json write(const std::vector<T>& v) {
         Json a = Json::array();
         for (auto& x : v) a.push_back(FieldCodec<T>::write(x));
+        return a;
+    }
+};
+
+// Keyed curves: [[time, value], ...] with smooth automatic tangents (the first key flat), or
+// [[time, value, inTangent, outTangent], ...] with the tangents as given.
+template <>
+struct FieldCodec<KeyedCurve> {
+    static bool read(const Json& j, KeyedCurve& v, FieldContext&, std::string& err) {
+        if (!j.is_array()) return err = "expected an array of curve keys", false;
+        std::vector<CurveKey> explicitKeys;
+        KeyedCurve autoCurve;
+        std::size_t width = 0;
+        for (const Json& k : j) {
+            float f[4] = {0, 0, 0, 0};
+            if (!k.is_array() || (k.size() != 2 && k.size() != 4) ||
+                (width != 0 && k.size() != width))
+                return err =
+                           "expected keys that are all [time, value] or all [time, value, "
+                           "inTangent, outTangent]",
+                       false;
+            width = k.size();
+            for (std::size_t i = 0; i < width; ++i) {
+                if (!k[i].is_number()) return err = "expected numbers in a curve key", false;
+                f[i] = k[i].get<float>();
+            }
+            if (width == 4)
+                explicitKeys.push_back({f[0], f[1], f[2], f[3]});
+            else if (autoCurve.addKey(f[0], f[1]) < 0)
+                return err = "two curve keys at the same time", false;
+        }
+        if (width == 4)
+            v.setKeys(explicitKeys);
+        else
+            v = std::move(autoCurve);
+        return true;
+    }
+    static Json write(const KeyedCurve& v) {
+        Json a = Json::array();
+        for (const CurveKey& k : v.keys())
+            a.push_back(Json::array({k.time, k.value, k.inTangent, k.outTangent}));
         return a;
     }
 };

@@ -55,6 +55,7 @@ void VTX_CarControllerV3::describe(TypeBuilder<VTX_CarControllerV3>& t) {
         .field("engineRunning", &C::engineRunning)
         .field("targetSpeedForGear", &C::targetSpeedForGear)
         .field("maxSpeedForGear", &C::maxSpeedForGear)
+        .field("engineTorqueCurve", &C::engineTorqueCurve)
         .field("engineTorque", &C::engineTorque)
         .field("brakeTorque", &C::brakeTorque)
         .field("minEngineRPM", &C::minEngineRPM)

@@ -25,6 +25,7 @@ class Authored : public Component {
     Ref<Authored> buddy;
     std::vector<Ref<SceneObject>> wheels;
     std::uint32_t mask = 0xFFFFFFFFu;
+    KeyedCurve curve;
     std::string seenAtCreation;  // what `marker` pointed at when the creation step ran
 
     void onCreate() override { seenAtCreation = marker ? marker->name() : "none"; }
@@ -41,7 +42,8 @@ class Authored : public Component {
             .field("marker", &Authored::marker)
             .field("buddy", &Authored::buddy)
             .field("wheels", &Authored::wheels)
-            .field("mask", &Authored::mask);
+            .field("mask", &Authored::mask)
+            .field("curve", &Authored::curve);
     }
 };
 
@@ -155,6 +157,30 @@ INSTANTIATE_TEST_SUITE_P(
             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
+
+TEST_F(TemplateTest, CurvesAreAuthoredWithOrWithoutTangents) {
+    writeAsset("Smooth.json",
+               R"({"components": [{"type": "Authored", "curve": [[0, 2], [10, 4], [20, 0]]}]})");
+    writeAsset(
+        "Exact.json",
+        R"({"components": [{"type": "Authored", "curve": [[0, 0, 1, 1], [10, 10, 1, 1]]}]})");
+    auto* smooth =
+        engine_->instantiate("Smooth", {}, glm::quat(1, 0, 0, 0))->getComponent<Authored>();
+    auto* exact =
+        engine_->instantiate("Exact", {}, glm::quat(1, 0, 0, 0))->getComponent<Authored>();
+    ASSERT_EQ(smooth->curve.size(), 3u);
+    EXPECT_FLOAT_EQ(smooth->curve.evaluate(10.0f), 4.0f);
+    EXPECT_FLOAT_EQ(smooth->curve.keys()[0].outTangent, 0.0f) << "the first key stays flat";
+    EXPECT_FLOAT_EQ(exact->curve.evaluate(5.0f), 5.0f) << "unit tangents make a straight line";
+    // Read back exactly as they were authored (the write form carries the tangents).
+    const Json back = exact->typeInfo()->field("curve")->write(*exact);
+    EXPECT_EQ(back, Json::parse("[[0.0, 0.0, 1.0, 1.0], [10.0, 10.0, 1.0, 1.0]]"));
+    EXPECT_EQ(engine_->log().count(LogLevel::Error), 0u);
+    writeAsset("Mixed.json",
+               R"({"components": [{"type": "Authored", "curve": [[0, 0], [1, 1, 0, 0]]}]})");
+    engine_->instantiate("Mixed", {}, glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(engine_->log().count(LogLevel::Error), 1u);
+}
 
 TEST_F(TemplateTest, ResourcePathsStayInsideTheAssetsFolder) {
     writeAsset("../outside.json", "{}");
