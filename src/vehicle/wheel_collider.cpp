@@ -414,6 +414,9 @@ void VTX_WheelCollider::ApplyMotorTorque(float torque) {
 }
 
 void VTX_WheelCollider::ApplySteering() {
+    // Public, so it may be called before the wheel has started or on a wheel without its
+    // physics wheel; then there is nothing to steer.
+    if (!carController || !wheelCollider) return;
     VTX_CarControllerV3& car = *carController;
     wheelCollider->setSteerAngle(
         clamp(car.steerAngle * car._steerInput(), -car.steerAngle, car.steerAngle));

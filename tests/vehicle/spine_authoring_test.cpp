@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "vehicle/car_controller.h"
+#include "vehicle/wheel_collider.h"
 #include "vehicle_engine.h"
 
 namespace ts {
@@ -26,6 +27,14 @@ TEST(CarAuthoring, AuthoredTorqueCurvesStayWhenGenerationIsOff) {
     ASSERT_EQ(c->engineTorqueCurve.size(), 6u);
     EXPECT_FLOAT_EQ(c->engineTorqueCurve[3].evaluate(0.0f), 1.5f);
     EXPECT_FLOAT_EQ(c->engineTorqueCurve[3].evaluate(250.0f), 0.25f);
+}
+
+TEST(CarAuthoring, SteeringAWheelThatHasNotStartedDoesNothing) {
+    auto engine = vehicle_testing::makeVehicleEngine();
+    SceneObject& lone = engine->createObject("Lone Wheel");
+    auto& wheel = lone.addComponent<VTX_WheelCollider>();
+    wheel.ApplySteering();  // no controller, no physics wheel: must not touch either
+    EXPECT_FALSE(wheel.controller());
 }
 
 }  // namespace
