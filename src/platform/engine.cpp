@@ -323,6 +323,7 @@ void Engine::frame(double dt) {
     // 6. end of frame
     sequences_.resumeEndOfFrame();
     processDestroys();
+    if (web_.running() > 0) web_.reap(log_);
     input_.endFrame();
 }
 

@@ -30,6 +30,7 @@
 #include "platform/scene_object.h"
 #include "platform/sequence.h"
 #include "platform/type_registry.h"
+#include "platform/web.h"
 
 namespace ts {
 
@@ -87,6 +88,9 @@ class Engine {
     Input& input() { return input_; }
     Resources& resources() { return resources_; }
     TypeRegistry& types() { return types_; }
+    // Opens https addresses (settings, rating prompt, outside links).
+    void openWebAddress(std::string_view url) { web_.open(url, log_); }
+    WebOpener& web() { return web_; }
     const Time& time() const { return time_; }
     EngineSettings& settings() { return settings_; }
     void setFixedDeltaTime(float seconds) {
@@ -207,6 +211,7 @@ class Engine {
     Input input_;
     Resources resources_;
     TypeRegistry types_;
+    WebOpener web_;
     Time time_;
     EngineSettings settings_;
     std::unique_ptr<KeyValueStore> ownStore_;

@@ -20,17 +20,24 @@ bool isAllowedWebAddress(std::string_view url) {
     return url[kScheme.size()] != '/';
 }
 
-void openWebAddress(std::string_view url, const WebOpenerSettings& settings, Log& log) {
+WebOpener::~WebOpener() {
+    // The openers hand the address on and exit quickly; collect what has finished and let
+    // the rest be adopted by init when the game exits.
+    for (auto& r : running_) waitpid(r.pid, nullptr, WNOHANG);
+}
+
+void WebOpener::open(std::string_view url, Log& log) {
+    reap(log);
     const std::string address(url);
     if (!isAllowedWebAddress(url)) {
         log.warning("refused to open \"" + address + "\": only https addresses are opened");
         return;
     }
-    if (settings.dryRun) {
+    if (settings_.dryRun) {
         log.info("open web address: " + address);
         return;
     }
-    std::string program = settings.program;
+    std::string program = settings_.program;
     char* argv[] = {program.data(), const_cast<char*>(address.c_str()), nullptr};
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
@@ -38,12 +45,22 @@ void openWebAddress(std::string_view url, const WebOpenerSettings& settings, Log
         log.error("could not open \"" + address + "\": " + program + ": " + std::strerror(rc));
         return;
     }
-    // The opener hands the address to the browser and exits; reap it without blocking
-    // the game for long.
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid && WIFEXITED(status) && WEXITSTATUS(status) != 0)
-        log.error("could not open \"" + address + "\": " + program + " exited with status " +
-                  std::to_string(WEXITSTATUS(status)));
+    running_.push_back({pid, address});
+}
+
+void WebOpener::reap(Log& log) {
+    for (auto it = running_.begin(); it != running_.end();) {
+        int status = 0;
+        const pid_t done = waitpid(it->pid, &status, WNOHANG);
+        if (done == 0) {
+            ++it;
+            continue;
+        }
+        if (done == it->pid && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+            log.error("could not open \"" + it->url + "\": " + settings_.program +
+                      " exited with status " + std::to_string(WEXITSTATUS(status)));
+        it = running_.erase(it);
+    }
 }
 
 }  // namespace ts

@@ -49,11 +49,13 @@ TEST(WebAddressTest, TheAddressReachesTheOpenerAsOneArgument) {
     Log log;
     log.setEchoToStderr(false);
     const std::string url = "https://example.org/x;touch${IFS}" + dir + "/pwned&y=`id`";
-    const std::string program = opener.string();
-    openWebAddress(url, WebOpenerSettings{program.c_str()}, log);
-    for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i)
+    WebOpener web(WebOpenerSettings{opener.string()});
+    web.open(url, log);
+    for (int i = 0; i < 500 && web.running() > 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        web.reap(log);
+    }
+    EXPECT_EQ(web.running(), 0u) << "the finished opener is collected, not left a zombie";
     std::stringstream got;
     got << std::ifstream(out).rdbuf();
     EXPECT_EQ(got.str(), "1|" + url + "|");
@@ -65,10 +67,21 @@ TEST(WebAddressTest, TheAddressReachesTheOpenerAsOneArgument) {
 TEST(WebAddressTest, FailuresAreLoggedNotThrown) {
     Log log;
     log.setEchoToStderr(false);
-    openWebAddress("https://example.org", WebOpenerSettings{"/nonexistent/opener"}, log);
+    WebOpener missing(WebOpenerSettings{"/nonexistent/opener"});
+    missing.open("https://example.org", log);
     EXPECT_EQ(log.count(LogLevel::Error), 1u);
-    openWebAddress("ftp://example.org", WebOpenerSettings{}, log);
+    WebOpener plain;
+    plain.open("ftp://example.org", log);
     EXPECT_EQ(log.count(LogLevel::Warning), 1u);
+    // An opener that runs but fails is reported when it is collected.
+    WebOpener failing(WebOpenerSettings{"false"});
+    failing.open("https://example.org/x", log);
+    for (int i = 0; i < 500 && failing.running() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        failing.reap(log);
+    }
+    EXPECT_EQ(log.count(LogLevel::Error), 2u);
+    EXPECT_NE(log.captured().back().text.find("exited with status 1"), std::string::npos);
 }
 
 }  // namespace
