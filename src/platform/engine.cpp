@@ -93,6 +93,10 @@ std::unique_ptr<SceneObject> Engine::detach(SceneObject& object) {
     return owned;
 }
 
+void Engine::notifyReparented(SceneObject& object) {
+    for (auto& [type, sys] : systems_) sys->objectReparented(object);
+}
+
 void Engine::destroy(SceneObject& object) {
     if (object.destroyRequested_) return;
     destroyQueue_.emplace_back(&object);

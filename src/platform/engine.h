@@ -61,6 +61,8 @@ class EngineSystem {
     virtual void fixedStep(float /*dt*/) {}
     virtual void frameEnd() {}
     virtual void sceneUnloading() {}
+    // An object moved to another parent (its components may now belong to another body).
+    virtual void objectReparented(SceneObject& /*object*/) {}
 };
 
 // The scene list: names in build order; a scene file is assets/Scenes/<name>.json.
@@ -204,6 +206,7 @@ class Engine {
                      std::string_view source);
     void buildError(std::string_view source, std::string_view pointer, std::string_view what);
     std::unique_ptr<SceneObject> detach(SceneObject& object);
+    void notifyReparented(SceneObject& object);
 
     Config config_;
     Log log_;

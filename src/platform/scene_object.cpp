@@ -88,6 +88,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
         for (int i = 0; i < 3; ++i) localScale_[i] = ps[i] != 0.0f ? s[i] / ps[i] : s[i];
     }
     refreshActivity(parent ? parent->activeInHierarchy_ : true);
+    engine_->notifyReparented(*this);
 }
 
 SceneObject* SceneObject::find(std::string_view path) const {

@@ -101,6 +101,22 @@ TEST_F(PhysicsSystemTest, BodyFallsRestsAndReportsItsLandingOnce) {
     EXPECT_EQ(log.firstContacts[0].otherCollider->sharedMaterial()->name, "Asphalt");
 }
 
+TEST_F(PhysicsSystemTest, AColliderMovedUnderABodyJoinsThatBody) {
+    SceneObject& crate = build(kCrate, {0, 3, 0});
+    SceneObject& bumper = build(R"({"name": "Bumper",
+        "components": [{"type": "BoxCollider", "size": [1, 0.2, 0.2]}]})",
+                                {0, 3, 0.6f});
+    frames(1);
+    auto* collider = bumper.getComponent<BoxCollider>();
+    EXPECT_EQ(collider->attachedRigidBody(), nullptr) << "a root collider is static";
+    bumper.setParent(&crate, true);
+    frames(1);
+    EXPECT_EQ(collider->attachedRigidBody(), crate.getComponent<RigidBody>());
+    bumper.setParent(nullptr, true);
+    frames(1);
+    EXPECT_EQ(collider->attachedRigidBody(), nullptr);
+}
+
 TEST_F(PhysicsSystemTest, TriggerCrossingReachesBothSidesOnce) {
     SceneObject& gate = build(R"({"name": "Finish1", "tag": "Finish",
         "components": [{"type": "BoxCollider", "size": [10, 4, 1], "isTrigger": true}]})");
@@ -134,6 +150,7 @@ TEST_F(PhysicsSystemTest, KinematicPropNoticesThePlayerAndIsReleased) {
     frames(1);
     other.getComponent<RigidBody>()->setVelocity({-10, 0, 0});
     frames(30);
+    ASSERT_FALSE(propLog.calls.empty()) << "the kinematic prop's trigger noticed nothing";
     EXPECT_EQ(propLog.calls.front(), "enter:Ball");
     EXPECT_NEAR(prop.position().y, 3.0f, 1e-5f) << "only the player releases it";
 

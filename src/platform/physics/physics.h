@@ -304,6 +304,8 @@ class PhysicsSystem : public EngineSystem {
                     bool hitTriggers = false);
 
     void fixedStep(float dt) override;
+    // A collider or wheel moved under another rigid body re-attaches at the next step.
+    void objectReparented(SceneObject&) override { markDirty(); }
 
     // Component registration (from their onEnable / onDisable).
     void add(RigidBody& b);
