@@ -794,6 +794,12 @@ void PhysicsWorld::destroyBody(BodyId id) {
     if (!b) return;
     while (!b->wheels.empty()) destroyWheel(*b->wheels.back());
     while (!b->triggers.empty()) destroyCollider(m.colliderId(b->triggers.back()));
+    // The body leaves the world and its compound goes before the shapes the compound points
+    // at, so nothing in Bullet ever holds a freed shape.
+    m.world.removeRigidBody(b->rb.get());
+    b->rb.reset();
+    b->compound.reset();
+    b->placeholder.reset();
     // Solid colliders: drop them without rebuilding the compound each time.
     for (uint32_t ci : b->solids) {
         ColliderSlot& c = *m.colliders[ci];
@@ -802,10 +808,6 @@ void PhysicsWorld::destroyBody(BodyId id) {
         m.freeColliders.push_back(ci);
     }
     b->solids.clear();
-    m.world.removeRigidBody(b->rb.get());
-    b->rb.reset();
-    b->compound.reset();
-    b->placeholder.reset();
     b->alive = false;
     m.freeBodies.push_back(id.index);
 }
