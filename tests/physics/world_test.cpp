@@ -219,6 +219,35 @@ TEST(Collisions, RestingContactBeginsOnce) {
 
 // --- queries --------------------------------------------------------------------------------
 
+TEST(Queries, RaysHitBigBoxesAtTheirExactSurface) {
+    // A 3 km road box: Bullet's own convex ray test is centimetres off on shapes this big.
+    PhysicsWorld world;
+    addStaticBox(world, {0, -0.5f, 1450}, {6, 0.5f, 1500});
+    BodyDesc bd;
+    bd.mass = 100;
+    bd.pose.position = {30, 5, 0};
+    const BodyId body = world.createBody(bd);
+    ColliderDesc block;
+    block.shape = BoxShape{{200, 0.5f, 200}};
+    block.pose.position = {0, -0.25f, 0};
+    world.createCollider(body, block);  // a big box inside a body's compound
+    float worst = 0;
+    for (float z = -40; z <= 2940; z += 97.3f) {
+        for (float x : {-5.5f, -2.0f, 0.3f, 4.9f}) {
+            RaycastHit hit;
+            ASSERT_TRUE(world.raycast({x, 1.0f, z}, -kUp, 3.0f, hit)) << x << " " << z;
+            worst = std::max(worst, std::abs(hit.distance - 1.0f));
+            EXPECT_NEAR(hit.point.y, 0.0f, 1e-4f);
+            EXPECT_NEAR(hit.normal.y, 1.0f, 1e-5f);
+        }
+    }
+    EXPECT_LT(worst, 1e-4f) << "metres";
+    RaycastHit hit;
+    ASSERT_TRUE(world.raycast({30 + 150.0f, 10, 120}, -kUp, 20.0f, hit));
+    EXPECT_NEAR(hit.point.y, 5.25f, 1e-4f)
+        << "top of the body's box: half height 0.5 m, centred 0.25 m below the body";
+}
+
 TEST(Queries, RaycastAndSphereCastHonourLayersTriggersAndIgnoredBody) {
     PhysicsWorld world;
     const ColliderId near = addStaticBox(world, {0, 0, 5}, {1, 1, 1}, false, 3);

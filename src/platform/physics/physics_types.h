@@ -80,8 +80,8 @@ struct TriangleMeshShape {
     std::vector<glm::vec3> vertices;
     std::vector<uint32_t> indices;  // three per triangle
 };
-// Infinite plane dot(normal, p) = offset in the collider's frame. Static only. Long roads should
-// be planes, meshes or heightfields: ray tests against huge boxes lose precision and miss.
+// Infinite plane dot(normal, p) = offset in the collider's frame. Static only. Long roads may
+// be planes, meshes, heightfields or boxes (ray queries answer boxes exactly).
 struct PlaneShape {
     glm::vec3 normal{0.0f, 1.0f, 0.0f};
     float offset = 0.0f;

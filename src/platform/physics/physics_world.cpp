@@ -153,6 +153,56 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     }
 };
 
+// Bullet finds ray hits on convex shapes by an iterative convex cast whose error grows with
+// the shape's size: on a 3 km road box it is about a centimetre, enough to rock a car on its
+// springs. A hit on a box is therefore recomputed exactly (slab test in the box's frame).
+// Returns false when the exact test disagrees (a grazing ray); Bullet's answer stands then.
+bool exactBoxHit(const btCollisionObject& object, int child, const btVector3& from,
+                 const btVector3& to, btScalar& fraction, btVector3& normal) {
+    const btCollisionShape* shape = object.getCollisionShape();
+    btTransform frame = object.getWorldTransform();
+    if (shape->isCompound()) {
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        if (child < 0 || child >= compound->getNumChildShapes()) return false;
+        frame = frame * compound->getChildTransform(child);
+        shape = compound->getChildShape(child);
+    }
+    if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+    const btTransform toLocal = frame.inverse();
+    const btVector3 a = toLocal * from;
+    const btVector3 d = toLocal * to - a;
+    btScalar enter = 0, leave = 1;
+    int enterAxis = -1;
+    btScalar enterSign = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < btScalar(1e-12)) {
+            if (a[i] < -half[i] || a[i] > half[i]) return false;
+            continue;
+        }
+        btScalar t0 = (-half[i] - a[i]) / d[i];
+        btScalar t1 = (half[i] - a[i]) / d[i];
+        btScalar sign = -1;
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            sign = 1;
+        }
+        if (t0 > enter) {
+            enter = t0;
+            enterAxis = i;
+            enterSign = sign;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    if (enterAxis < 0) return false;  // starts inside the box: keep Bullet's answer
+    btVector3 n(0, 0, 0);
+    n[enterAxis] = enterSign;
+    fraction = enter;
+    normal = frame.getBasis() * n;
+    return true;
+}
+
 struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     const QueryFilter* filter;
     int child = -1;
@@ -190,6 +240,9 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<BodySlot>> bodies;
     std::vector<uint32_t> freeBodies;
     std::vector<std::unique_ptr<ColliderSlot>> colliders;
+    // Static boxes large enough for Bullet's convex ray test to miss them outright (long road
+    // or floor boxes); rays test these exactly as well. Slots are checked when used.
+    std::vector<uint32_t> bigStaticBoxes;
     std::vector<uint32_t> freeColliders;
     std::vector<std::unique_ptr<Wheel>> wheels;
 
@@ -591,12 +644,44 @@ struct PhysicsWorld::Impl {
         const btVector3 to = toBt(origin + dir * maxDistance);
         RayCallback cb(from, to, &f);
         world.rayTest(from, to, cb);
-        if (!cb.hasHit()) return false;
-        const ObjectInfo* info = infoOf(cb.m_collisionObject);
-        hit.point = toGlm(cb.m_hitPointWorld);
-        hit.normal = glm::normalize(toGlm(cb.m_hitNormalWorld));
-        hit.distance = cb.m_closestHitFraction * maxDistance;
-        hit.collider = touchedCollider(*info, cb.child);
+        const ObjectInfo* info = nullptr;
+        int child = -1;
+        btScalar fraction = 2;
+        btVector3 normal(0, 1, 0);
+        if (cb.hasHit()) {
+            info = infoOf(cb.m_collisionObject);
+            child = cb.child;
+            fraction = cb.m_closestHitFraction;
+            normal = cb.m_hitNormalWorld;
+            btScalar exact = 0;
+            btVector3 exactNormal;
+            // A compound's child index may name a triangle of a mesh child rather than a
+            // child, so there the exact answer must agree closely with Bullet's to be the same
+            // hit; a lone box is always answered exactly.
+            const bool compound = cb.m_collisionObject->getCollisionShape()->isCompound();
+            if (exactBoxHit(*cb.m_collisionObject, cb.child, from, to, exact, exactNormal) &&
+                (!compound || std::abs(exact - fraction) * maxDistance < 0.5f)) {
+                fraction = exact;
+                normal = exactNormal;
+            }
+        }
+        for (uint32_t index : bigStaticBoxes) {
+            const ColliderSlot& c = *colliders[index];
+            if (!c.alive || !c.object || c.trigger || !passesFilter(&c.info, f)) continue;
+            btScalar exact = 0;
+            btVector3 exactNormal;
+            if (exactBoxHit(*c.object, -1, from, to, exact, exactNormal) && exact < fraction) {
+                fraction = exact;
+                normal = exactNormal;
+                info = &c.info;
+                child = -1;
+            }
+        }
+        if (!info) return false;
+        hit.point = toGlm(from.lerp(to, fraction));
+        hit.normal = glm::normalize(toGlm(normal));
+        hit.distance = fraction * maxDistance;
+        hit.collider = touchedCollider(*info, child);
         hit.body = info->kind == ObjKind::Body ? bodyId(info->body) : BodyId{};
         return true;
     }
@@ -1091,6 +1176,15 @@ ColliderId PhysicsWorld::createCollider(BodyId bodyId, const ColliderDesc& desc)
     }
     m.world.addCollisionObject(c.object.get());
     if (b) b->triggers.push_back(index);
+    if (!b && !c.trigger && c.shape.shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        const btVector3 half =
+            static_cast<const btBoxShape*>(c.shape.shape.get())->getHalfExtentsWithMargin();
+        constexpr btScalar kBigBox = 20;  // metres, half extent
+        if (half.maxAxis() >= 0 && half[half.maxAxis()] >= kBigBox &&
+            std::find(m.bigStaticBoxes.begin(), m.bigStaticBoxes.end(), index) ==
+                m.bigStaticBoxes.end())
+            m.bigStaticBoxes.push_back(index);
+    }
     return {index, gen};
 }
 
