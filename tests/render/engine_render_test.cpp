@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
+#include "offscreen_gl.h"
 #include "platform/engine.h"
 #include "platform/mesh/mesh_renderer.h"
 #include "platform/widgets.h"
@@ -43,10 +44,8 @@ constexpr const char* kScene = R"({
   ]
 })";
 
-struct EngineScene : ::testing::Test {
+struct EngineScene : ::testing::Test, OffscreenGl {
     Engine engine{Engine::Config{}};
-    std::unique_ptr<Window> window;
-    std::unique_ptr<Renderer> renderer;
     SceneObject* root = nullptr;
     RenderFrame frame;
 
@@ -58,15 +57,7 @@ struct EngineScene : ::testing::Test {
             engine.instantiateTree(nlohmann::json::parse(kScene), {0, 0, 0}, glm::quat(1, 0, 0, 0));
         ASSERT_NE(root, nullptr);
         ASSERT_EQ(engine.log().count(LogLevel::Error), 0u) << engine.log().captured().front().text;
-        WindowSettings s;
-        s.width = kW;
-        s.height = kH;
-        s.hidden = true;
-        s.vsync = false;
-        s.videoDriver = "offscreen";
-        window = std::make_unique<Window>(s);
-        if (!window->ok()) GTEST_SKIP() << "no OpenGL context available: " << window->error();
-        renderer = std::make_unique<Renderer>();
+        if (const std::string why = open(kW, kH); !why.empty()) GTEST_SKIP() << why;
         ASSERT_TRUE(renderer->ok()) << renderer->error();
     }
 

@@ -5,6 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "offscreen_gl.h"
 #include "platform/mesh/procedural.h"
 #include "render/image.h"
 #include "render/renderer.h"
@@ -15,20 +16,9 @@ namespace {
 
 constexpr int kW = 320, kH = 180;
 
-struct OffscreenGl : ::testing::Test {
-    std::unique_ptr<Window> window;
-    std::unique_ptr<Renderer> renderer;
-
+struct OffscreenGl : ::testing::Test, render::OffscreenGl {
     void SetUp() override {
-        WindowSettings s;
-        s.width = kW;
-        s.height = kH;
-        s.hidden = true;
-        s.vsync = false;
-        s.videoDriver = "offscreen";
-        window = std::make_unique<Window>(s);
-        if (!window->ok()) GTEST_SKIP() << "no OpenGL context available: " << window->error();
-        renderer = std::make_unique<Renderer>();
+        if (const std::string why = open(kW, kH); !why.empty()) GTEST_SKIP() << why;
         ASSERT_TRUE(renderer->ok()) << renderer->error();
     }
 };
