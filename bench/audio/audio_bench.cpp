@@ -17,9 +17,9 @@ namespace {
 
 // A moving car's worth of players (a quarter with a filter) heard by a chase camera.
 void BM_AudioFrame(benchmark::State& state) {
-    ts::Engine::Config config;
+    ts::EngineContext::Config config;
     config.assetsRoot = TS_SOURCE_DIR "/assets";
-    ts::Engine engine(config);
+    ts::EngineContext engine(config);
     engine.log().setEchoToStderr(false);
     auto& audio = engine.addSystem<ts::AudioSystem>(engine, std::make_unique<ts::SilentBackend>());
     auto clip = std::make_shared<ts::AudioClip>();

@@ -21,14 +21,14 @@ struct Waiter : ts::Component {
     }
 };
 
-ts::Engine::Config config() {
-    ts::Engine::Config c;
+ts::EngineContext::Config config() {
+    ts::EngineContext::Config c;
     c.assetsRoot = TS_SOURCE_DIR "/assets";
     return c;
 }
 
 void BM_FrameWithIdleBehaviours(benchmark::State& state) {
-    ts::Engine engine(config());
+    ts::EngineContext engine(config());
     engine.log().setEchoToStderr(false);
     for (int i = 0; i < state.range(0); ++i)
         engine.createObject("Idle" + std::to_string(i)).addComponent<Idle>();
@@ -45,7 +45,7 @@ void BM_FrameWithIdleBehaviours(benchmark::State& state) {
 BENCHMARK(BM_FrameWithIdleBehaviours)->Arg(0)->Arg(1000);
 
 void BM_SequenceWaitResume(benchmark::State& state) {
-    ts::Engine engine(config());
+    ts::EngineContext engine(config());
     engine.log().setEchoToStderr(false);
     auto& w = engine.createObject("W").addComponent<Waiter>();
     for (int i = 0; i < state.range(0); ++i) w.start(w.loop());

@@ -42,10 +42,10 @@ struct FullGas : Component {
     }
 };
 
-std::unique_ptr<Engine> makeEngine() {
-    Engine::Config config;
+std::unique_ptr<EngineContext> makeEngine() {
+    EngineContext::Config config;
     config.assetsRoot = std::string(TS_SOURCE_DIR) + "/assets";
-    auto engine = std::make_unique<Engine>(config);
+    auto engine = std::make_unique<EngineContext>(config);
     engine->log().setEchoToStderr(false);
     registerWidgetTypes(engine->types());
     registerMeshTypes(engine->types());
@@ -72,7 +72,7 @@ nlohmann::json physicsOnly(nlohmann::json node) {
 }
 
 struct Track {
-    std::unique_ptr<Engine> engine = makeEngine();
+    std::unique_ptr<EngineContext> engine = makeEngine();
     Ref<SceneObject> car;
     bool full;
 

@@ -25,7 +25,7 @@ void registerAllTypes(TypeRegistry& types) {
     registerTestDriveTypes(types);
 }
 
-bool loadSceneList(Engine& engine) {
+bool loadSceneList(EngineContext& engine) {
     const auto* j = engine.resources().json("scenes");
     if (!j) return false;
     if (!j->is_object() || !j->contains("scenes") || !(*j)["scenes"].is_array()) {
@@ -54,12 +54,12 @@ GameContext::~GameContext() {
 
 GameContext makeGame(const AppOptions& options, const GameOptions& game) {
     GameContext g;
-    Engine::Config config;
+    EngineContext::Config config;
     config.assetsRoot = resolveAssetsDir(options);
     config.seed = options.seed.value_or(
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    g.engine = std::make_unique<Engine>(std::move(config));
-    Engine& engine = *g.engine;
+    g.engine = std::make_unique<EngineContext>(std::move(config));
+    EngineContext& engine = *g.engine;
     g.store = std::make_unique<SqliteProgressStore>(
         resolveDataDir(options) / "progress.db",
         [&engine](std::string_view message) { engine.log().error(message); });

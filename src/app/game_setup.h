@@ -16,7 +16,7 @@ namespace ts::app {
 void registerAllTypes(TypeRegistry& types);
 
 // Reads "scenes" (assets/scenes.json: {"scenes": ["Level1", ...]}) into the scene list.
-bool loadSceneList(Engine& engine);
+bool loadSceneList(EngineContext& engine);
 
 // The store and the engine point at each other (behaviours write progress while they are
 // destroyed; the store reports write failures into the engine's log), so they are taken
@@ -29,7 +29,7 @@ struct GameContext {
     ~GameContext();
 
     std::unique_ptr<KeyValueStore> store;
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<EngineContext> engine;
 };
 
 struct GameOptions {

@@ -31,7 +31,7 @@ constexpr const char* kDemoScript = "Scripts/demo.txt";
 
 int runHeadless(const AppOptions& options, const PlayArgs& args) {
     auto game = makeGame(options);
-    Engine& engine = *game.engine;
+    EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
     ExitSignalWatch signals;
     std::string scene = args.scene;
@@ -69,7 +69,7 @@ int runHeadless(const AppOptions& options, const PlayArgs& args) {
 
 int runWindowedGame(const AppOptions& options, const PlayArgs& args) {
     auto game = makeGame(options, GameOptions{.audio = !args.window.mute});
-    Engine& engine = *game.engine;
+    EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
     std::string scene = args.scene;
     if (scene.empty() && !engine.sceneList().names.empty())

@@ -74,7 +74,7 @@ void dumpObject(const SceneObject& o, nlohmann::ordered_json& objects) {
 
 }  // namespace
 
-nlohmann::ordered_json dumpState(Engine& engine, bool takeLog) {
+nlohmann::ordered_json dumpState(EngineContext& engine, bool takeLog) {
     nlohmann::ordered_json d;
     d["frame"] = engine.time().frame;
     d["time"] = engine.time().time;
@@ -100,7 +100,7 @@ nlohmann::ordered_json dumpState(Engine& engine, bool takeLog) {
     return d;
 }
 
-ScriptDriver::ScriptDriver(Engine& engine, ScriptOptions options, std::ostream& out,
+ScriptDriver::ScriptDriver(EngineContext& engine, ScriptOptions options, std::ostream& out,
                            std::ostream& err)
     : engine_(engine), options_(options), out_(out), err_(err) {}
 

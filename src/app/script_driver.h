@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 namespace ts {
-class Engine;
+class EngineContext;
 }
 
 namespace ts::app {
@@ -29,11 +29,12 @@ struct ScriptOptions {
 
 // The state `dump` prints: frame, time, active scene, every object with its shown
 // components' public fields, the store's contents, and the log lines since the last dump.
-nlohmann::ordered_json dumpState(Engine& engine, bool takeLog = true);
+nlohmann::ordered_json dumpState(EngineContext& engine, bool takeLog = true);
 
 class ScriptDriver {
   public:
-    ScriptDriver(Engine& engine, ScriptOptions options, std::ostream& out, std::ostream& err);
+    ScriptDriver(EngineContext& engine, ScriptOptions options, std::ostream& out,
+                 std::ostream& err);
 
     // Runs a whole script; returns one of ScriptExit.
     int run(std::string_view text, std::string_view sourceName);
@@ -51,7 +52,7 @@ class ScriptDriver {
     int execute(std::string_view line, int lineNo, std::string_view source);
     int scriptError(std::string_view source, int lineNo, std::string_view text);
 
-    Engine& engine_;
+    EngineContext& engine_;
     ScriptOptions options_;
     std::ostream& out_;
     std::ostream& err_;

@@ -47,7 +47,7 @@ class FixedInputDriver : public Component {
     }
 };
 
-VTX_CarControllerV3* spawnCar(Engine& engine, const std::string& car, const glm::vec3& at,
+VTX_CarControllerV3* spawnCar(EngineContext& engine, const std::string& car, const glm::vec3& at,
                               const glm::quat& rotation, std::ostream& err) {
     SceneObject* made = engine.instantiate(car, at, rotation);
     if (!made) {
@@ -61,11 +61,11 @@ VTX_CarControllerV3* spawnCar(Engine& engine, const std::string& car, const glm:
 
 }  // namespace
 
-std::unique_ptr<Engine> makeToolEngine(const AppOptions& options, bool openAL) {
-    Engine::Config config;
+std::unique_ptr<EngineContext> makeToolEngine(const AppOptions& options, bool openAL) {
+    EngineContext::Config config;
     config.assetsRoot = resolveAssetsDir(options);
     config.seed = options.seed.value_or(1);
-    auto engine = std::make_unique<Engine>(std::move(config));
+    auto engine = std::make_unique<EngineContext>(std::move(config));
     registerAllTypes(engine->types());
     loadSceneList(*engine);
     engine->addSystem<PhysicsSystem>(*engine);
@@ -73,7 +73,8 @@ std::unique_ptr<Engine> makeToolEngine(const AppOptions& options, bool openAL) {
     return engine;
 }
 
-bool runDrive(Engine& engine, const DriveArgs& args, DriveResult& result, std::ostream& err) {
+bool runDrive(EngineContext& engine, const DriveArgs& args, DriveResult& result,
+              std::ostream& err) {
     if (!engine.loadSceneNow(args.scene)) {
         err << "trapspeed: cannot load scene \"" << args.scene << "\"\n";
         return false;
@@ -178,7 +179,7 @@ bool writeDriveCsv(const DriveResult& r, const std::string& path, std::ostream& 
     return static_cast<bool>(f);
 }
 
-bool printCarInfo(Engine& engine, const std::string& carPath, std::ostream& out,
+bool printCarInfo(EngineContext& engine, const std::string& carPath, std::ostream& out,
                   std::ostream& err) {
     VTX_CarControllerV3* car =
         spawnCar(engine, carPath, glm::vec3(0.0f, 0.6f, 0.0f), glm::quat(1, 0, 0, 0), err);

@@ -14,7 +14,7 @@
 #include "app/app_options.h"
 
 namespace ts {
-class Engine;
+class EngineContext;
 }
 
 namespace ts::app {
@@ -63,17 +63,18 @@ struct DriveResult {
 
 // Runs a drive on an engine set up with the game's types and systems. False (with a message on
 // `err`) when the scene or car cannot be made.
-bool runDrive(Engine& engine, const DriveArgs& args, DriveResult& result, std::ostream& err);
+bool runDrive(EngineContext& engine, const DriveArgs& args, DriveResult& result, std::ostream& err);
 void printDriveSummary(const DriveResult& result, std::ostream& out);
 bool writeDriveCsv(const DriveResult& result, const std::string& path, std::ostream& err);
 
 // Prints the car's gear tables and curves; false when the car cannot be made.
-bool printCarInfo(Engine& engine, const std::string& car, std::ostream& out, std::ostream& err);
+bool printCarInfo(EngineContext& engine, const std::string& car, std::ostream& out,
+                  std::ostream& err);
 
 // An engine over the options' assets with every game type registered and the physics and
 // (silent) audio systems installed; the progress store stays in memory, so tools never touch
 // the player's progress.
 // With `openAL` the audio system plays through OpenAL Soft when a device opens.
-std::unique_ptr<Engine> makeToolEngine(const AppOptions& options, bool openAL = false);
+std::unique_ptr<EngineContext> makeToolEngine(const AppOptions& options, bool openAL = false);
 
 }  // namespace ts::app

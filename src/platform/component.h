@@ -18,7 +18,7 @@
 
 namespace ts {
 
-class Engine;
+class EngineContext;
 class SceneObject;
 class Collider;
 struct Collision;
@@ -29,7 +29,7 @@ class Component : public Tracked {
     virtual ~Component() = default;
 
     SceneObject& object() const { return *object_; }
-    Engine& engine() const { return *engine_; }
+    EngineContext& engine() const { return *engine_; }
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
@@ -58,10 +58,10 @@ class Component : public Tracked {
 
   private:
     friend class SceneObject;
-    friend class Engine;
+    friend class EngineContext;
 
     SceneObject* object_ = nullptr;
-    Engine* engine_ = nullptr;
+    EngineContext* engine_ = nullptr;
     const TypeInfo* typeInfo_ = nullptr;
     bool enabled_ = true;
     bool wasActive_ = false;       // last activity the engine told the component about

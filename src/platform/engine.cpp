@@ -13,7 +13,7 @@ int SceneList::indexOf(std::string_view name) const {
     return -1;
 }
 
-Engine::Engine(Config config)
+EngineContext::EngineContext(Config config)
     : config_(std::move(config)),
       random_(config_.seed),
       resources_(config_.assetsRoot, log_),
@@ -23,13 +23,13 @@ Engine::Engine(Config config)
     time_.fixedDeltaTime = settings_.fixedDeltaTime;
 }
 
-Engine::~Engine() {
+EngineContext::~EngineContext() {
     // Objects go first, while the systems their components talk to still exist.
     destroyAllObjects();
     systems_.clear();
 }
 
-void Engine::destroyAllObjects() {
+void EngineContext::destroyAllObjects() {
     // Destroy callbacks may create objects or keep some across loads; those go too.
     while (!roots_.empty()) {
         auto doomed = std::move(roots_);
@@ -41,18 +41,18 @@ void Engine::destroyAllObjects() {
 
 // ---------------------------------------------------------------- components
 
-void Engine::registerComponent(Component& c) {
+void EngineContext::registerComponent(Component& c) {
     components_.push_back(&c);
 }
 
-void Engine::runCreation(Component& c) {
+void EngineContext::runCreation(Component& c) {
     if (c.created_ || c.destroyed_) return;
     c.created_ = true;
     c.onCreate();
     notifyActivity(c);
 }
 
-void Engine::notifyActivity(Component& c) {
+void EngineContext::notifyActivity(Component& c) {
     if (!c.created_ || c.destroyed_) return;
     const bool active = c.isActive();
     if (active == c.wasActive_) return;
@@ -63,14 +63,14 @@ void Engine::notifyActivity(Component& c) {
         c.onDisable();
 }
 
-void Engine::startSequence(Component& owner, Sequence sequence) {
+void EngineContext::startSequence(Component& owner, Sequence sequence) {
     sequences_.setClock(time_.time, time_.frame);
     sequences_.start(std::move(sequence), owner.lifeToken());
 }
 
 // ---------------------------------------------------------------- objects
 
-SceneObject& Engine::createObject(std::string name, SceneObject* parent) {
+SceneObject& EngineContext::createObject(std::string name, SceneObject* parent) {
     auto obj = std::make_unique<SceneObject>(*this, std::move(name));
     SceneObject& ref = *obj;
     if (parent) {
@@ -83,7 +83,7 @@ SceneObject& Engine::createObject(std::string name, SceneObject* parent) {
     return ref;
 }
 
-std::unique_ptr<SceneObject> Engine::detach(SceneObject& object) {
+std::unique_ptr<SceneObject> EngineContext::detach(SceneObject& object) {
     auto& list = object.parent_ ? object.parent_->children_ : roots_;
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &object; });
     if (it == list.end()) return nullptr;
@@ -93,24 +93,24 @@ std::unique_ptr<SceneObject> Engine::detach(SceneObject& object) {
     return owned;
 }
 
-void Engine::notifyReparented(SceneObject& object) {
+void EngineContext::notifyReparented(SceneObject& object) {
     for (auto& [type, sys] : systems_) sys->objectReparented(object);
 }
 
-void Engine::destroy(SceneObject& object) {
+void EngineContext::destroy(SceneObject& object) {
     if (object.destroyRequested_) return;
     destroyQueue_.emplace_back(&object);
 }
 
-void Engine::destroy(Component& component) {
+void EngineContext::destroy(Component& component) {
     destroyComponentQueue_.emplace_back(&component);
 }
 
-void Engine::destroyAfter(SceneObject& object, float seconds) {
+void EngineContext::destroyAfter(SceneObject& object, float seconds) {
     timedDestroys_.push_back({Ref<SceneObject>(&object), time_.time + seconds});
 }
 
-void Engine::keepAcrossLoads(SceneObject& object) {
+void EngineContext::keepAcrossLoads(SceneObject& object) {
     if (object.parent_) object.setParent(nullptr, true);
     if (object.persistent_) return;
     object.persistent_ = true;
@@ -121,7 +121,7 @@ void Engine::keepAcrossLoads(SceneObject& object) {
     roots_.insert(firstScene, std::move(owned));
 }
 
-void Engine::notifyDestroyed(Component& c) {
+void EngineContext::notifyDestroyed(Component& c) {
     if (c.destroyed_) return;
     if (c.wasActive_) {
         c.wasActive_ = false;
@@ -131,17 +131,17 @@ void Engine::notifyDestroyed(Component& c) {
     if (c.created_) c.onDestroy();
 }
 
-void Engine::runDestroyCallbacks(SceneObject& object) {
+void EngineContext::runDestroyCallbacks(SceneObject& object) {
     object.destroyRequested_ = true;
     for (std::size_t i = 0; i < object.componentCount(); ++i) notifyDestroyed(object.component(i));
     for (std::size_t i = 0; i < object.childCount(); ++i) runDestroyCallbacks(object.child(i));
 }
 
-void Engine::destroyNow(SceneObject& object) {
+void EngineContext::destroyNow(SceneObject& object) {
     runDestroyCallbacks(object);
 }
 
-void Engine::destroyComponentNow(Component& c) {
+void EngineContext::destroyComponentNow(Component& c) {
     if (c.destroyed_) return;
     notifyDestroyed(c);
     compactComponents();
@@ -149,11 +149,11 @@ void Engine::destroyComponentNow(Component& c) {
     std::erase_if(list, [&](auto& p) { return p.get() == &c; });
 }
 
-void Engine::compactComponents() {
+void EngineContext::compactComponents() {
     std::erase_if(components_, [](Component* c) { return c == nullptr || c->destroyed_; });
 }
 
-void Engine::processDestroys() {
+void EngineContext::processDestroys() {
     for (auto it = timedDestroys_.begin(); it != timedDestroys_.end();) {
         if (!it->object) {
             it = timedDestroys_.erase(it);
@@ -199,13 +199,13 @@ void visitShown(std::span<const std::unique_ptr<SceneObject>> roots, Visit visit
 
 }  // namespace
 
-SceneObject* Engine::findWithTag(std::string_view tag) const {
+SceneObject* EngineContext::findWithTag(std::string_view tag) const {
     SceneObject* found = nullptr;
     visitShown(roots(), [&](SceneObject& o) { return o.tag() == tag && (found = &o); });
     return found;
 }
 
-std::vector<SceneObject*> Engine::findAllWithTag(std::string_view tag) const {
+std::vector<SceneObject*> EngineContext::findAllWithTag(std::string_view tag) const {
     std::vector<SceneObject*> out;
     visitShown(roots(), [&](SceneObject& o) {
         if (o.tag() == tag) out.push_back(&o);
@@ -214,7 +214,7 @@ std::vector<SceneObject*> Engine::findAllWithTag(std::string_view tag) const {
     return out;
 }
 
-SceneObject* Engine::find(std::string_view nameOrPath) const {
+SceneObject* EngineContext::find(std::string_view nameOrPath) const {
     if (const auto slash = nameOrPath.find('/'); slash != std::string_view::npos) {
         const auto first = nameOrPath.substr(0, slash);
         for (auto& r : roots_) {
@@ -231,28 +231,29 @@ SceneObject* Engine::find(std::string_view nameOrPath) const {
 
 // ---------------------------------------------------------------- dispatch
 
-void Engine::dispatchTriggerEnter(SceneObject& target, Collider& other) {
+void EngineContext::dispatchTriggerEnter(SceneObject& target, Collider& other) {
     for (std::size_t i = 0; i < target.componentCount(); ++i) {
         Component& c = target.component(i);
         if (c.isActive()) c.onTriggerEnter(other);
     }
 }
 
-void Engine::dispatchTriggerLeave(SceneObject& target, Collider& other) {
+void EngineContext::dispatchTriggerLeave(SceneObject& target, Collider& other) {
     for (std::size_t i = 0; i < target.componentCount(); ++i) {
         Component& c = target.component(i);
         if (c.isActive()) c.onTriggerLeave(other);
     }
 }
 
-void Engine::dispatchCollisionBegin(SceneObject& target, const Collision& collision) {
+void EngineContext::dispatchCollisionBegin(SceneObject& target, const Collision& collision) {
     for (std::size_t i = 0; i < target.componentCount(); ++i) {
         Component& c = target.component(i);
         if (c.isActive()) c.onCollisionBegin(collision);
     }
 }
 
-bool Engine::callOperation(SceneObject& target, std::string_view typeName, std::string_view op) {
+bool EngineContext::callOperation(SceneObject& target, std::string_view typeName,
+                                  std::string_view op) {
     for (std::size_t i = 0; i < target.componentCount(); ++i) {
         Component& c = target.component(i);
         if (c.destroyed_ || !c.typeInfo_) continue;
@@ -267,7 +268,7 @@ bool Engine::callOperation(SceneObject& target, std::string_view typeName, std::
 
 // ---------------------------------------------------------------- frame
 
-void Engine::runFirstFrames() {
+void EngineContext::runFirstFrames() {
     // Components created by a first-frame step get theirs in this same pass.
     for (std::size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
@@ -277,7 +278,7 @@ void Engine::runFirstFrames() {
     }
 }
 
-void Engine::runPhysicsStep() {
+void EngineContext::runPhysicsStep() {
     time_.inPhysicsStep = true;
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -289,7 +290,7 @@ void Engine::runPhysicsStep() {
     time_.inPhysicsStep = false;
 }
 
-void Engine::frame(double dt) {
+void EngineContext::frame(double dt) {
     time_.frame += 1;
     time_.frameDeltaTime = static_cast<float>(dt);
     time_.time += dt;
@@ -333,7 +334,7 @@ void Engine::frame(double dt) {
 
 // ---------------------------------------------------------------- scenes
 
-bool Engine::loadScene(std::string_view name) {
+bool EngineContext::loadScene(std::string_view name) {
     if (scenes_.indexOf(name) < 0 && !resources_.exists("Scenes/" + std::string(name), ".json")) {
         log_.error("scene \"" + std::string(name) + "\" is not in the scene list");
         return false;
@@ -343,7 +344,7 @@ bool Engine::loadScene(std::string_view name) {
     return true;
 }
 
-bool Engine::loadScene(int index) {
+bool EngineContext::loadScene(int index) {
     if (index < 0 || index >= static_cast<int>(scenes_.names.size())) {
         log_.error("scene index " + std::to_string(index) + " is outside the scene list (" +
                    std::to_string(scenes_.names.size()) + " scenes)");
@@ -352,11 +353,12 @@ bool Engine::loadScene(int index) {
     return loadScene(scenes_.names[static_cast<std::size_t>(index)]);
 }
 
-void Engine::performSceneLoad() {
+void EngineContext::performSceneLoad() {
     loadSceneNow(pendingScene_);
 }
 
-bool Engine::collectScene(const std::string& name, int depth, std::vector<ScenePart>& parts) {
+bool EngineContext::collectScene(const std::string& name, int depth,
+                                 std::vector<ScenePart>& parts) {
     const std::string path = "Scenes/" + name;
     const nlohmann::json* scene = resources_.json(path);
     if (!scene) return false;
@@ -389,7 +391,7 @@ bool Engine::collectScene(const std::string& name, int depth, std::vector<SceneP
     return true;
 }
 
-bool Engine::loadSceneNow(std::string_view name) {
+bool EngineContext::loadSceneNow(std::string_view name) {
     const std::string sceneName(name);
     std::vector<ScenePart> parts;
     // A missing or malformed scene leaves the current one as it is.
@@ -433,18 +435,19 @@ bool Engine::loadSceneNow(std::string_view name) {
 
 // ---------------------------------------------------------------- templates
 
-void Engine::buildError(std::string_view source, std::string_view pointer, std::string_view what) {
+void EngineContext::buildError(std::string_view source, std::string_view pointer,
+                               std::string_view what) {
     std::string text(source);
     if (!pointer.empty()) text += ": " + std::string(pointer);
     text += ": " + std::string(what);
     resources_.reportError(text);
 }
 
-bool Engine::buildTree(const nlohmann::json& node, SceneObject* parent,
-                       std::vector<SceneObject*>& made, std::vector<Component*>& comps,
-                       std::vector<const nlohmann::json*>& compJson,
-                       std::vector<std::string>& compPointer, const std::string& pointer,
-                       std::string_view source) {
+bool EngineContext::buildTree(const nlohmann::json& node, SceneObject* parent,
+                              std::vector<SceneObject*>& made, std::vector<Component*>& comps,
+                              std::vector<const nlohmann::json*>& compJson,
+                              std::vector<std::string>& compPointer, const std::string& pointer,
+                              std::string_view source) {
     if (!node.is_object()) {
         buildError(source, pointer, "expected an object, got " + jsonTypeName(node));
         return false;
@@ -533,10 +536,10 @@ bool Engine::buildTree(const nlohmann::json& node, SceneObject* parent,
     return true;
 }
 
-bool Engine::applyFields(std::vector<Component*>& comps,
-                         std::vector<const nlohmann::json*>& compJson,
-                         std::vector<std::string>& compPointer, SceneObject* root,
-                         std::string_view source) {
+bool EngineContext::applyFields(std::vector<Component*>& comps,
+                                std::vector<const nlohmann::json*>& compJson,
+                                std::vector<std::string>& compPointer, SceneObject* root,
+                                std::string_view source) {
     bool ok = true;
     for (std::size_t i = 0; i < comps.size(); ++i) {
         Component& c = *comps[i];
@@ -571,9 +574,9 @@ bool Engine::applyFields(std::vector<Component*>& comps,
     return ok;
 }
 
-SceneObject* Engine::instantiateTree(const nlohmann::json& tree, const glm::vec3& position,
-                                     const glm::quat& rotation, SceneObject* parent,
-                                     std::string_view sourceName) {
+SceneObject* EngineContext::instantiateTree(const nlohmann::json& tree, const glm::vec3& position,
+                                            const glm::quat& rotation, SceneObject* parent,
+                                            std::string_view sourceName) {
     std::vector<SceneObject*> made;
     std::vector<Component*> comps;
     std::vector<const nlohmann::json*> compJson;
@@ -589,8 +592,8 @@ SceneObject* Engine::instantiateTree(const nlohmann::json& tree, const glm::vec3
     return root;
 }
 
-SceneObject* Engine::instantiate(std::string_view templatePath, const glm::vec3& position,
-                                 const glm::quat& rotation, SceneObject* parent) {
+SceneObject* EngineContext::instantiate(std::string_view templatePath, const glm::vec3& position,
+                                        const glm::quat& rotation, SceneObject* parent) {
     const nlohmann::json* tree = resources_.json(templatePath);
     if (!tree) return nullptr;
     const std::string source =

@@ -3,7 +3,7 @@
 // services behaviours use (log, random numbers, input, resources, progress store).
 // Nothing here is global; every behaviour reaches it through engine().
 //
-// Frame order (Engine::frame):
+// Frame order (EngineContext::frame):
 //   1. a scene load requested last frame takes effect;
 //   2. first-frame steps of active components that have not had one;
 //   3. fixed physics steps while the accumulator allows: per-physics-step routines,
@@ -71,7 +71,7 @@ struct SceneList {
     int indexOf(std::string_view name) const;
 };
 
-class Engine {
+class EngineContext {
   public:
     struct Config {
         std::filesystem::path assetsRoot;
@@ -79,10 +79,10 @@ class Engine {
         EngineSettings settings;
     };
 
-    explicit Engine(Config config);
-    ~Engine();
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
+    explicit EngineContext(Config config);
+    ~EngineContext();
+    EngineContext(const EngineContext&) = delete;
+    EngineContext& operator=(const EngineContext&) = delete;
 
     // --- services ---
     Log& log() { return log_; }
@@ -244,7 +244,7 @@ class Engine {
 };
 
 template <class T, class... Args>
-T& Engine::addSystem(Args&&... args) {
+T& EngineContext::addSystem(Args&&... args) {
     auto sys = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *sys;
     systems_.emplace_back(typeid(T), std::move(sys));
@@ -252,7 +252,7 @@ T& Engine::addSystem(Args&&... args) {
 }
 
 template <class T>
-T* Engine::system() const {
+T* EngineContext::system() const {
     for (auto& [type, sys] : systems_)
         if (type == typeid(T)) return static_cast<T*>(sys.get());
     for (auto& [type, sys] : systems_)
@@ -261,7 +261,7 @@ T* Engine::system() const {
 }
 
 template <class T>
-std::vector<T*> Engine::findComponents(bool includeHidden) const {
+std::vector<T*> EngineContext::findComponents(bool includeHidden) const {
     std::vector<T*> out;
     for (auto& r : roots_) {
         auto part = r->getComponentsInChildren<T>(includeHidden);
@@ -271,7 +271,7 @@ std::vector<T*> Engine::findComponents(bool includeHidden) const {
 }
 
 template <class T>
-int Engine::countActive() const {
+int EngineContext::countActive() const {
     int n = 0;
     for (auto* c : components_)
         if (c && !c->destroyed_ && c->isActive() && dynamic_cast<T*>(c)) ++n;

@@ -32,11 +32,11 @@
 namespace ts {
 
 using Json = nlohmann::json;
-class Engine;
+class EngineContext;
 
 // Resolves object paths while a template or scene is being built.
 struct FieldContext {
-    Engine& engine;
+    EngineContext& engine;
     SceneObject* root = nullptr;  // template root; nullptr for scene files (paths from scene roots)
     std::string pointer;          // JSON pointer of the value being read, for error messages
 

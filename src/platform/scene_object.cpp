@@ -7,7 +7,7 @@
 
 namespace ts {
 
-SceneObject::SceneObject(Engine& engine, std::string name)
+SceneObject::SceneObject(EngineContext& engine, std::string name)
     : engine_(&engine), name_(std::move(name)) {}
 
 SceneObject::~SceneObject() = default;

@@ -19,14 +19,14 @@
 
 namespace ts {
 
-class Engine;
+class EngineContext;
 
 class SceneObject : public Tracked {
   public:
-    SceneObject(Engine& engine, std::string name);
+    SceneObject(EngineContext& engine, std::string name);
     ~SceneObject() override;
 
-    Engine& engine() const { return *engine_; }
+    EngineContext& engine() const { return *engine_; }
 
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
@@ -110,7 +110,7 @@ class SceneObject : public Tracked {
     Component& component(std::size_t i) const { return *components_[i]; }
 
   private:
-    friend class Engine;
+    friend class EngineContext;
     friend class Component;
 
     Component& attach(std::unique_ptr<Component> c, bool runCreation);
@@ -118,7 +118,7 @@ class SceneObject : public Tracked {
     template <class T>
     void collect(std::vector<T*>& out, bool includeHidden) const;
 
-    Engine* engine_;
+    EngineContext* engine_;
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;

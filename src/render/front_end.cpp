@@ -43,7 +43,7 @@ struct MotionSpeed {
     bool have = false;
     glm::vec3 last{0.0f};
 
-    std::optional<TelemetrySample> sample(Engine& engine, float dt) {
+    std::optional<TelemetrySample> sample(EngineContext& engine, float dt) {
         SceneObject* p = engine.findWithTag("Player");
         if (!p || dt <= 0.0f) {
             have = false;
@@ -60,7 +60,7 @@ struct MotionSpeed {
 
 }  // namespace
 
-int runWindowed(Engine& engine, const FrontEndOptions& o) {
+int runWindowed(EngineContext& engine, const FrontEndOptions& o) {
     Log& log = engine.log();
     WindowSettings ws;
     ws.width = o.width;

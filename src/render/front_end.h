@@ -5,7 +5,7 @@
 #include <vector>
 
 namespace ts {
-class Engine;
+class EngineContext;
 }
 
 namespace ts::render {
@@ -26,7 +26,7 @@ inline constexpr int kFrontEndNoDisplay = 3;  // exit code: no display / no GL c
 
 // Runs until the window closes (0), a screenshot was written (0, 1 if it could not be
 // written), or the bench finished (0). Messages go to the engine's log.
-int runWindowed(Engine& engine, const FrontEndOptions& options);
+int runWindowed(EngineContext& engine, const FrontEndOptions& options);
 
 // Mean and 95th percentile of a list of frame times (milliseconds).
 struct FrameTimeSummary {

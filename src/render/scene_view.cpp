@@ -15,7 +15,7 @@ glm::mat4 objectMatrix(const SceneObject& o) {
            glm::scale(glm::mat4(1.0f), o.lossyScale());
 }
 
-Camera* findPlayerCamera(Engine& engine) {
+Camera* findPlayerCamera(EngineContext& engine) {
     for (SceneObject* o : engine.findAllWithTag("PlayerCam"))
         if (auto* c = o->getComponent<Camera>(); c && c->isActive()) return c;
     for (Camera* c : engine.findComponents<Camera>())
@@ -23,7 +23,7 @@ Camera* findPlayerCamera(Engine& engine) {
     return nullptr;
 }
 
-CameraView playerView(Engine& engine) {
+CameraView playerView(EngineContext& engine) {
     CameraView view;
     if (Camera* c = findPlayerCamera(engine)) {
         view.position = c->object().position();
@@ -42,7 +42,7 @@ CameraView playerView(Engine& engine) {
     return view;
 }
 
-std::optional<TelemetrySample> findTelemetry(Engine& engine) {
+std::optional<TelemetrySample> findTelemetry(EngineContext& engine) {
     for (auto* src : engine.findComponents<TelemetrySource>()) {
         const auto* c = dynamic_cast<const Component*>(src);
         if (!c || c->isActive()) return src->telemetry();
@@ -86,7 +86,7 @@ void addBurst(const ParticleEffect& fx, std::uint32_t seed, double time, int cou
 
 }  // namespace
 
-void collectFrame(Engine& engine, RenderFrame& frame, const SceneViewSettings& settings) {
+void collectFrame(EngineContext& engine, RenderFrame& frame, const SceneViewSettings& settings) {
     frame.clear();
     frame.camera = playerView(engine);
     if (Camera* c = findPlayerCamera(engine)) {

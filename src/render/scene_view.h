@@ -8,7 +8,7 @@
 #include "render/sources.h"
 
 namespace ts {
-class Engine;
+class EngineContext;
 class SceneObject;
 struct Camera;
 }  // namespace ts
@@ -17,20 +17,21 @@ namespace ts::render {
 
 // The camera the player sees through: the active Camera on the object tagged
 // "PlayerCam", else the first active Camera, else nullptr.
-Camera* findPlayerCamera(Engine& engine);
+Camera* findPlayerCamera(EngineContext& engine);
 // Its view; with no Camera, the object tagged "MainCamera" with default optics, and
 // with neither a default view of the origin.
-CameraView playerView(Engine& engine);
+CameraView playerView(EngineContext& engine);
 
 // The telemetry of the first active TelemetrySource component, if any.
-std::optional<TelemetrySample> findTelemetry(Engine& engine);
+std::optional<TelemetrySample> findTelemetry(EngineContext& engine);
 
 struct SceneViewSettings {
     int spritesPerEffect = 16;  // low quality halves it
 };
 
 // Clears `frame` and fills it from the scene.
-void collectFrame(Engine& engine, RenderFrame& frame, const SceneViewSettings& settings = {});
+void collectFrame(EngineContext& engine, RenderFrame& frame,
+                  const SceneViewSettings& settings = {});
 
 // Mesh space to world for an object (position, rotation, lossy scale).
 glm::mat4 objectMatrix(const SceneObject& object);

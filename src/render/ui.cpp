@@ -148,7 +148,7 @@ bool Ui::processEvent(const SDL_Event& event) {
     }
 }
 
-void Ui::frame(Engine& engine, int /*width*/, int /*height*/,
+void Ui::frame(EngineContext& engine, int /*width*/, int /*height*/,
                const std::optional<TelemetrySample>& sample, const TelemetryHistory& history,
                float frameMs) {
     if (!ok_) return;
@@ -181,7 +181,7 @@ void Ui::frame(Engine& engine, int /*width*/, int /*height*/,
     clicked_.clear();
 }
 
-void Ui::drawWidgets(Engine& engine, int width, int height) {
+void Ui::drawWidgets(EngineContext& engine, int width, int height) {
     const glm::vec2 win(static_cast<float>(width), static_cast<float>(height));
     const float scale = canvasScale(win);
     ImGui::SetNextWindowPos(ImVec2(0, 0));

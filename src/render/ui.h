@@ -14,7 +14,7 @@ union SDL_Event;
 struct ImFont;
 
 namespace ts {
-class Engine;
+class EngineContext;
 class Button;
 }  // namespace ts
 
@@ -46,11 +46,12 @@ class Ui {
 
     // Builds and draws one UI frame over what the renderer drew. Clicked buttons run
     // their actions after the UI pass (an action may load a scene or destroy objects).
-    void frame(Engine& engine, int width, int height, const std::optional<TelemetrySample>& sample,
-               const TelemetryHistory& history, float frameMs);
+    void frame(EngineContext& engine, int width, int height,
+               const std::optional<TelemetrySample>& sample, const TelemetryHistory& history,
+               float frameMs);
 
   private:
-    void drawWidgets(Engine& engine, int width, int height);
+    void drawWidgets(EngineContext& engine, int width, int height);
     void drawDashboard(const TelemetrySample& sample, int width, int height);
     void drawTelemetry(const TelemetryHistory& history, float frameMs);
 

@@ -10,7 +10,7 @@ AudioPlayer& VTX_CreateAudioSource::NewAudioSource(SceneObject& go, std::string_
                                                    float minDistance, float maxDistance,
                                                    float volume, AudioClipPtr audioClip, bool loop,
                                                    bool playNow, bool destroyAfterFinished) {
-    Engine& engine = go.engine();
+    EngineContext& engine = go.engine();
     SceneObject* container = go.find(kContainerName);
     if (!container) container = &engine.createObject(std::string(kContainerName), &go);
     SceneObject& audioObject = engine.createObject(std::string(audioName), container);

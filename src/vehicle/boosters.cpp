@@ -19,7 +19,7 @@ namespace {
 
 // Gives the blow-off player a clip picked at random from the list and plays it. With no clip
 // authored there is nothing to play, so the blow-off is skipped.
-void playBlowOff(Engine& engine, AudioPlayer* player, std::span<const AudioClipPtr> clips) {
+void playBlowOff(EngineContext& engine, AudioPlayer* player, std::span<const AudioClipPtr> clips) {
     if (!player || clips.empty()) return;
     player->clip = clips[static_cast<std::size_t>(
         engine.random().rangeInt(0, static_cast<int>(clips.size())))];

@@ -45,7 +45,7 @@
 
 namespace ts {
 
-class Engine;
+class EngineContext;
 class VTX_WheelCollider;
 class RigidBody;
 class Collider;

@@ -100,7 +100,8 @@ VTX_GroundMaterials parseVTXGroundMaterials(const nlohmann::json& j, Resources& 
     return table;
 }
 
-std::shared_ptr<const VTX_GroundMaterials> VTX_GroundMaterialsStore::get(ts::Engine& engine) {
+std::shared_ptr<const VTX_GroundMaterials> VTX_GroundMaterialsStore::get(
+    ts::EngineContext& engine) {
     if (table_) return table_;
     VTX_GroundMaterials table;
     const std::string file = std::string(kResourcePath) + ".json";
@@ -119,7 +120,7 @@ std::shared_ptr<const VTX_GroundMaterials> VTX_GroundMaterialsStore::get(ts::Eng
     return table_;
 }
 
-VTX_GroundMaterialsStore& vtxGroundMaterialsStore(ts::Engine& engine) {
+VTX_GroundMaterialsStore& vtxGroundMaterialsStore(ts::EngineContext& engine) {
     if (auto* s = engine.system<VTX_GroundMaterialsStore>()) return *s;
     return engine.addSystem<VTX_GroundMaterialsStore>();
 }

@@ -58,7 +58,7 @@ class VTX_GroundMaterialsStore : public EngineSystem {
     // The shared table, loaded from the resources on the first call. A missing or malformed asset
     // is logged once; the table then has one neutral entry so every wheel still finds index 0
     // (nothing retries the load).
-    std::shared_ptr<const VTX_GroundMaterials> get(ts::Engine& engine);
+    std::shared_ptr<const VTX_GroundMaterials> get(ts::EngineContext& engine);
 
     // Replaces the shared table (tools and tests that want other surfaces).
     void set(std::shared_ptr<const VTX_GroundMaterials> table) { table_ = std::move(table); }
@@ -68,6 +68,6 @@ class VTX_GroundMaterialsStore : public EngineSystem {
 };
 
 // The engine's ground-material store, added on first use.
-VTX_GroundMaterialsStore& vtxGroundMaterialsStore(ts::Engine& engine);
+VTX_GroundMaterialsStore& vtxGroundMaterialsStore(ts::EngineContext& engine);
 
 }  // namespace ts

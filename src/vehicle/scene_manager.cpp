@@ -53,7 +53,7 @@ VTX_SceneManager* findActive(const SceneObject& o) {
 
 }  // namespace
 
-VTX_SceneManager* VTX_SceneManager::Instance(Engine& engine) {
+VTX_SceneManager* VTX_SceneManager::Instance(EngineContext& engine) {
     for (const auto& root : engine.roots())
         if (auto* m = findActive(*root)) return m;
     return nullptr;

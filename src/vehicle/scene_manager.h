@@ -11,7 +11,7 @@
 
 namespace ts {
 
-class Engine;
+class EngineContext;
 class VTX_CarControllerV3;
 
 class VTX_SceneManager : public Component {
@@ -28,7 +28,7 @@ class VTX_SceneManager : public Component {
     void SetActivePlayerVehicle(VTX_CarControllerV3* car) { activePlayerVehicle.reset(car); }
 
     // The scene's manager (the first active one), or nullptr.
-    static VTX_SceneManager* Instance(Engine& engine);
+    static VTX_SceneManager* Instance(EngineContext& engine);
 
     static void describe(TypeBuilder<VTX_SceneManager>& t);
 

@@ -22,7 +22,7 @@ class VehicleEvents : public EngineSystem {
 };
 
 // The engine's vehicle events, added on first use.
-inline VehicleEvents& vehicleEvents(Engine& engine) {
+inline VehicleEvents& vehicleEvents(EngineContext& engine) {
     if (auto* events = engine.system<VehicleEvents>()) return *events;
     return engine.addSystem<VehicleEvents>();
 }

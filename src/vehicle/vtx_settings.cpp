@@ -19,7 +19,8 @@ namespace {
 
 class SettingsReader {
   public:
-    SettingsReader(const nlohmann::json& json, ts::Engine& engine, std::vector<std::string>& errors)
+    SettingsReader(const nlohmann::json& json, ts::EngineContext& engine,
+                   std::vector<std::string>& errors)
         : json_(json), ctx_{engine, nullptr, {}}, errors_(errors) {}
 
     template <class M>
@@ -43,7 +44,7 @@ class SettingsReader {
 
 }  // namespace
 
-VTX_Settings parseVTXSettings(const nlohmann::json& json, ts::Engine& engine,
+VTX_Settings parseVTXSettings(const nlohmann::json& json, ts::EngineContext& engine,
                               std::vector<std::string>& errors) {
     VTX_Settings s;
     if (!json.is_object()) {
@@ -95,7 +96,7 @@ VTX_Settings parseVTXSettings(const nlohmann::json& json, ts::Engine& engine,
     return s;
 }
 
-std::shared_ptr<const VTX_Settings> VTX_SettingsStore::get(ts::Engine& engine) {
+std::shared_ptr<const VTX_Settings> VTX_SettingsStore::get(ts::EngineContext& engine) {
     if (settings_) return settings_;
     const nlohmann::json* json = engine.resources().json(kResourcePath);
     std::vector<std::string> errors;
@@ -106,7 +107,7 @@ std::shared_ptr<const VTX_Settings> VTX_SettingsStore::get(ts::Engine& engine) {
     return settings_;
 }
 
-VTX_SettingsStore& vtxSettingsStore(ts::Engine& engine) {
+VTX_SettingsStore& vtxSettingsStore(ts::EngineContext& engine) {
     if (auto* store = engine.system<VTX_SettingsStore>()) return *store;
     return engine.addSystem<VTX_SettingsStore>();
 }

@@ -94,7 +94,7 @@ struct VTX_Settings {
 // Reads a settings record from its JSON form. Unknown keys are ignored, missing keys keep the
 // record defaults; a value of the wrong type or a missing clip is an error line (naming the key)
 // in `errors` and the default stays. Clips and templates are resolved through engine.resources().
-VTX_Settings parseVTXSettings(const nlohmann::json& json, ts::Engine& engine,
+VTX_Settings parseVTXSettings(const nlohmann::json& json, ts::EngineContext& engine,
                               std::vector<std::string>& errors);
 
 // The engine system that holds the shared record.
@@ -105,7 +105,7 @@ class VTX_SettingsStore : public EngineSystem {
     // The shared record, loaded from the resources on the first call. When the asset is missing
     // or malformed the error is logged once and the record defaults are used, so a car can still
     // be created (nothing retries the load).
-    std::shared_ptr<const VTX_Settings> get(ts::Engine& engine);
+    std::shared_ptr<const VTX_Settings> get(ts::EngineContext& engine);
 
     // Replaces the shared record (tools and tests that want other settings).
     void set(std::shared_ptr<const VTX_Settings> settings) { settings_ = std::move(settings); }
@@ -115,6 +115,6 @@ class VTX_SettingsStore : public EngineSystem {
 };
 
 // The engine's settings store, added on first use.
-VTX_SettingsStore& vtxSettingsStore(ts::Engine& engine);
+VTX_SettingsStore& vtxSettingsStore(ts::EngineContext& engine);
 
 }  // namespace ts

@@ -63,9 +63,9 @@ class AudioEngineTest : public ::testing::Test {
     AudioEngineTest() {
         std::string dir = (std::filesystem::temp_directory_path() / "ts_audio_XXXXXX").string();
         assets_ = ::mkdtemp(dir.data());
-        Engine::Config config;
+        EngineContext::Config config;
         config.assetsRoot = assets_;
-        engine_ = std::make_unique<Engine>(config);
+        engine_ = std::make_unique<EngineContext>(config);
         engine_->log().setEchoToStderr(false);
         registerAudioTypes(engine_->types());
         auto backend = std::make_unique<SilentBackend>();
@@ -105,7 +105,7 @@ class AudioEngineTest : public ::testing::Test {
     }
 
     std::filesystem::path assets_;
-    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<EngineContext> engine_;
     SilentBackend* silent_ = nullptr;
     AudioSystem* audio_ = nullptr;
 };

@@ -87,9 +87,9 @@ TEST_F(GameClips, CommittedFilesAreExactlyWhatTheSynthesiserMakes) {
 }
 
 TEST_F(GameClips, CommittedClipsLoadAsShortMonoClipsThatLoopWithoutAClick) {
-    Engine::Config config;
+    EngineContext::Config config;
     config.assetsRoot = kAssets;
-    Engine engine(config);
+    EngineContext engine(config);
     engine.log().setEchoToStderr(false);
     for (const auto& g : generated()) {
         SCOPED_TRACE(g.name);

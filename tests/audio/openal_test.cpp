@@ -135,9 +135,9 @@ TEST_F(OpenALTest, TheRecordingFollowsThePitchAndGainOfAPlayer) {
         if (!backend_) backend_ = openOpenALBackend(sink());
         ASSERT_TRUE(backend_);
         // Through the whole engine path: a player on an object, the audio system's frames.
-        Engine::Config config;
+        EngineContext::Config config;
         config.assetsRoot = std::filesystem::temp_directory_path();
-        auto engine = std::make_unique<Engine>(config);
+        auto engine = std::make_unique<EngineContext>(config);
         engine->log().setEchoToStderr(false);
         auto& audio = engine->addSystem<AudioSystem>(*engine, std::move(backend_));
         EXPECT_EQ(audio.backend().name(), "openal");

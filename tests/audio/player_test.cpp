@@ -258,9 +258,9 @@ TEST_F(PlayerTest, PlayersOutliveNeitherTheirObjectNorTheSystem) {
 }
 
 TEST(AudioWithoutSystem, PlayersKeepTheirSettingsButNeverPlay) {
-    Engine::Config config;
+    EngineContext::Config config;
     config.assetsRoot = std::filesystem::temp_directory_path();
-    Engine engine(config);
+    EngineContext engine(config);
     engine.log().setEchoToStderr(false);
     AudioPlayer& p = engine.createObject("P").addComponent<AudioPlayer>();
     p.clip = toneClip(440, 0.5);

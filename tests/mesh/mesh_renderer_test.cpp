@@ -11,7 +11,7 @@ namespace ts {
 namespace {
 
 struct MeshRendererTest : ::testing::Test {
-    Engine engine{Engine::Config{}};
+    EngineContext engine{EngineContext::Config{}};
     MeshRendererTest() {
         engine.log().setEchoToStderr(false);
         registerMeshTypes(engine.types());

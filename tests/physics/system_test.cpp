@@ -47,9 +47,9 @@ class ReleaseOnPlayer : public Component {
 class PhysicsSystemTest : public ::testing::Test {
   protected:
     PhysicsSystemTest() {
-        Engine::Config config;
+        EngineContext::Config config;
         config.assetsRoot = std::filesystem::temp_directory_path();
-        engine_ = std::make_unique<Engine>(config);
+        engine_ = std::make_unique<EngineContext>(config);
         engine_->log().setEchoToStderr(false);
         registerPhysicsTypes(engine_->types());
         physics_ = &engine_->addSystem<PhysicsSystem>(*engine_);
@@ -65,7 +65,7 @@ class PhysicsSystemTest : public ::testing::Test {
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine_->frame(0.02);
     }
-    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<EngineContext> engine_;
     PhysicsSystem* physics_ = nullptr;
 };
 

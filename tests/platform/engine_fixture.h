@@ -59,9 +59,9 @@ class EngineTest : public ::testing::Test {
         std::string dir = (std::filesystem::temp_directory_path() / "ts_engine_XXXXXX").string();
         assets_ = ::mkdtemp(dir.data());
         std::filesystem::create_directories(assets_ / "Scenes");
-        Engine::Config config;
+        EngineContext::Config config;
         config.assetsRoot = assets_;
-        engine_ = std::make_unique<Engine>(config);
+        engine_ = std::make_unique<EngineContext>(config);
         engine_->log().setEchoToStderr(false);
         registerWidgetTypes(engine_->types());
         engine_->types().add<Recorder>("Recorder");
@@ -95,7 +95,7 @@ class EngineTest : public ::testing::Test {
     }
 
     std::filesystem::path assets_;
-    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<EngineContext> engine_;
     TraceSink* sink_ = nullptr;
 };
 

@@ -45,7 +45,7 @@ constexpr const char* kScene = R"({
 })";
 
 struct EngineScene : ::testing::Test, OffscreenGl {
-    Engine engine{Engine::Config{}};
+    EngineContext engine{EngineContext::Config{}};
     SceneObject* root = nullptr;
     RenderFrame frame;
 

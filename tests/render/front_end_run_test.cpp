@@ -47,7 +47,7 @@ struct Follow : Component {
 };
 
 struct RunWindowed : ::testing::Test {
-    Engine engine{Engine::Config{}};
+    EngineContext engine{EngineContext::Config{}};
     SceneObject* car = nullptr;
 
     void SetUp() override {

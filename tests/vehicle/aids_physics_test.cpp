@@ -40,9 +40,9 @@ class AidsCar : public ::testing::Test {
     // A fresh world with only the ground: each case of a table builds its own car in it.
     void newWorld() {
         engine_.reset();
-        Engine::Config config;
+        EngineContext::Config config;
         config.assetsRoot = std::filesystem::temp_directory_path();
-        engine_ = std::make_unique<Engine>(config);
+        engine_ = std::make_unique<EngineContext>(config);
         engine_->log().setEchoToStderr(false);
         physics_ = &engine_->addSystem<PhysicsSystem>(*engine_);
         auto settings = std::make_shared<VTX_Settings>();
@@ -113,7 +113,7 @@ class AidsCar : public ::testing::Test {
         physical_[s]->setSteerAngle(radToDeg(std::atan(-slip)));
     }
 
-    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<EngineContext> engine_;
     PhysicsSystem* physics_ = nullptr;
     SceneObject* car_ = nullptr;
     RigidBody* body_ = nullptr;

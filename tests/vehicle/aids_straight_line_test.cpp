@@ -44,7 +44,7 @@ float headingError(const SceneObject& car) {
 
 TEST(AidsStraightLine, TestCarHoldsItsLaneAtTopSpeedWithoutWeaving) {
     auto owned = vehicle_testing::makeVehicleEngine();
-    Engine& engine = *owned;
+    EngineContext& engine = *owned;
     ASSERT_TRUE(engine.loadSceneNow("TestTrack"));
     SceneObject* spawn = engine.findWithTag("SpawnPoint");
     ASSERT_NE(spawn, nullptr);

@@ -31,9 +31,9 @@ AudioClipPtr silence(std::string name, float seconds) {
 class BoostersTest : public ::testing::Test {
   protected:
     BoostersTest() {
-        Engine::Config config;
+        EngineContext::Config config;
         config.assetsRoot = std::filesystem::temp_directory_path();
-        engine_ = std::make_unique<Engine>(config);
+        engine_ = std::make_unique<EngineContext>(config);
         engine_->log().setEchoToStderr(false);
         engine_->addSystem<AudioSystem>(*engine_, std::make_unique<SilentBackend>());
 
@@ -65,7 +65,7 @@ class BoostersTest : public ::testing::Test {
         return false;
     }
 
-    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<EngineContext> engine_;
     std::shared_ptr<const VTX_Settings> settings_;
     SceneObject* car_ = nullptr;
     VTX_CarControllerV3* c_ = nullptr;

@@ -41,8 +41,8 @@ class DamageCar : public ::testing::Test {
         settings_.maxCrashSoundVolume = 0.8f;
     }
 
-    static Engine::Config config() {
-        Engine::Config c;
+    static EngineContext::Config config() {
+        EngineContext::Config c;
         c.assetsRoot = TS_SOURCE_DIR "/assets";
         return c;
     }
@@ -101,7 +101,7 @@ class DamageCar : public ::testing::Test {
         return *mesh;
     }
 
-    Engine engine_;
+    EngineContext engine_;
     VTX_Settings settings_;
 };
 

@@ -21,7 +21,7 @@ namespace {
 
 TEST(DamageOnTrack, DrivingIntoABlockDentsTheBodyAndFiresSparks) {
     auto owned = vehicle_testing::makeVehicleEngine();
-    Engine& engine = *owned;
+    EngineContext& engine = *owned;
 
     // The shipped settings, with the contact sparks switched on.
     auto settings = std::make_shared<VTX_Settings>(*vtxSettingsStore(engine).get(engine));

@@ -48,9 +48,9 @@ class DrivetrainTest : public ::testing::Test {
     DrivetrainTest() {
         std::string dir = (std::filesystem::temp_directory_path() / "ts_drive_XXXXXX").string();
         assets_ = ::mkdtemp(dir.data());
-        Engine::Config config;
+        EngineContext::Config config;
         config.assetsRoot = assets_;
-        engine_ = std::make_unique<Engine>(config);
+        engine_ = std::make_unique<EngineContext>(config);
         engine_->log().setEchoToStderr(false);
 
         settings_ = std::make_shared<VTX_Settings>();
@@ -98,7 +98,7 @@ class DrivetrainTest : public ::testing::Test {
     }
 
     std::filesystem::path assets_;
-    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<EngineContext> engine_;
     std::shared_ptr<VTX_Settings> settings_;
     DrivenCar* car_ = nullptr;
 };

@@ -63,7 +63,7 @@ class TestTrackRun : public ::testing::Test {
 
     float dt() const { return engine_->time().fixedDeltaTime; }
 
-    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<EngineContext> engine_;
     FullThrottle* driver_ = nullptr;
 };
 

@@ -47,8 +47,8 @@ class CarSounds : public ::testing::Test {
         settings_.maxWindSoundVolume = 0.1f;
     }
 
-    static Engine::Config config() {
-        Engine::Config c;
+    static EngineContext::Config config() {
+        EngineContext::Config c;
         c.assetsRoot = TS_SOURCE_DIR "/assets";
         return c;
     }
@@ -80,7 +80,7 @@ class CarSounds : public ::testing::Test {
         return o ? o->getComponent<AudioPlayer>() : nullptr;
     }
 
-    Engine engine_;
+    EngineContext engine_;
     AudioSystem* audio_ = nullptr;
     VTX_Settings settings_;
 };
@@ -398,7 +398,7 @@ namespace {
 // high layer at its rpm weight and the pitch the rpm asks for, through the gear changes.
 TEST(CarSoundsOnTrack, EngineLayersFollowTheRpmThroughTheGears) {
     auto owned = vehicle_testing::makeVehicleEngine();
-    Engine& engine = *owned;
+    EngineContext& engine = *owned;
     AudioSystem& audio = *engine.system<AudioSystem>();
     ASSERT_TRUE(engine.loadSceneNow("TestTrack"));
     SceneObject* made =

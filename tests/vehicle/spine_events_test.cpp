@@ -94,8 +94,8 @@ TEST_F(SpineTest, EventsAreSharedPerEngineAndUnsubscribeCleanly) {
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 2);
     // Another engine has its own, empty lists.
-    Engine::Config config;
-    Engine other(config);
+    EngineContext::Config config;
+    EngineContext other(config);
     EXPECT_FALSE(vehicleEvents(other).OnVTXPlayerDestroyed.hasListeners());
 }
 

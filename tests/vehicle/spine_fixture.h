@@ -90,7 +90,7 @@ class SpineTest : public ::testing::Test {
         for (int i = 0; i < n; ++i) engine_->frame(kDt);
     }
 
-    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<EngineContext> engine_;
     VTX_Settings settings_;
 };
 

@@ -22,10 +22,10 @@ inline void registerCarTypes(TypeRegistry& types) {
     registerVehicleTypes(types);
 }
 
-inline std::unique_ptr<Engine> makeVehicleEngine() {
-    Engine::Config config;
+inline std::unique_ptr<EngineContext> makeVehicleEngine() {
+    EngineContext::Config config;
     config.assetsRoot = std::filesystem::path(TS_SOURCE_DIR) / "assets";
-    auto engine = std::make_unique<Engine>(config);
+    auto engine = std::make_unique<EngineContext>(config);
     engine->log().setEchoToStderr(false);
     registerCarTypes(engine->types());
     engine->addSystem<PhysicsSystem>(*engine);

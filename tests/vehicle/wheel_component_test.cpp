@@ -127,9 +127,9 @@ class WheelFixture : public ::testing::Test {
 
     void makeEngine(BehaviorType behaviour, std::shared_ptr<VTX_GroundMaterials> table = nullptr,
                     bool sharedSkidSound = false) {
-        Engine::Config config;
+        EngineContext::Config config;
         config.assetsRoot = std::filesystem::path(TS_SOURCE_DIR) / "assets";
-        engine_ = std::make_unique<Engine>(config);
+        engine_ = std::make_unique<EngineContext>(config);
         engine_->log().setEchoToStderr(false);
         registerWidgetTypes(engine_->types());
         registerMeshTypes(engine_->types());
@@ -219,7 +219,7 @@ class WheelFixture : public ::testing::Test {
         for (const char* n : kWheels) wheel(n).onPhysicsStep();
     }
 
-    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<EngineContext> engine_;
     PhysicsSystem* physics_ = nullptr;
     SceneObject* car_ = nullptr;
 };

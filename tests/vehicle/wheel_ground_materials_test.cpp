@@ -17,12 +17,12 @@ namespace {
 class GroundMaterials : public ::testing::Test {
   protected:
     GroundMaterials() {
-        Engine::Config config;
+        EngineContext::Config config;
         config.assetsRoot = std::filesystem::path(TS_SOURCE_DIR) / "assets";
-        engine_ = std::make_unique<Engine>(config);
+        engine_ = std::make_unique<EngineContext>(config);
         engine_->log().setEchoToStderr(false);
     }
-    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<EngineContext> engine_;
 };
 
 TEST_F(GroundMaterials, ShippedTableLoadsCleanWithAsphaltFirstAndGrass) {
@@ -86,9 +86,9 @@ TEST_F(GroundMaterials, AnEmptyOrMissingTableStillGivesEveryWheelAnEntryZero) {
     EXPECT_NE(errors[0].find("at least one entry"), std::string::npos);
 
     // An assets folder without the table: one error, one neutral entry.
-    Engine::Config config;
+    EngineContext::Config config;
     config.assetsRoot = std::filesystem::temp_directory_path() / "ts-no-assets-here";
-    Engine bare(config);
+    EngineContext bare(config);
     bare.log().setEchoToStderr(false);
     const auto table = vtxGroundMaterialsStore(bare).get(bare);
     ASSERT_EQ(table->frictions.size(), 1u);

@@ -16,9 +16,9 @@ namespace {
 class Skidmarks : public ::testing::Test {
   protected:
     Skidmarks() {
-        Engine::Config config;
+        EngineContext::Config config;
         config.assetsRoot = std::filesystem::temp_directory_path();
-        engine_ = std::make_unique<Engine>(config);
+        engine_ = std::make_unique<EngineContext>(config);
         engine_->log().setEchoToStderr(false);
         marks_ = &engine_->createObject("Skidmarks").addComponent<VTX_Skidmarks>();
     }
@@ -31,7 +31,7 @@ class Skidmarks : public ::testing::Test {
         }
         return last;
     }
-    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<EngineContext> engine_;
     VTX_Skidmarks* marks_ = nullptr;
     int laid_ = 0;
 };

@@ -19,7 +19,7 @@ glm::vec3 frameVelocity(const glm::vec3& now, const glm::vec3& before, bool hadB
 
 }  // namespace
 
-AudioSystem::AudioSystem(Engine& engine, std::unique_ptr<AudioBackend> backend)
+AudioSystem::AudioSystem(EngineContext& engine, std::unique_ptr<AudioBackend> backend)
     : engine_(engine), backend_(std::move(backend)) {
     if (!backend_) backend_ = std::make_unique<SilentBackend>();
     lastMaster_ = masterVolume();
@@ -142,7 +142,7 @@ std::optional<PlayerMix> AudioSystem::mixState(const AudioPlayer& player) const 
     return m;
 }
 
-AudioSystem& addAudioSystem(Engine& engine, bool preferOpenAL) {
+AudioSystem& addAudioSystem(EngineContext& engine, bool preferOpenAL) {
     auto backend = createBackend(preferOpenAL, [&engine](LogLevel level, std::string_view text) {
         engine.log().write(level, text);
     });

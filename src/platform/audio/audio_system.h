@@ -35,7 +35,7 @@ struct PlayerMix {
 
 class AudioSystem : public EngineSystem {
   public:
-    AudioSystem(Engine& engine, std::unique_ptr<AudioBackend> backend);
+    AudioSystem(EngineContext& engine, std::unique_ptr<AudioBackend> backend);
     ~AudioSystem() override;
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
@@ -68,7 +68,7 @@ class AudioSystem : public EngineSystem {
     void push(AudioPlayer& player, float dt);
     void startPlayer(AudioPlayer& player);
 
-    Engine& engine_;
+    EngineContext& engine_;
     std::unique_ptr<AudioBackend> backend_;
     std::vector<AudioPlayer*> players_;
     float lastMaster_ = 1.0f;  // master volume sent at the last frame end
@@ -80,6 +80,6 @@ class AudioSystem : public EngineSystem {
 
 // Installs an AudioSystem on `engine` with createBackend(preferOpenAL), reporting to
 // the engine log.
-AudioSystem& addAudioSystem(Engine& engine, bool preferOpenAL);
+AudioSystem& addAudioSystem(EngineContext& engine, bool preferOpenAL);
 
 }  // namespace ts

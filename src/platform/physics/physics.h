@@ -286,7 +286,7 @@ struct RaycastHit {
 
 class PhysicsSystem : public EngineSystem {
   public:
-    explicit PhysicsSystem(Engine& engine, const phys::PhysicsSettings& settings = {});
+    explicit PhysicsSystem(EngineContext& engine, const phys::PhysicsSettings& settings = {});
     ~PhysicsSystem() override;
 
     phys::PhysicsWorld& world() { return world_; }
@@ -327,7 +327,7 @@ class PhysicsSystem : public EngineSystem {
     Collider* colliderOf(phys::ColliderId id) const;
     RigidBody* bodyOf(phys::BodyId id) const;
 
-    Engine& engine_;
+    EngineContext& engine_;
     phys::PhysicsWorld world_;
     std::vector<RigidBody*> bodies_;
     std::vector<Collider*> colliders_;

@@ -359,7 +359,7 @@ void PhysicsWheel::onDisable() {
 
 // --- system ---------------------------------------------------------------------------------
 
-PhysicsSystem::PhysicsSystem(Engine& engine, const phys::PhysicsSettings& settings)
+PhysicsSystem::PhysicsSystem(EngineContext& engine, const phys::PhysicsSettings& settings)
     : engine_(engine), world_(settings) {
     collisions_.reserve(128);
     rawContacts_.reserve(1024);
