@@ -29,6 +29,7 @@ void playBlowOff(EngineContext& engine, AudioPlayer* player, std::span<const Aud
 }  // namespace
 
 void VTX_CarControllerV3::Turbo() {
+    markStep(CarStep::Turbo);
     if (!useTurbo) return;
     if (!turboSound) {
         AudioPlayer& whine = VTX_CreateAudioSource::NewAudioSource(
@@ -56,6 +57,7 @@ void VTX_CarControllerV3::Turbo() {
 }
 
 void VTX_CarControllerV3::NOS() {
+    markStep(CarStep::NOS);
     if (!useNOS) return;
     if (!NOSSound)
         NOSSound = VTX_CreateAudioSource::NewAudioSource(
@@ -83,6 +85,7 @@ void VTX_CarControllerV3::NOS() {
 }
 
 void VTX_CarControllerV3::Fuel() {
+    markStep(CarStep::Fuel);
     if (!useFuelConsumption) return;
     const float dt = engine().time().fixedDeltaTime;
     fuelTank += (engineRPM / -10000.0f) * fuelConsumptionRate * dt;
@@ -90,6 +93,7 @@ void VTX_CarControllerV3::Fuel() {
 }
 
 void VTX_CarControllerV3::EngineHeat() {
+    markStep(CarStep::EngineHeat);
     if (!useEngineHeat) return;
     const float dt = engine().time().fixedDeltaTime;
     engineHeat += (engineRPM / 10000.0f) * engineHeatRate * dt;

@@ -230,6 +230,7 @@ void VTX_CarControllerV3::onPhysicsStep() {
     // Rest test, in this order and stopping at the first failure: reading _gasInput may stop an
     // engine whose tank is empty, so it must not be read when the car is moving.
     RigidBody* body = rigid.get();
+    markStep(CarStep::RestTest);
     isSleeping = body && glm::length(rigidVelocity(*body)) < 0.01f &&
                  std::fabs(_steerInput()) < 0.01f && std::fabs(_gasInput()) < 0.01f &&
                  glm::length(rigidAngularVelocity(*body)) < 0.01f;
@@ -255,11 +256,15 @@ void VTX_CarControllerV3::onPhysicsStep() {
     if (body && VTXSettings().behaviorType == BehaviorType::Drift && RearLeftWheelCollider &&
         wheelIsGrounded(*RearLeftWheelCollider)) {
         // The raw steer input: counter-steering must not feed the drift.
+        markStep(CarStep::DriftTorque);
         const float torque = steerInput * _gasInput() * static_cast<float>(direction);
         rigidAddRelativeAngularAcceleration(*body, glm::vec3(0.0f, torque, 0.0f));
     }
 
-    if (body && COM) rigidSetCenterOfMass(*body, object().inverseTransformPoint(COM->position()));
+    if (body && COM) {
+        markStep(CarStep::CenterOfMass);
+        rigidSetCenterOfMass(*body, object().inverseTransformPoint(COM->position()));
+    }
 }
 
 // ------------------------------------------------------------------ engine start and stop

@@ -42,6 +42,7 @@
 #include "platform/ref.h"
 #include "platform/scene_object.h"
 #include "platform/sequence.h"
+#include "vehicle/step_probe.h"
 
 namespace ts {
 
@@ -83,9 +84,10 @@ class VTX_CarControllerV3 : public Component {
 
     // ---------------------------------------------------------------- physics body and flags
     std::shared_ptr<const VTX_Settings> VTXSettingsInstance;  // internal; filled on first use
-    Ref<RigidBody> rigid;             // internal; the car's own rigid body, found at creation
-    bool isSleeping = false;          // internal; at rest with no input (wheels skip their step)
-    bool externalController = false;  // another component (the AI driver) feeds the inputs
+    Ref<RigidBody> rigid;               // internal; the car's own rigid body, found at creation
+    bool isSleeping = false;            // internal; at rest with no input (wheels skip their step)
+    bool externalController = false;    // another component (the AI driver) feeds the inputs
+    CarStepProbe* stepProbe = nullptr;  // internal; tests attach one to see the step order
 
     // ---------------------------------------------------------------- wheels
     Ref<SceneObject> FrontLeftWheelTransform;  // visible wheel models
@@ -342,6 +344,9 @@ class VTX_CarControllerV3 : public Component {
     // ================================================================ derived values
     // The shared settings; cached in VTXSettingsInstance on first use.
     const VTX_Settings& VTXSettings();
+    void markStep(CarStep step) {
+        if (stepProbe) stepProbe->mark(step);
+    }
     bool AIController() const { return externalController; }
     void set_AIController(bool value) { externalController = value; }
     bool runEngineAtAwake();

@@ -226,6 +226,7 @@ void VTX_CarControllerV3::CollisionParticles(const glm::vec3& contactPoint) {
 }
 
 void VTX_CarControllerV3::Damage() {
+    markStep(CarStep::Damage);
     if (repaired || !repairNow) return;
     repaired = true;
     if (originalMeshDataMissing(originalMeshData, deformableMeshFilters)) LoadOriginalMeshData();
@@ -250,6 +251,7 @@ void VTX_CarControllerV3::Damage() {
 }
 
 void VTX_CarControllerV3::OtherVisuals() {
+    markStep(CarStep::OtherVisuals);
     SceneObject* wheel = SteeringWheel.get();
     if (!wheel) return;
 
@@ -276,6 +278,7 @@ void VTX_CarControllerV3::OtherVisuals() {
 }
 
 void VTX_CarControllerV3::ResetCar() {
+    markStep(CarStep::ResetCar);
     RigidBody* body = rigid.get();
     if (speed >= kResetMaxSpeed || (body && body->isKinematic) || !VTXSettings().autoReset) return;
     const glm::vec3 euler = object().eulerAngles();  // degrees, each in [0, 360)

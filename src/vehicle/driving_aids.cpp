@@ -81,6 +81,7 @@ float angleBetween(const glm::quat& a, const glm::quat& b) {
 }  // namespace
 
 void VTX_CarControllerV3::AntiRollBars() {
+    markStep(CarStep::AntiRollBars);
     RigidBody* body = rigid.get();
     if (!body) return;
     const RollWheel fl = rollWheel(FrontLeftWheelCollider);
@@ -108,6 +109,7 @@ void VTX_CarControllerV3::AntiRollBars() {
 }
 
 void VTX_CarControllerV3::DriftVariables() {
+    markStep(CarStep::DriftVariables);
     // Below walking pace the slip ratio is noise, so the last drift angle is kept.
     const float slip = sidewaysSlip(RearRightWheelCollider);
     if (speed > 10.0f)
@@ -117,6 +119,7 @@ void VTX_CarControllerV3::DriftVariables() {
 }
 
 void VTX_CarControllerV3::SteerHelper() {
+    markStep(CarStep::SteerHelper);
     // The two markers carry the helper's state between steps (their local yaw), so the first
     // step only makes them.
     if (!steeringDirection || !velocityDirection) {
@@ -176,6 +179,7 @@ void VTX_CarControllerV3::SteerHelper() {
 }
 
 void VTX_CarControllerV3::TractionHelper() {
+    markStep(CarStep::TractionHelper);
     RigidBody* body = rigid.get();
     if (!body) return;
     const SceneObject& car = object();
@@ -203,6 +207,7 @@ void VTX_CarControllerV3::TractionHelper() {
 }
 
 void VTX_CarControllerV3::ESPCheck(float /*steering*/) {
+    markStep(CarStep::ESPCheck);
     frontSlip = sidewaysSlip(FrontLeftWheelCollider) + sidewaysSlip(FrontRightWheelCollider);
     rearSlip = sidewaysSlip(RearLeftWheelCollider) + sidewaysSlip(RearRightWheelCollider);
     underSteering = std::fabs(frontSlip) >= ESPThreshold;

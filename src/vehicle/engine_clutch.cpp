@@ -78,6 +78,7 @@ float VTX_CarControllerV3::_fuelInput() {
 // ---------------------------------------------------------------- engine
 
 void VTX_CarControllerV3::Engine() {
+    markStep(CarStep::Engine);
     glm::vec3 velocity{0.0f};
     if (RigidBody* body = rigid.get()) velocity = rigidVelocity(*body);
     const float forwardVelocity = object().inverseTransformDirection(velocity).z;
@@ -139,6 +140,7 @@ void VTX_CarControllerV3::Engine(float velocityMagnitude, float forwardVelocity,
 // ---------------------------------------------------------------- clutch
 
 void VTX_CarControllerV3::Clutch() {
+    markStep(CarStep::Clutch);
     Clutch(engine().time().deltaTime());
 }
 
@@ -172,6 +174,7 @@ void VTX_CarControllerV3::Clutch(float dt) {
 // ---------------------------------------------------------------- rev limiter
 
 void VTX_CarControllerV3::RevLimiter() {
+    markStep(CarStep::RevLimiter);
     // Cut at the limit, release below 95 % of it; in between the cut keeps its state.
     if (useRevLimiter && engineRPM >= maxEngineRPM)
         cutGas = true;

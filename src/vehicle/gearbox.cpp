@@ -68,6 +68,7 @@ void VTX_CarControllerV3::GearShiftDown() {
 }
 
 void VTX_CarControllerV3::GearBox() {
+    markStep(CarStep::GearBox);
     glm::vec3 velocity{0.0f};
     if (RigidBody* body = rigid.get()) velocity = rigidVelocity(*body);
     const float forwardVelocity = object().inverseTransformDirection(velocity).z;

@@ -21,6 +21,7 @@ IndicatorsOn toggled(IndicatorsOn current, IndicatorsOn wanted) {
 }  // namespace
 
 void VTX_CarControllerV3::Inputs() {
+    markStep(CarStep::Inputs);
     const VTX_Settings& settings = VTXSettings();
 
     if (settings.controllerType == ControllerType::Keyboard) {

@@ -13,9 +13,15 @@ void VTX_CarControllerV3::InitializeAds() {}
 
 // Run and economy: creation steps, per-frame steps, run start and finish.
 void VTX_CarControllerV3::GameLayerCreate() {}
-void VTX_CarControllerV3::CashText() {}
-void VTX_CarControllerV3::SpeedEffectStep() {}
-void VTX_CarControllerV3::UpgradeButtons() {}
+void VTX_CarControllerV3::CashText() {
+    markStep(CarStep::CashText);
+}
+void VTX_CarControllerV3::SpeedEffectStep() {
+    markStep(CarStep::SpeedEffect);
+}
+void VTX_CarControllerV3::UpgradeButtons() {
+    markStep(CarStep::UpgradeButtons);
+}
 void VTX_CarControllerV3::Play() {}
 void VTX_CarControllerV3::FinishTrigger(Collider& /*volume*/) {}
 void VTX_CarControllerV3::CollectCoins() {}

@@ -26,6 +26,7 @@ float gearFraction(int i, int n) {
 }  // namespace
 
 void VTX_CarControllerV3::SetTorqueCurves() {
+    markStep(CarStep::SetTorqueCurves);
     if (totalGears < 1) {
         engine().log().error(
             "You are trying to set your vehicle gear to 0 or below! Why you trying to do this???");

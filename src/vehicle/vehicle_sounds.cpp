@@ -128,6 +128,7 @@ void VTX_CarControllerV3::SoundsInitialize() {
 }
 
 void VTX_CarControllerV3::EngineSounds() {
+    markStep(CarStep::EngineSounds);
     const float r = engineRPM;
     const float m = maxEngineRPM;
     const float g = clamp01(_gasInput());
@@ -185,6 +186,7 @@ void VTX_CarControllerV3::EngineSounds() {
 }
 
 void VTX_CarControllerV3::Sounds() {
+    markStep(CarStep::Sounds);
     const VTX_Settings& settings = VTXSettings();
 
     if (AudioPlayer* wind = windSound.get()) {

@@ -124,6 +124,23 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"hugeFrames", "frames 1e300\n", 2, "frames: expected a whole number"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A wait lasts until at least that much game time has passed: a fraction of a frame is a whole
+// frame, so a check after "wait 0.1" never runs before a 0.1 s sequence has resumed.
+TEST_F(ScriptTest, FractionalWaitsRoundUpToWholeFrames) {
+    const auto r = play(R"(wait 0
+expect /frame 0
+wait 0.01
+expect /frame 1
+wait 0.03
+expect /frame 3
+wait 0.1
+expect /frame 8
+wait 1.39
+expect /frame 78
+)");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
 TEST_F(ScriptTest, AmbiguousClickListsTheMatches) {
     const auto assets = dir_ / "assets";
     std::filesystem::create_directories(assets / "Scenes");

@@ -274,6 +274,16 @@ TEST_F(AidsCar, StabilityCheckSumsTheSlipsAndDiagnoses) {
         EXPECT_EQ(c_->underSteering, k.under);
         EXPECT_EQ(c_->overSteering, k.over);
         EXPECT_EQ(c_->ESPAct, k.under || k.over);
+
+        // A slip exactly at the threshold counts; the next float above it does not.
+        if (k.frontSlip != 0.0f) {
+            c_->ESPThreshold = std::fabs(c_->frontSlip);
+            c_->ESPCheck(physical_[FL]->steerAngle());
+            EXPECT_TRUE(c_->underSteering);
+            c_->ESPThreshold = std::nextafter(c_->ESPThreshold, 1.0f);
+            c_->ESPCheck(physical_[FL]->steerAngle());
+            EXPECT_FALSE(c_->underSteering);
+        }
     }
 }
 

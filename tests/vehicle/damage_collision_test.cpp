@@ -255,7 +255,7 @@ TEST_F(Damage, EventIsOnlyForTheActivePlayerVehicle) {
     EXPECT_FALSE(car.repaired);  // the rest of the handling goes on
 }
 
-TEST_F(Damage, IdleSparksAllFireAtTheFirstContactAndABusyPoolFiresNone) {
+TEST_F(Damage, IdleSparksAllFireAtTheFirstContactAndTheWalkStopsAtTheFirstBusyOne) {
     VTX_CarControllerV3& car = makeCar();
     Hit h = headOn({0.3f, 0.1f, 2.0f});
     h.contacts = {{{0.3f, 0.1f, 2.0f}, {0, 0, -1}, nullptr, nullptr},
@@ -278,6 +278,14 @@ TEST_F(Damage, IdleSparksAllFireAtTheFirstContactAndABusyPoolFiresNone) {
     EXPECT_NEAR(glm::length(sparks(car)[0]->object().position() - glm::vec3(0, 0, -2)), 0.0f,
                 1e-5f);
     EXPECT_NEAR(glm::length(sparks(car)[1]->object().position() - glm::vec3(0.3f, 0.1f, 2.0f)),
+                0.0f, 1e-5f);
+
+    // The walk stops at the first busy spark even when an idle one follows it.
+    sparks(car)[2]->stop();
+    Hit third = headOn({0.0f, 0.5f, 2.0f});
+    car.CollisionHandler(third.collision());
+    EXPECT_FALSE(sparks(car)[2]->playing());
+    EXPECT_NEAR(glm::length(sparks(car)[2]->object().position() - glm::vec3(0.3f, 0.1f, 2.0f)),
                 0.0f, 1e-5f);
 }
 

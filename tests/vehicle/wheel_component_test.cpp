@@ -536,6 +536,78 @@ TEST_F(WheelFixture, GroundMaterialFromTheTouchedCollider) {
     }
 }
 
+// A handbrake pulled past three quarters takes a quarter of the rear wheels' sideways grip, which
+// is what lets the tail come round in a handbrake turn; the front wheels keep theirs.
+TEST_F(WheelFixture, FullHandbrakeCutsOnlyTheRearSidewaysGrip) {
+    struct Case {
+        float handbrake;
+        float rearFactor;
+    };
+    const Case cases[] = {{0.0f, 1.0f}, {0.75f, 1.0f}, {0.8f, 0.75f}, {1.0f, 0.75f}};
+    ground("Grass");
+    car();
+    startUp();
+    frames(3);
+    ASSERT_TRUE(physicsWheel("RL").isGrounded());
+    const float base = surfaces()->frictions[1].sidewaysStiffness;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handbrake);
+        driveInputs();
+        controller().handbrakeInput = c.handbrake;
+        stepWheels();
+        for (const char* n : {"FL", "FR"})
+            EXPECT_FLOAT_EQ(physicsWheel(n).sidewaysFriction.stiffness,
+                            base * wheel(n).tractionHelpedSidewaysStiffness)
+                << n;
+        for (const char* n : {"RL", "RR"})
+            EXPECT_FLOAT_EQ(physicsWheel(n).sidewaysFriction.stiffness,
+                            c.rearFactor * base * wheel(n).tractionHelpedSidewaysStiffness)
+                << n;
+    }
+}
+
+// The brake loop's volume is the front wheels' share of the brake torque, faded in over the first
+// 50 rpm of the front-left wheel so a car braking to a stop goes quiet as it stops.
+TEST_F(WheelFixture, BrakeSoundFollowsTheBrakeShareAndFadesInOverTheFirst50Rpm) {
+    auto settings = std::make_shared<VTX_Settings>(*vtxSettingsStore(*engine_).get(*engine_));
+    settings->brakeClip = loadClip(engine_->resources(), "Audio/brake");
+    settings->maxBrakeSoundVolume = 0.4f;
+    vtxSettingsStore(*engine_).set(settings);
+    struct Case {
+        float speed;           // m/s the car rolls at
+        float minRpm, maxRpm;  // where that puts the front-left wheel
+        float brakeShare;      // of brakeTorque on each front wheel
+    };
+    // 0.9 m/s turns a 0.35 m wheel at about 25 rpm, 6 m/s at about 160.
+    const Case cases[] = {
+        {0.9f, 15.0f, 40.0f, 0.5f}, {6.0f, 120.0f, 200.0f, 0.5f}, {6.0f, 120.0f, 200.0f, 1.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        makeEngine(BehaviorType::Custom);
+        vtxSettingsStore(*engine_).set(settings);
+        ground("Asphalt");
+        car();
+        startUp();
+        frames(20);  // settle on the springs
+        driveInputs();
+        VTX_CarControllerV3& ctl = controller();
+        ctl.gasInput = 0.0f;
+        body().setVelocity(glm::vec3(0.0f, 0.0f, c.speed));
+        frames(10);  // the free wheels roll up to the ground speed
+        const float rpm = physicsWheel("FL").rpm();
+        ASSERT_GT(rpm, c.minRpm);
+        ASSERT_LT(rpm, c.maxRpm);
+
+        for (const char* n : {"FL", "FR"})
+            physicsWheel(n).setBrakeTorque(c.brakeShare * ctl.brakeTorque);
+        ctl.direction = 1;
+        ctl.Sounds();
+        ASSERT_NE(ctl.brakeSound.get(), nullptr);
+        const float share = std::min(1.0f, c.brakeShare);  // both wheels over twice the torque
+        EXPECT_NEAR(ctl.brakeSound->volume, 0.4f * share * std::min(1.0f, rpm / 50.0f), 1e-4f);
+    }
+}
+
 TEST_F(WheelFixture, GroundMaterialFromTheTerrainTextureWeights) {
     // A flat 40 m terrain with 2 × 2 cells of three texture weights; the car's four wheels stand
     // on four different cells. The entry is the LAST texture with any weight, not the heaviest.
