@@ -6,15 +6,21 @@
 // car's sounds and body damage, and the run-and-economy layer of the player's car. The wheels are
 // separate VTX_WheelCollider behaviours that read this record every physics step.
 //
-// This is the one header for the whole record. Each concern keeps its routines in its own source
-// file:
-//   car_controller.cpp   creation set-up, enable start, frame and physics-step order, engine
-//                        start/stop, destroy, behaviour-type overrides, public operations
-//   torque_curves.cpp    SetTorqueCurves, CreateWheelColliders
-//   engine_clutch.cpp    Engine, Clutch, RevLimiter, the effective inputs
-//   gearbox.cpp          GearBox, ChangeGear, GearShiftUp/Down, ReversingSound
-//   inputs.cpp           Inputs, effective steering
-//   later_parts.cpp      driving aids, boosters, sounds, damage and the game layer
+// This is the one header that shows the whole record: the parts it is made of (each in
+// vehicle/parts/, the game layer's in game/), then every routine. Each concern keeps its
+// routines in its own source file:
+//   car_controller.cpp       creation set-up, enable start, frame and physics-step order, engine
+//                            start/stop, destroy, behaviour-type overrides, public operations
+//   car_controller_fields.cpp  the field table and the operations callable by name
+//   torque_curves.cpp        SetTorqueCurves, CreateWheelColliders
+//   engine_clutch.cpp        Engine, Clutch, RevLimiter, the effective inputs
+//   gearbox.cpp              GearBox, ChangeGear, GearShiftUp/Down, ReversingSound
+//   inputs.cpp               Inputs, effective steering
+//   driving_aids.cpp         AntiRollBars, DriftVariables, SteerHelper, TractionHelper, ESPCheck
+//   boosters.cpp             Turbo, NOS, Fuel, EngineHeat
+//   vehicle_sounds.cpp       SoundsInitialize, EngineSounds, Sounds
+//   damage.cpp               collisions, dents, sparks, repair, overturn reset
+//   game/run_economy.cpp     ad service call, run, finish, rewards, upgrades, nitro pickup
 //
 // Properties. C++ has none, so each derived value of the record is a member function named like
 // the value; a writable one has a setter named set_<value>:
@@ -36,12 +42,24 @@
 #include <glm/vec3.hpp>
 
 #include "core/curve.h"
+#include "game/run_economy.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/ref.h"
 #include "platform/scene_object.h"
 #include "platform/sequence.h"
+#include "vehicle/parts/body.h"
+#include "vehicle/parts/boosters.h"
+#include "vehicle/parts/clutch.h"
+#include "vehicle/parts/damage.h"
+#include "vehicle/parts/driving_aids.h"
+#include "vehicle/parts/engine.h"
+#include "vehicle/parts/engine_sounds.h"
+#include "vehicle/parts/gearbox.h"
+#include "vehicle/parts/inputs.h"
+#include "vehicle/parts/steering.h"
+#include "vehicle/parts/wheels.h"
 #include "vehicle/step_probe.h"
 
 namespace ts {
@@ -58,289 +76,37 @@ struct ParticleEffect;
 struct VTX_Settings;
 enum class BehaviorType : std::int32_t;
 
-enum class SteeringWheelRotateAround : std::int32_t { XAxis = 0, YAxis = 1, ZAxis = 2 };
-std::span<const std::string_view> enumNames(SteeringWheelRotateAround);
-
-// Which wheels are driven (and whose speed feeds the engine).
-enum class WheelType : std::int32_t { FWD = 0, RWD = 1, AWD = 2, BIASED = 3 };
-std::span<const std::string_view> enumNames(WheelType);
-
-// How many engine sound layers the car uses.
-enum class AudioType : std::int32_t { OneSource = 0, TwoSource = 1, ThreeSource = 2, Off = 3 };
-std::span<const std::string_view> enumNames(AudioType);
-
-enum class IndicatorsOn : std::int32_t { Off = 0, Right = 1, Left = 2, All = 3 };
-std::span<const std::string_view> enumNames(IndicatorsOn);
-
-// Result of a rewarded video, as the ad service hands it to a result handler.
-enum class AdShowResult : std::int32_t { Finished = 0, Skipped = 1, Failed = 2 };
-
-class VTX_CarControllerV3 : public Component {
+// The record in parts, in the order the car's concerns build on each other. Each part is a
+// settings struct (authored in the car template; units and meaning on every member) and a state
+// struct (what the routines keep between steps). The field table (car_controller_fields.cpp)
+// names members of every part; state members listed there may be authored too and start the
+// car from the authored value.
+class VTX_CarControllerV3 : public Component,
+                            public CarBodySettings,
+                            public CarBodyState,
+                            public WheelSetSettings,
+                            public WheelSetState,
+                            public CarEngineSettings,
+                            public CarEngineState,
+                            public ClutchSettings,
+                            public ClutchState,
+                            public GearboxSettings,
+                            public GearboxState,
+                            public SteeringSettings,
+                            public SteeringState,
+                            public DriverInputSettings,
+                            public DriverInputState,
+                            public DrivingAidSettings,
+                            public DrivingAidState,
+                            public BoosterSettings,
+                            public BoosterState,
+                            public EngineSoundSettings,
+                            public EngineSoundState,
+                            public DamageSettings,
+                            public DamageState,
+                            public RunEconomyObjects,
+                            public RunEconomyState {
   public:
-    // Undamaged vertex positions (mesh-local, metres) of one deformable body mesh.
-    struct originalMeshVerts {
-        std::vector<glm::vec3> meshVerts;
-    };
-
-    // ---------------------------------------------------------------- physics body and flags
-    std::shared_ptr<const VTX_Settings> VTXSettingsInstance;  // internal; filled on first use
-    Ref<RigidBody> rigid;               // internal; the car's own rigid body, found at creation
-    bool isSleeping = false;            // internal; at rest with no input (wheels skip their step)
-    bool externalController = false;    // another component (the AI driver) feeds the inputs
-    CarStepProbe* stepProbe = nullptr;  // internal; tests attach one to see the step order
-
-    // ---------------------------------------------------------------- wheels
-    Ref<SceneObject> FrontLeftWheelTransform;  // visible wheel models
-    Ref<SceneObject> FrontRightWheelTransform;
-    Ref<SceneObject> RearLeftWheelTransform;
-    Ref<SceneObject> RearRightWheelTransform;
-    Ref<VTX_WheelCollider> FrontLeftWheelCollider;  // wheel components
-    Ref<VTX_WheelCollider> FrontRightWheelCollider;
-    Ref<VTX_WheelCollider> RearLeftWheelCollider;
-    Ref<VTX_WheelCollider> RearRightWheelCollider;
-    std::vector<Ref<VTX_WheelCollider>> allWheelColliders;  // internal; hierarchy order
-    std::vector<Ref<SceneObject>> ExtraRearWheelsTransform;
-    std::vector<Ref<VTX_WheelCollider>> ExtraRearWheelsCollider;  // same order as the models
-    bool applyEngineTorqueToExtraRearWheelColliders = true;
-    Ref<SceneObject> SteeringWheel;                         // optional interior model
-    glm::quat orgSteeringWheelRot{0.0f, 0.0f, 0.0f, 0.0f};  // internal; all zero until captured
-    SteeringWheelRotateAround steeringWheelRotateAround = SteeringWheelRotateAround::XAxis;
-    float steeringWheelAngleMultiplier = 3.0f;
-    WheelType _wheelTypeChoise = WheelType::RWD;
-    float biasedWheelTorque = 100.0f;  // front/rear split for BIASED
-    Ref<SceneObject> COM;              // centre-of-mass marker
-
-    // ---------------------------------------------------------------- drivetrain and handling
-    bool canControl = true;
-    bool engineRunning = false;
-    bool semiAutomaticGear = false;  // internal; only the on-screen gear selector sets it
-    bool canGoReverseNow = false;    // internal
-    std::vector<KeyedCurve> engineTorqueCurve;  // per gear: torque multiplier over km/h
-    std::vector<float> targetSpeedForGear;      // km/h, totalGears - 1 up-shift speeds
-    std::vector<float> maxSpeedForGear;         // km/h, totalGears entries
-    float engineTorque = 2000.0f;
-    float brakeTorque = 2000.0f;
-    float minEngineRPM = 1000.0f;
-    float maxEngineRPM = 7000.0f;
-    float engineInertia = 1.0f;  // target rpm moves by at most engineInertia × 100 per step
-    bool useRevLimiter = true;
-    bool useExhaustFlame = true;
-    bool useClutchMarginAtFirstGear = true;
-    bool steerAngleSensitivityAdjuster = false;
-    float steerAngle = 40.0f;
-    float highspeedsteerAngle = 15.0f;
-    float highspeedsteerAngleAtspeed = 100.0f;
-    float antiRollFrontHorizontal = 5000.0f;
-    float antiRollRearHorizontal = 5000.0f;
-    float antiRollVertical = 0.0f;
-    float smalltorque = 60.0f;
-    float orgtorque = 0.0f;
-    float downForce = 25.0f;
-    float speed = 0.0f;  // km/h
-    float orgMaxSpeed = 0.0f;
-    float maxspeed = 220.0f;
-    float resetTime = 0.0f;      // internal
-    float orgSteerAngle = 0.0f;  // internal
-    bool useFuelConsumption = false;
-    float fuelTankCapacity = 62.0f;
-    float fuelTank = 62.0f;
-    float fuelConsumptionRate = 0.1f;
-    float NOSInput = 1.0f;  // internal
-    bool useEngineHeat = false;
-    float engineHeat = 15.0f;
-    float engineCoolingWaterThreshold = 60.0f;
-    float engineHeatRate = 1.0f;
-    float engineCoolRate = 1.0f;
-    std::int32_t currentGear = 0;  // 0-based; reverse is 0 with direction -1
-    std::int32_t totalGears = 6;
-    float gearShiftingDelay = 0.35f;
-    float gearShiftingThreshold = 0.85f;
-    float clutchInertia = 0.25f;
-    float orgGearShiftingThreshold = 0.0f;  // internal
-    bool changingGear = false;
-    bool NGear = false;
-    std::int32_t direction = 1;  // 1 forward, -1 reverse, 0 neutral
-    float launched = 0.0f;       // launch timer 0 … 1
-    bool autoGenerateGearCurves = true;
-    bool autoGenerateTargetSpeedsForChangingGear = true;
-
-    // ---------------------------------------------------------------- sounds
-    AudioType audioType = AudioType::OneSource;
-    bool autoCreateEngineOffSounds = true;
-    Ref<AudioPlayer> engineStartSound;
-    AudioClipPtr engineStartClip;
-    Ref<AudioPlayer> engineSoundHigh;
-    AudioClipPtr engineClipHigh;
-    Ref<AudioPlayer> engineSoundMed;
-    AudioClipPtr engineClipMed;
-    Ref<AudioPlayer> engineSoundLow;
-    AudioClipPtr engineClipLow;
-    Ref<AudioPlayer> engineSoundIdle;
-    AudioClipPtr engineClipIdle;
-    Ref<AudioPlayer> gearShiftingSound;  // internal
-    Ref<AudioPlayer> engineSoundHighOff;
-    AudioClipPtr engineClipHighOff;
-    Ref<AudioPlayer> engineSoundMedOff;
-    AudioClipPtr engineClipMedOff;
-    Ref<AudioPlayer> engineSoundLowOff;
-    AudioClipPtr engineClipLowOff;
-    Ref<AudioPlayer> crashSound;
-    Ref<AudioPlayer> reversingSound;
-    Ref<AudioPlayer> windSound;
-    Ref<AudioPlayer> brakeSound;
-    Ref<AudioPlayer> NOSSound;
-    Ref<AudioPlayer> turboSound;
-    Ref<AudioPlayer> blowSound;
-    float minEngineSoundPitch = 0.75f;
-    float maxEngineSoundPitch = 1.75f;
-    float minEngineSoundVolume = 0.05f;
-    float maxEngineSoundVolume = 0.85f;
-    Ref<SceneObject> allContactParticles;  // internal; "All Contact Particles"
-
-    // ---------------------------------------------------------------- driver inputs
-    float gasInput = 0.0f;  // raw: -1 … 1 from the keyboard axis, 0 … 1 otherwise
-    float brakeInput = 0.0f;
-    float steerInput = 0.0f;
-    float clutchInput = 0.0f;  // 0 engaged, 1 open
-    float handbrakeInput = 0.0f;
-    float boostInput = 1.0f;  // above 1.5 counts as NOS pressed
-    bool cutGas = false;
-    float idleInput = 0.0f;
-    float fuelInput = 0.0f;
-    bool permanentGas = false;
-    bool testboost = false;
-    float rawEngineRPM = 0.0f;  // internal
-    float engineRPM = 0.0f;     // internal
-
-    // ---------------------------------------------------------------- chassis and lights
-    Ref<SceneObject> chassis;
-    float chassisVerticalLean = 4.0f;
-    float chassisHorizontalLean = 4.0f;
-    bool lowBeamHeadLightsOn = false;
-    bool highBeamHeadLightsOn = false;
-    IndicatorsOn indicatorsOn = IndicatorsOn::Off;
-    float indicatorTimer = 0.0f;
-
-    // ---------------------------------------------------------------- damage
-    bool useDamage = true;
-    std::vector<originalMeshVerts> originalMeshData;  // internal
-    std::vector<Ref<MeshRenderer>> deformableMeshFilters;
-    std::uint32_t damageFilter = 0xFFFFFFFFu;  // layer mask: all layers
-    float randomizeVertices = 1.0f;
-    float damageRadius = 0.5f;
-    float minimumVertDistanceForDamagedMesh = 0.002f;  // internal
-    bool repairNow = false;
-    bool repaired = true;
-    float maximumDamage = 0.5f;
-    float minimumCollisionForce = 5.0f;  // internal; m/s relative speed
-    float damageMultiplier = 1.0f;
-    std::int32_t maximumContactSparkle = 5;
-    std::vector<Ref<ParticleEffect>> contactSparkeList;  // internal
-    glm::vec3 localVector{0.0f};                         // internal
-    glm::quat rot{1.0f, 0.0f, 0.0f, 0.0f};               // internal
-
-    // ---------------------------------------------------------------- steering/traction helpers
-    float oldRotation = 0.0f;  // internal
-    Ref<SceneObject> velocityDirection;
-    Ref<SceneObject> steeringDirection;
-    float velocityAngle = 0.0f;
-    float angle = 0.0f;        // internal
-    float angularVelo = 0.0f;  // internal
-
-    // ---------------------------------------------------------------- driving aids
-    bool ABS = true;
-    bool TCS = true;
-    bool ESP = true;
-    bool steeringHelper = true;
-    bool tractionHelper = true;
-    float ABSThreshold = 0.35f;
-    float TCSThreshold = 0.5f;
-    float TCSStrength = 1.0f;
-    float ESPThreshold = 0.25f;
-    float ESPStrength = 0.5f;
-    float steerHelperLinearVelStrength = 0.1f;
-    float steerHelperAngularVelStrength = 0.1f;
-    float tractionHelperStrength = 0.1f;
-    bool ABSAct = false;
-    bool TCSAct = false;
-    bool ESPAct = false;
-    bool underSteering = false;
-    bool overSteering = false;
-    bool driftingNow = false;  // internal
-    float driftAngle = 0.0f;   // internal
-    bool applyCounterSteering = true;
-    float counterSteeringFactor = 1.0f;
-    float frontSlip = 0.0f;
-    float rearSlip = 0.0f;
-
-    // ---------------------------------------------------------------- boosters
-    float turboBoost = 0.0f;         // 0 … 30
-    float NoS = 100.0f;              // 0 … 100
-    float NoSConsumption = 25.0f;    // internal; per second
-    float NoSRegenerateTime = 1.0f;  // internal; seconds since last use
-    bool useNOS = false;
-    bool useTurbo = false;
-
-    // ---------------------------------------------------------------- game layer
-    Ref<SceneObject> SpeedEffect;
-    Ref<SceneObject> NitroExh1;
-    Ref<SceneObject> NitroExh2;
-    float origtorque = 0.0f;
-    Ref<SceneObject> FinishPanel;
-    Ref<SceneObject> FinishChart;
-    Ref<SceneObject> FinishSpeed;
-    float caughtspeed = 0.0f;
-    Ref<SceneObject> Money;
-    Ref<SceneObject> Confetti1;
-    Ref<SceneObject> Confetti2;
-    std::int32_t EngineLevel = 0;
-    std::int32_t EngineUpgradePrice = 350;
-    std::int32_t BoostLevel = 0;
-    std::int32_t BoostUpgradePrice = 250;
-    std::int32_t EarningsLevel = 0;
-    std::int32_t EarningsUpgradePrice = 220;
-    Ref<SceneObject> EngineUpgradeBut;
-    Ref<SceneObject> BoostUpgradeBut;
-    Ref<SceneObject> EarningsUpgradeBut;
-    Ref<SceneObject> EngineLevelText;
-    Ref<SceneObject> EngineUpgradeText;
-    Ref<SceneObject> BoostLevelText;
-    Ref<SceneObject> BoostUpgradeText;
-    Ref<SceneObject> EarningsLevelText;
-    Ref<SceneObject> EarningsUpgradeText;
-    Ref<SceneObject> PlayerCam;  // internal
-    float boost = 2.0f;
-    float earnings = 0.0f;
-    std::int32_t enginefirst = 0;
-    std::int32_t boostfirst = 0;
-    std::int32_t earningsfirst = 0;
-    Ref<SceneObject> PlayBut;
-    Ref<SceneObject> PlayButdoi;
-    Ref<SceneObject> RewardText;
-    Ref<SceneObject> BonusText;
-    float RewardInt = 0.0f;
-    float BonusInt = 0.0f;
-    Ref<SceneObject> RewardedText;
-    Ref<SceneObject> CollectText;
-    Ref<SceneObject> CollectCoinsBut;
-    float total_coins = 0.0f;     // internal
-    float rewarded_coins = 0.0f;  // internal
-    Ref<SceneObject> CollectRewarded;
-    std::int32_t Cash = 0;
-    Ref<SceneObject> Cashtext;
-    Ref<SceneObject> EngineUpgFree;
-    Ref<SceneObject> BoostUpgFree;
-    Ref<SceneObject> EarningsUpgFree;
-    std::int32_t freeupgrade = 0;
-    bool freeupg = true;
-    float t = 2.0f;
-    Ref<SceneObject> NextLvl2But;
-    Ref<SceneObject> NextLvl3But;
-    Ref<SceneObject> NextLvl4But;
-    Ref<SceneObject> NextLvl5But;
-    Ref<SceneObject> NextLvl6But;
-    std::int32_t levelreach = 0;
-
     // ================================================================ derived values
     // The shared settings; cached in VTXSettingsInstance on first use.
     const VTX_Settings& VTXSettings();
@@ -436,25 +202,25 @@ class VTX_CarControllerV3 : public Component {
     // ---- driver inputs (inputs.cpp)
     void Inputs();
 
-    // ---- driving aids (later_parts.cpp)
+    // ---- driving aids (driving_aids.cpp)
     void AntiRollBars();
     void DriftVariables();
     void SteerHelper();
     void TractionHelper();
     void ESPCheck(float steering);
 
-    // ---- boosters
+    // ---- boosters (boosters.cpp)
     void Turbo();
     void NOS();
     void Fuel();
     void EngineHeat();
 
-    // ---- sounds
+    // ---- sounds (vehicle_sounds.cpp)
     void SoundsInitialize();
     void EngineSounds();
     void Sounds();
 
-    // ---- damage, deformation and collisions
+    // ---- damage, deformation and collisions (damage.cpp)
     void DamageInit();
     void LoadOriginalMeshData();
     void CollisionHandler(const Collision& collision);
@@ -465,10 +231,10 @@ class VTX_CarControllerV3 : public Component {
     void OtherVisuals();
     void ResetCar();
 
-    // ---- ad service (creation set-up step 1)
+    // ---- ad service (creation set-up step 1; game/run_economy.cpp)
     void InitializeAds();
 
-    // ---- game layer: creation steps, per-frame steps, run and finish
+    // ---- game layer (game/run_economy.cpp): creation steps, per-frame steps, run and finish
     void GameLayerCreate();  // creation set-up step 11
     void CashText();         // per frame: cash label
     void SpeedEffectStep();  // per frame: speed lines and camera field of view

@@ -119,7 +119,7 @@ void VTX_CarControllerV3::LoadOriginalMeshData() {
 namespace {
 
 // The stored undamaged shapes no longer describe the meshes: one per mesh, same vertex counts.
-bool originalMeshDataMissing(std::span<const VTX_CarControllerV3::originalMeshVerts> data,
+bool originalMeshDataMissing(std::span<const originalMeshVerts> data,
                              std::span<const Ref<MeshRenderer>> meshes) {
     if (data.size() != meshes.size()) return true;
     for (std::size_t i = 0; i < meshes.size(); ++i) {

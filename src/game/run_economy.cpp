@@ -1,12 +1,14 @@
-// Steps of the controller whose behaviour comes later: driving aids, boosters, sounds, damage,
-// the ad service call and the run-and-economy layer. Each is called from its place in the
-// creation set-up, the frame routine or the physics-step routine, and does nothing yet.
+// The run-and-economy routines of the player's car: the ad service call of the creation
+// set-up, the game layer's creation steps and per-frame steps, the run from the play button to
+// the finish, collecting the reward, the upgrades and the nitro pickup. They are members of the
+// car controller (their state is its RunEconomyObjects and RunEconomyState parts) and are
+// called from its creation set-up, frame routine and trigger handler.
+//
+// Not built yet: each routine keeps its place in the controller's order and does nothing
+// beyond marking the step.
 #include "vehicle/car_controller.h"
 
 namespace ts {
-
-// Driving aids (driving_aids.cpp) and boosters (boosters.cpp) have their own files.
-// Sounds (vehicle_sounds.cpp) and damage (damage.cpp) have their own files.
 
 // Ad service.
 void VTX_CarControllerV3::InitializeAds() {}
