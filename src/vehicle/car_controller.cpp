@@ -1,6 +1,7 @@
 // The controller's spine: creation set-up, enable start, the frame and physics-step order,
 // engine start and stop, the destroy routine and the handling presets.
 #include "vehicle/car_controller.h"
+#include "platform/physics/physics.h"
 
 #include <cmath>
 
@@ -10,7 +11,6 @@
 #include "vehicle/audio_factory.h"
 #include "vehicle/camera_rig.h"
 #include "vehicle/chassis_lean.h"
-#include "vehicle/rigid_access.h"
 #include "vehicle/vehicle_events.h"
 #include "vehicle/vtx_settings.h"
 #include "vehicle/wheel_collider.h"
@@ -71,8 +71,8 @@ void VTX_CarControllerV3::onCreate() {
     // Global on purpose: the settings decide the physics rate of the whole game.
     if (settings.overrideFixedTimeStep) engine().setFixedDeltaTime(settings.fixedTimeStep);
 
-    findRigidBody(object(), rigid);
-    if (rigid) rigidSetMaxAngularVelocity(*rigid, settings.maxAngularVelocity);
+    rigid.reset(object().getComponent<RigidBody>());
+    if (rigid) rigid->setMaxAngularVelocity(settings.maxAngularVelocity);
 
     allWheelColliders.clear();
     for (VTX_WheelCollider* w : object().getComponentsInChildren<VTX_WheelCollider>(true))
@@ -150,9 +150,9 @@ void VTX_CarControllerV3::ApplyBehaviorType(BehaviorType type) {
             atLeast(antiRollRearHorizontal, 1000.0f);
             clampTo(gearShiftingDelay, 0.0f, 0.15f);
             if (rigid) {
-                float drag = rigidAngularDrag(*rigid);
+                float drag = rigid->angularDrag;
                 clampTo(drag, 0.5f, 1.0f);
-                rigidSetAngularDrag(*rigid, drag);
+                rigid->setAngularDrag(drag);
             }
             break;
         case BehaviorType::Fun:
@@ -231,9 +231,9 @@ void VTX_CarControllerV3::onPhysicsStep() {
     // engine whose tank is empty, so it must not be read when the car is moving.
     RigidBody* body = rigid.get();
     markStep(CarStep::RestTest);
-    isSleeping = body && glm::length(rigidVelocity(*body)) < 0.01f &&
+    isSleeping = body && glm::length(body->velocity()) < 0.01f &&
                  std::fabs(_steerInput()) < 0.01f && std::fabs(_gasInput()) < 0.01f &&
-                 glm::length(rigidAngularVelocity(*body)) < 0.01f;
+                 glm::length(body->angularVelocity()) < 0.01f;
 
     SetTorqueCurves();
     Engine();
@@ -251,19 +251,19 @@ void VTX_CarControllerV3::onPhysicsStep() {
     if (useEngineHeat) EngineHeat();
     if (steeringHelper) SteerHelper();
     if (tractionHelper) TractionHelper();
-    if (ESP) ESPCheck(FrontLeftWheelCollider ? wheelSteerAngle(*FrontLeftWheelCollider) : 0.0f);
+    if (ESP) ESPCheck(FrontLeftWheelCollider ? physicsSteerAngle(*FrontLeftWheelCollider) : 0.0f);
 
     if (body && VTXSettings().behaviorType == BehaviorType::Drift && RearLeftWheelCollider &&
-        wheelIsGrounded(*RearLeftWheelCollider)) {
+        physicsGrounded(*RearLeftWheelCollider)) {
         // The raw steer input: counter-steering must not feed the drift.
         markStep(CarStep::DriftTorque);
         const float torque = steerInput * _gasInput() * static_cast<float>(direction);
-        rigidAddRelativeAngularAcceleration(*body, glm::vec3(0.0f, torque, 0.0f));
+        body->addRelativeTorque(glm::vec3(0.0f, torque, 0.0f), ForceMode::Acceleration);
     }
 
     if (body && COM) {
         markStep(CarStep::CenterOfMass);
-        rigidSetCenterOfMass(*body, object().inverseTransformPoint(COM->position()));
+        body->setCenterOfMass(object().inverseTransformPoint(COM->position()));
     }
 }
 
@@ -323,7 +323,7 @@ void VTX_CarControllerV3::KillOrStartEngine() {
 void VTX_CarControllerV3::PreviewSmokeParticle(bool state) {
     canControl = state;
     permanentGas = state;
-    if (rigid) rigidSetKinematic(*rigid, state);
+    if (rigid) rigid->setKinematic(state);
 }
 
 // ------------------------------------------------------------------ collisions and triggers

@@ -18,7 +18,6 @@
 #include "platform/widgets.h"
 #include "vehicle/audio_factory.h"
 #include "vehicle/car_controller.h"
-#include "vehicle/rigid_access.h"
 #include "vehicle/scene_manager.h"
 #include "vehicle/vehicle_events.h"
 #include "vehicle/vtx_settings.h"
@@ -272,7 +271,7 @@ void VTX_CarControllerV3::OtherVisuals() {
             break;
     }
     float steer = 0.0f;
-    if (VTX_WheelCollider* fl = FrontLeftWheelCollider.get()) steer = wheelSteerAngle(*fl);
+    if (VTX_WheelCollider* fl = FrontLeftWheelCollider.get()) steer = physicsSteerAngle(*fl);
     wheel->setLocalRotation(orgSteeringWheelRot *
                             angleAxis(steer * steeringWheelAngleMultiplier, axis));
 }

@@ -9,8 +9,8 @@
 
 #include "core/math.h"
 #include "platform/engine.h"
+#include "platform/physics/physics.h"
 #include "vehicle/car_controller.h"
-#include "vehicle/rigid_access.h"
 #include "vehicle/vtx_settings.h"
 #include "vehicle/wheel_collider.h"
 
@@ -80,7 +80,7 @@ float VTX_CarControllerV3::_fuelInput() {
 void VTX_CarControllerV3::Engine() {
     markStep(CarStep::Engine);
     glm::vec3 velocity{0.0f};
-    if (RigidBody* body = rigid.get()) velocity = rigidVelocity(*body);
+    if (RigidBody* body = rigid.get()) velocity = body->velocity();
     const float forwardVelocity = object().inverseTransformDirection(velocity).z;
     Engine(std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z),
            forwardVelocity, engine().time().deltaTime());

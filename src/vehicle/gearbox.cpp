@@ -12,7 +12,6 @@
 #include "platform/physics/physics.h"
 #include "vehicle/audio_factory.h"
 #include "vehicle/car_controller.h"
-#include "vehicle/rigid_access.h"
 #include "vehicle/vtx_settings.h"
 #include "vehicle/wheel_collider.h"
 
@@ -70,7 +69,7 @@ void VTX_CarControllerV3::GearShiftDown() {
 void VTX_CarControllerV3::GearBox() {
     markStep(CarStep::GearBox);
     glm::vec3 velocity{0.0f};
-    if (RigidBody* body = rigid.get()) velocity = rigidVelocity(*body);
+    if (RigidBody* body = rigid.get()) velocity = body->velocity();
     const float forwardVelocity = object().inverseTransformDirection(velocity).z;
     float frontLeftRPM = 0.0f;
     if (VTX_WheelCollider* wheel = FrontLeftWheelCollider.get())

@@ -13,7 +13,7 @@
 #include "platform/mesh/mesh_renderer.h"
 #include "platform/widgets.h"
 #include "vehicle/audio_factory.h"
-#include "vehicle/car_controller.h"
+#include "vehicle/car_wheel_view.h"
 #include "vehicle/ground_materials.h"
 #include "vehicle/skidmarks.h"
 #include "vehicle/vtx_settings.h"
@@ -126,12 +126,12 @@ std::span<const GroundMaterialFrictions> VTX_WheelCollider::physicsFrictions() {
 }
 
 WheelSlot VTX_WheelCollider::slot() const {
-    const VTX_CarControllerV3* car = carController.get();
+    const CarWheelView& car = carController;
     if (!car) return WheelSlot::Other;
-    if (car->FrontLeftWheelCollider == this) return WheelSlot::FrontLeft;
-    if (car->FrontRightWheelCollider == this) return WheelSlot::FrontRight;
-    if (car->RearLeftWheelCollider == this) return WheelSlot::RearLeft;
-    if (car->RearRightWheelCollider == this) return WheelSlot::RearRight;
+    if (car.wheels().FrontLeftWheelCollider == this) return WheelSlot::FrontLeft;
+    if (car.wheels().FrontRightWheelCollider == this) return WheelSlot::FrontRight;
+    if (car.wheels().RearLeftWheelCollider == this) return WheelSlot::RearLeft;
+    if (car.wheels().RearRightWheelCollider == this) return WheelSlot::RearRight;
     return WheelSlot::Other;
 }
 
@@ -165,8 +165,8 @@ FrictionCurve VTX_WheelCollider::SetFrictionCurves(const FrictionCurve& curve, f
 // =============================================================================== start-up
 
 void VTX_WheelCollider::onFirstFrame() {
-    carController.reset(object().getComponentInParent<VTX_CarControllerV3>());
-    VTX_CarControllerV3* car = carController.get();
+    carController = CarWheelView::above(object());
+    const CarWheelView& car = carController;
     if (!car) {
         engine().log().error(object().name() +
                              " wheel has no VTX_CarControllerV3 above it. This "
@@ -174,9 +174,9 @@ void VTX_WheelCollider::onFirstFrame() {
         setEnabled(false);
         return;
     }
-    rigid.reset(car->object().getComponent<RigidBody>());
+    rigid.reset(car.carObject().getComponent<RigidBody>());
     allWheelColliders.clear();
-    for (VTX_WheelCollider* w : car->object().getComponentsInChildren<VTX_WheelCollider>(true))
+    for (VTX_WheelCollider* w : car.carObject().getComponentsInChildren<VTX_WheelCollider>(true))
         allWheelColliders.emplace_back(w);
 
     GetTerrainData();
@@ -253,13 +253,13 @@ void VTX_WheelCollider::ApplyFrictionPreset(PhysicsWheel& wheel) {
             clamp(wheel.forceAppPointDistance, preset->forceAppPointMin, preset->forceAppPointMax));
     }
 
-    VTX_CarControllerV3* car = carController.get();
-    if (type == BehaviorType::Drift && car && car->_wheelTypeChoise == WheelType::FWD) {
+    const CarWheelView& car = carController;
+    if (type == BehaviorType::Drift && car && car.wheels()._wheelTypeChoise == WheelType::FWD) {
         engine().log().warning(
-            "Current behavior mode is ''Drift'', but your vehicle named " + car->object().name() +
+            "Current behavior mode is ''Drift'', but your vehicle named " + car.carObject().name() +
             " was FWD. You have to use RWD, AWD, or BIASED to rear wheels. Setting it to *RWD* "
             "now. ");
-        car->_wheelTypeChoise = WheelType::RWD;
+        car.setWheelType(WheelType::RWD);
     }
 
     wheel.setForwardFriction(forwardFrictionCurve);
@@ -267,9 +267,9 @@ void VTX_WheelCollider::ApplyFrictionPreset(PhysicsWheel& wheel) {
 }
 
 void VTX_WheelCollider::CreateSkidSound() {
-    VTX_CarControllerV3* car = carController.get();
+    const CarWheelView& car = carController;
     if (!car) return;
-    SceneObject& carObject = car->object();
+    SceneObject& carObject = car.carObject();
     static constexpr std::string_view kSkidName = "Skid Sound AudioSource";
     if (VTXSettings().useSharedAudioSources) {
         const std::string path =
@@ -343,12 +343,12 @@ void VTX_WheelCollider::CreatePivot() {
 // =============================================================================== physics step
 
 void VTX_WheelCollider::onPhysicsStep() {
-    VTX_CarControllerV3* car = carController.get();
-    if (!car || !car->enabled() || car->isSleeping) return;
+    const CarWheelView& car = carController;
+    if (!car || !car.carEnabled() || car.body().isSleeping) return;
     PhysicsWheel* wheel = wheelCollider.get();
     if (!wheel) {
         if (!missingPhysicsWheelLogged_)
-            engine().log().error(object().name() + " wheel of the " + car->object().name() +
+            engine().log().error(object().name() + " wheel of the " + car.carObject().name() +
                                  " has no physics wheel. This wheel does nothing");
         missingPhysicsWheelLogged_ = true;
         return;
@@ -357,28 +357,30 @@ void VTX_WheelCollider::onPhysicsStep() {
     wheelRPMToSpeed = (wheel->rpm() * wheel->radius) / 2.9f * carScale();
 
     const WheelSlot me = slot();
-    if (const auto torque = wheelrules::driveShare(car->_wheelTypeChoise, me, car->engineTorque,
-                                                   car->biasedWheelTorque))
+    if (const auto torque =
+            wheelrules::driveShare(car.wheels()._wheelTypeChoise, me, car.engine().engineTorque,
+                                   car.wheels().biasedWheelTorque))
         ApplyMotorTorque(*torque);
-    if (!car->ExtraRearWheelsCollider.empty() && car->applyEngineTorqueToExtraRearWheelColliders) {
-        for (const Ref<VTX_WheelCollider>& extra : car->ExtraRearWheelsCollider)
-            if (extra == this) ApplyMotorTorque(car->engineTorque);
+    if (!car.wheels().ExtraRearWheelsCollider.empty() &&
+        car.wheels().applyEngineTorqueToExtraRearWheelColliders) {
+        for (const Ref<VTX_WheelCollider>& extra : car.wheels().ExtraRearWheelsCollider)
+            if (extra == this) ApplyMotorTorque(car.engine().engineTorque);
     }
 
     if (wheelrules::isFront(me)) ApplySteering();
 
-    if (const auto brake =
-            wheelrules::brakeCall(me, car->brakeTorque, car->handbrakeInput, car->_brakeInput()))
+    if (const auto brake = wheelrules::brakeCall(me, car.wheels().brakeTorque,
+                                                 car.inputs().handbrakeInput, car.brakeInput()))
         ApplyBrakeTorque(*brake);
 
-    if (car->ESP && car->handbrakeInput < 0.5f) {
-        if (const auto pulse = wheelrules::stabilityPulse(me, car->brakeTorque, car->ESPStrength,
-                                                          car->underSteering, car->overSteering,
-                                                          car->frontSlip, car->rearSlip))
+    if (car.aids().ESP && car.inputs().handbrakeInput < 0.5f) {
+        if (const auto pulse = wheelrules::stabilityPulse(
+                me, car.wheels().brakeTorque, car.aids().ESPStrength, car.aidState().underSteering,
+                car.aidState().overSteering, car.aidState().frontSlip, car.aidState().rearSlip))
             ApplyBrakeTorque(*pulse);
     }
 
-    if (!car->isSleeping) {
+    if (!car.body().isSleeping) {
         Frictions();
         SkidMarks();
         Audio();
@@ -386,52 +388,52 @@ void VTX_WheelCollider::onPhysicsStep() {
 }
 
 bool VTX_WheelCollider::OverTorque() {
-    const VTX_CarControllerV3& car = *carController;
-    return car.speed > car.maxspeed || !car.engineRunning;
+    const CarWheelView& car = carController;
+    return car.engineState().speed > car.engine().maxspeed || !car.engineState().engineRunning;
 }
 
 void VTX_WheelCollider::ApplyMotorTorque(float torque) {
-    VTX_CarControllerV3& car = *carController;
+    const CarWheelView& car = carController;
     PhysicsWheel& wheel = *wheelCollider;
-    if (car.TCS) {
+    if (car.aids().TCS) {
         const WheelHit& hit = groundQuery();
         const auto tc =
             wheelrules::tractionControl(torque, wheel.rpm(), hit.forwardSlip, startSlipValue,
-                                        car.TCSStrength, car.engineTorque);
-        car.TCSAct = tc.active;
+                                        car.aids().TCSStrength, car.engine().engineTorque);
+        car.setTCSAct(tc.active);
         torque = tc.torque;
     }
     if (OverTorque()) torque = 0.0f;
 
     // A gear without a curve (tables not built yet) gives no drive rather than a bad read.
     float curve = 0.0f;
-    const auto gear = static_cast<std::size_t>(car.currentGear);
-    if (car.currentGear >= 0 && gear < car.engineTorqueCurve.size())
-        curve = car.engineTorqueCurve[gear].evaluate(wheelRPMToSpeed *
-                                                     static_cast<float>(car.direction));
-    wheel.setMotorTorque(torque * (1.0f - car.clutchInput) * car._boostInput() * car._gasInput() *
-                         curve * static_cast<float>(car.direction));
+    const auto gear = static_cast<std::size_t>(car.gearbox().currentGear);
+    if (car.gearbox().currentGear >= 0 && gear < car.gearTables().engineTorqueCurve.size())
+        curve = car.gearTables().engineTorqueCurve[gear].evaluate(
+            wheelRPMToSpeed * static_cast<float>(car.gearbox().direction));
+    wheel.setMotorTorque(torque * (1.0f - car.clutch().clutchInput) * car.boostInput() *
+                         car.gasInput() * curve * static_cast<float>(car.gearbox().direction));
 }
 
 void VTX_WheelCollider::ApplySteering() {
     // Public, so it may be called before the wheel has started or on a wheel without its
     // physics wheel; then there is nothing to steer.
     if (!carController || !wheelCollider) return;
-    VTX_CarControllerV3& car = *carController;
-    wheelCollider->setSteerAngle(
-        clamp(car.steerAngle * car._steerInput(), -car.steerAngle, car.steerAngle));
+    const CarWheelView& car = carController;
+    wheelCollider->setSteerAngle(clamp(car.steering().steerAngle * car.steerInput(),
+                                       -car.steering().steerAngle, car.steering().steerAngle));
 }
 
 void VTX_WheelCollider::ApplyBrakeTorque(float brake) {
-    VTX_CarControllerV3& car = *carController;
-    if (car.ABS && car.handbrakeInput <= 0.1f) {
+    const CarWheelView& car = carController;
+    if (car.aids().ABS && car.inputs().handbrakeInput <= 0.1f) {
         const WheelHit& hit = groundQuery();
-        if (wheelrules::absReleases(hit.forwardSlip, clamp01(car._brakeInput()),
-                                    car.ABSThreshold)) {
-            car.ABSAct = true;
+        if (wheelrules::absReleases(hit.forwardSlip, clamp01(car.brakeInput()),
+                                    car.aids().ABSThreshold)) {
+            car.setABSAct(true);
             brake = 0.0f;
         } else {
-            car.ABSAct = false;
+            car.setABSAct(false);
         }
     }
     wheelCollider->setBrakeTorque(brake);
@@ -445,9 +447,9 @@ void VTX_WheelCollider::Frictions() {
         frictions[static_cast<std::size_t>(index) < frictions.size() ? index : 0];
     groundQuery();
 
-    VTX_CarControllerV3& car = *carController;
+    const CarWheelView& car = carController;
     const WheelSlot me = slot();
-    const float h = (wheelrules::isRear(me) && car.handbrakeInput > 0.75f) ? 0.75f : 1.0f;
+    const float h = (wheelrules::isRear(me) && car.inputs().handbrakeInput > 0.75f) ? 0.75f : 1.0f;
     forwardFrictionCurve.stiffness = entry.forwardStiffness;
     sidewaysFrictionCurve.stiffness = h * entry.sidewaysStiffness * tractionHelpedSidewaysStiffness;
 
@@ -586,8 +588,8 @@ void VTX_WheelCollider::onFrame() {
 void VTX_WheelCollider::WheelAlign() {
     SceneObject* model = wheelModel.get();
     if (!model) {
-        const VTX_CarControllerV3* car = carController.get();
-        const std::string carName = car ? car->object().name() : object().root().name();
+        const CarWheelView& car = carController;
+        const std::string carName = car ? car.carObject().name() : object().root().name();
         engine().log().error(object().name() + " wheel of the " + carName +
                              " is missing wheel model. This wheel is disabled");
         setEnabled(false);

@@ -31,6 +31,7 @@
 #include "platform/physics/physics.h"
 #include "platform/ref.h"
 #include "platform/scene_object.h"
+#include "vehicle/car_wheel_view.h"
 
 namespace ts {
 
@@ -112,9 +113,9 @@ class VTX_WheelCollider : public Component {
   private:
     std::shared_ptr<const VTX_Settings> VTXSettingsInstance;                // cache, first use
     std::shared_ptr<const VTX_GroundMaterials> VTXGroundMaterialsInstance;  // cache, first use
-    Ref<PhysicsWheel> _wheelCollider;        // cache of the physics wheel on this object
-    Ref<VTX_CarControllerV3> carController;  // the owning controller, found at start-up
-    Ref<RigidBody> rigid;                    // the car's rigid body, found at start-up
+    Ref<PhysicsWheel> _wheelCollider;  // cache of the physics wheel on this object
+    CarWheelView carController;        // the owning controller's parts, found at start-up
+    Ref<RigidBody> rigid;              // the car's rigid body, found at start-up
     std::vector<Ref<VTX_WheelCollider>> allWheelColliders;  // every wheel of the car, this one too
 
   public:
@@ -200,7 +201,7 @@ class VTX_WheelCollider : public Component {
                                            float asymptoteValue);
 
     // Read-only views for tools and tests.
-    VTX_CarControllerV3* controller() const { return carController.get(); }
+    VTX_CarControllerV3* controller() const { return carController.controller(); }
     VTX_Skidmarks* skidmarkRenderer() const { return skidmarks.get(); }
     AudioPlayer* skidSound() const { return audioSource.get(); }
     std::int32_t lastSkidmarkIndex() const { return lastSkidmark; }
@@ -245,5 +246,16 @@ class VTX_WheelCollider : public Component {
     WheelHit hit_;  // scratch of the ground query
     bool missingPhysicsWheelLogged_ = false;
 };
+
+// The wheel's physics wheel as the controller reads it: steer angle (degrees; 0 without a physics
+// wheel) and whether it touches the ground.
+inline float physicsSteerAngle(const VTX_WheelCollider& wheel) {
+    const PhysicsWheel* w = wheel.wheelCollider.get();
+    return w ? w->steerAngle() : 0.0f;
+}
+inline bool physicsGrounded(const VTX_WheelCollider& wheel) {
+    const PhysicsWheel* w = wheel.wheelCollider.get();
+    return w && w->isGrounded();
+}
 
 }  // namespace ts

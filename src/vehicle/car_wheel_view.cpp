@@ -1,0 +1,56 @@
+#include "vehicle/car_wheel_view.h"
+
+#include "vehicle/car_controller.h"
+
+namespace ts {
+
+CarWheelView CarWheelView::above(SceneObject& wheelObject) {
+    VTX_CarControllerV3* car = wheelObject.getComponentInParent<VTX_CarControllerV3>();
+    return car ? CarWheelView(*car) : CarWheelView();
+}
+
+CarWheelView::CarWheelView(VTX_CarControllerV3& car)
+    : car_(car),
+      body_(&car),
+      wheels_(&car),
+      engine_(&car),
+      engineState_(&car),
+      gearTables_(&car),
+      gearbox_(&car),
+      clutch_(&car),
+      inputs_(&car),
+      steering_(&car),
+      aids_(&car),
+      aidState_(&car) {}
+
+SceneObject& CarWheelView::carObject() const {
+    return car_->object();
+}
+bool CarWheelView::carEnabled() const {
+    return car_->enabled();
+}
+
+float CarWheelView::gasInput() const {
+    return car_->_gasInput();
+}
+float CarWheelView::brakeInput() const {
+    return car_->_brakeInput();
+}
+float CarWheelView::boostInput() const {
+    return car_->_boostInput();
+}
+float CarWheelView::steerInput() const {
+    return car_->_steerInput();
+}
+
+void CarWheelView::setABSAct(bool acting) const {
+    car_->ABSAct = acting;
+}
+void CarWheelView::setTCSAct(bool acting) const {
+    car_->TCSAct = acting;
+}
+void CarWheelView::setWheelType(WheelType type) const {
+    car_->_wheelTypeChoise = type;
+}
+
+}  // namespace ts
