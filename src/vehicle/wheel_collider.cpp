@@ -20,6 +20,29 @@
 
 namespace ts {
 
+namespace {
+
+// Rolling speed in the drivetrain's units: wheel rpm × radius (m) / this. The gear tables and
+// torque curves are indexed by this value, so it must stay what they were tuned with.
+constexpr float kRpmRadiusPerSpeedUnit = 2.9f;
+// Above this handbrake the rear wheels take the handbrake and the front ones keep their brake;
+// below it the stability pulses may brake.
+constexpr float kHandbrakeTakeover = 0.5f;
+// Above this handbrake the rear wheels lose a share of their sideways grip (handbrake turns).
+constexpr float kHandbrakeGripCutFrom = 0.75f;
+constexpr float kHandbrakeRearSidewaysGrip = 0.75f;
+// Anti-lock stays out of the way of any handbrake above this.
+constexpr float kAbsHandbrakeLimit = 0.1f;
+// Traction control leaves a wheel turning slower than this (rpm) alone.
+constexpr float kTractionControlMinRpm = 100.0f;
+// Fixed wheel colliders weigh the car's mass divided by this.
+constexpr float kFixedWheelMassDivisor = 20.0f;
+// Skid sound audible from 5 m at full volume out to 50 m.
+constexpr float kSkidSoundMinDistance = 5.0f;
+constexpr float kSkidSoundMaxDistance = 50.0f;
+
+}  // namespace
+
 // =============================================================================== rules
 
 namespace wheelrules {
@@ -45,7 +68,7 @@ std::optional<float> driveShare(WheelType type, WheelSlot slot, float engineTorq
 
 std::optional<float> brakeCall(WheelSlot slot, float brakeTorque, float handbrakeInput,
                                float brake) {
-    if (handbrakeInput > 0.5f) {
+    if (handbrakeInput > kHandbrakeTakeover) {
         if (isRear(slot)) return brakeTorque * handbrakeInput;
         return std::nullopt;  // keeps the brake torque it had
     }
@@ -71,7 +94,7 @@ std::optional<float> stabilityPulse(WheelSlot slot, float brakeTorque, float esp
 
 TractionResult tractionControl(float torque, float rpm, float forwardSlip, float startSlipValue,
                                float strength, float engineTorque) {
-    if (std::abs(rpm) < 100.0f) return {torque, false};
+    if (std::abs(rpm) < kTractionControlMinRpm) return {torque, false};
     if (forwardSlip > startSlipValue)
         return {torque - clamp(torque * forwardSlip * strength, 0.0f, engineTorque), true};
     // Gripping again: a negative slip hands back part of the torque (never more than the peak).
@@ -186,7 +209,8 @@ void VTX_WheelCollider::onFirstFrame() {
 
     PhysicsWheel* wheel = wheelCollider.get();
     if (wheel) {
-        if (settings.useFixedWheelColliders && rigid) wheel->setMass(rigid->mass / 20.0f);
+        if (settings.useFixedWheelColliders && rigid)
+            wheel->setMass(rigid->mass / kFixedWheelMassDivisor);
         ApplyFrictionPreset(*wheel);
     }
 
@@ -278,15 +302,17 @@ void VTX_WheelCollider::CreateSkidSound() {
         // Nothing else in the car makes the shared player, so the first wheel that wants it
         // creates it (at the car) and the others find it.
         if (!shared) {
-            VTX_CreateAudioSource::NewAudioSource(carObject, kSkidName, 5.0f, 50.0f, 0.0f,
-                                                  audioClip, true, true, false);
+            VTX_CreateAudioSource::NewAudioSource(carObject, kSkidName, kSkidSoundMinDistance,
+                                                  kSkidSoundMaxDistance, 0.0f, audioClip, true,
+                                                  true, false);
             shared = carObject.find(path);
         }
         audioSource.reset(shared ? shared->getComponent<AudioPlayer>() : nullptr);
         return;
     }
-    AudioPlayer& player = VTX_CreateAudioSource::NewAudioSource(carObject, kSkidName, 5.0f, 50.0f,
-                                                                0.0f, audioClip, true, true, false);
+    AudioPlayer& player = VTX_CreateAudioSource::NewAudioSource(
+        carObject, kSkidName, kSkidSoundMinDistance, kSkidSoundMaxDistance, 0.0f, audioClip, true,
+        true, false);
     player.object().setPosition(object().position());
     audioSource.reset(&player);
 }
@@ -354,7 +380,7 @@ void VTX_WheelCollider::onPhysicsStep() {
         return;
     }
 
-    wheelRPMToSpeed = (wheel->rpm() * wheel->radius) / 2.9f * carScale();
+    wheelRPMToSpeed = (wheel->rpm() * wheel->radius) / kRpmRadiusPerSpeedUnit * carScale();
 
     const WheelSlot me = slot();
     if (const auto torque =
@@ -373,7 +399,7 @@ void VTX_WheelCollider::onPhysicsStep() {
                                                  car.inputs().handbrakeInput, car.brakeInput()))
         ApplyBrakeTorque(*brake);
 
-    if (car.aids().ESP && car.inputs().handbrakeInput < 0.5f) {
+    if (car.aids().ESP && car.inputs().handbrakeInput < kHandbrakeTakeover) {
         if (const auto pulse = wheelrules::stabilityPulse(
                 me, car.wheels().brakeTorque, car.aids().ESPStrength, car.aidState().underSteering,
                 car.aidState().overSteering, car.aidState().frontSlip, car.aidState().rearSlip))
@@ -426,7 +452,7 @@ void VTX_WheelCollider::ApplySteering() {
 
 void VTX_WheelCollider::ApplyBrakeTorque(float brake) {
     const CarWheelView& car = carController;
-    if (car.aids().ABS && car.inputs().handbrakeInput <= 0.1f) {
+    if (car.aids().ABS && car.inputs().handbrakeInput <= kAbsHandbrakeLimit) {
         const WheelHit& hit = groundQuery();
         if (wheelrules::absReleases(hit.forwardSlip, clamp01(car.brakeInput()),
                                     car.aids().ABSThreshold)) {
@@ -449,7 +475,9 @@ void VTX_WheelCollider::Frictions() {
 
     const CarWheelView& car = carController;
     const WheelSlot me = slot();
-    const float h = (wheelrules::isRear(me) && car.inputs().handbrakeInput > 0.75f) ? 0.75f : 1.0f;
+    const float h = (wheelrules::isRear(me) && car.inputs().handbrakeInput > kHandbrakeGripCutFrom)
+                        ? kHandbrakeRearSidewaysGrip
+                        : 1.0f;
     forwardFrictionCurve.stiffness = entry.forwardStiffness;
     sidewaysFrictionCurve.stiffness = h * entry.sidewaysStiffness * tractionHelpedSidewaysStiffness;
 
