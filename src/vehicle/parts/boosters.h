@@ -3,12 +3,12 @@
 namespace ts {
 
 struct BoosterSettings {
-    bool useTurbo = false;  // the car has a turbo
-    bool useNOS = false;    // the car has NOS
-    bool useFuelConsumption = false;
-    float fuelTankCapacity = 62.0f;    // tank size, litres
-    float fuelConsumptionRate = 0.1f;  // burn factor over engine speed
-    bool useEngineHeat = false;
+    bool useTurbo = false;                      // the car has a turbo
+    bool useNOS = false;                        // the car has NOS
+    bool useFuelConsumption = false;            // burn fuel with engine speed
+    float fuelTankCapacity = 62.0f;             // tank size, litres
+    float fuelConsumptionRate = 0.1f;           // burn factor over engine speed
+    bool useEngineHeat = false;                 // simulate engine temperature
     float engineCoolingWaterThreshold = 60.0f;  // °C above which the cooling acts
     float engineHeatRate = 1.0f;                // heating factor
     float engineCoolRate = 1.0f;                // cooling factor

@@ -18,10 +18,10 @@ struct CarEngineSettings {
 };
 
 struct CarEngineState {
-    bool engineRunning = false;
-    float speed = 0.0f;         // km/h: rigid-body speed × 3.6, every physics step
-    float rawEngineRPM = 0.0f;  // rpm target before smoothing
-    float engineRPM = 0.0f;     // rpm
+    bool engineRunning = false;  // the engine is on
+    float speed = 0.0f;          // km/h: rigid-body speed × 3.6, every physics step
+    float rawEngineRPM = 0.0f;   // rpm target before smoothing
+    float engineRPM = 0.0f;      // rpm
 };
 
 }  // namespace ts

@@ -18,10 +18,10 @@ enum class AudioType : std::int32_t { OneSource = 0, TwoSource = 1, ThreeSource 
 std::span<const std::string_view> enumNames(AudioType);
 
 struct EngineSoundSettings {
-    AudioType audioType = AudioType::OneSource;
-    bool autoCreateEngineOffSounds = true;  // derive the off-throttle layers from the on ones
-    AudioClipPtr engineStartClip;
-    AudioClipPtr engineClipHigh;  // engine layers, highest to idle
+    AudioType audioType = AudioType::OneSource;  // how many engine layers play
+    bool autoCreateEngineOffSounds = true;       // derive the off-throttle layers from the on ones
+    AudioClipPtr engineStartClip;                // played by the delayed engine start
+    AudioClipPtr engineClipHigh;                 // engine layers, highest to idle
     AudioClipPtr engineClipMed;
     AudioClipPtr engineClipLow;
     AudioClipPtr engineClipIdle;
@@ -35,7 +35,7 @@ struct EngineSoundSettings {
 };
 
 struct EngineSoundState {
-    Ref<AudioPlayer> engineStartSound;
+    Ref<AudioPlayer> engineStartSound;  // one player per clip above, made at creation
     Ref<AudioPlayer> engineSoundHigh;
     Ref<AudioPlayer> engineSoundMed;
     Ref<AudioPlayer> engineSoundLow;

@@ -24,6 +24,7 @@ struct SteeringSettings {
     bool applyCounterSteering = true;            // add counter-steering to the steer input
     float counterSteeringFactor = 1.0f;          // counter-steering gain
     Ref<SceneObject> SteeringWheel;              // optional interior model
+    // Axis the steering-wheel model turns about.
     SteeringWheelRotateAround steeringWheelRotateAround = SteeringWheelRotateAround::XAxis;
     float steeringWheelAngleMultiplier = 3.0f;  // model angle = front-left steer angle × this
 };
