@@ -40,8 +40,8 @@ void TestCarSpawner::onFrame() {
     }
 }
 
-render::TelemetrySample TestCarSpawner::telemetry() const {
-    render::TelemetrySample s;
+TelemetrySample TestCarSpawner::telemetry() const {
+    TelemetrySample s;
     const VTX_CarControllerV3* c = car_.get();
     if (!c) return s;
     s.hasEngine = true;

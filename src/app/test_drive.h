@@ -9,7 +9,7 @@
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/type_registry.h"
-#include "render/sources.h"
+#include "platform/visual_sources.h"
 
 namespace ts {
 class VTX_CarControllerV3;
@@ -17,7 +17,7 @@ class VTX_CarControllerV3;
 
 namespace ts::app {
 
-class TestCarSpawner : public Component, public render::TelemetrySource {
+class TestCarSpawner : public Component, public TelemetrySource {
   public:
     TemplateRef carTemplate{"Cars/TestCar"};
     std::string spawnTag = "SpawnPoint";
@@ -27,7 +27,7 @@ class TestCarSpawner : public Component, public render::TelemetrySource {
 
     void onCreate() override;
     void onFrame() override;
-    render::TelemetrySample telemetry() const override;
+    TelemetrySample telemetry() const override;
 
     VTX_CarControllerV3* car() const { return car_.get(); }
     static void describe(TypeBuilder<TestCarSpawner>& t);

@@ -2,7 +2,6 @@
 // What one frame draws, gathered from the scene (or built by hand in tests): meshes
 // with their placement and colour, skid-mark quads, particle sprites and the camera.
 // The vectors are cleared and refilled each frame, so their storage is reused.
-#include <array>
 #include <memory>
 #include <span>
 #include <vector>
@@ -13,6 +12,7 @@
 #include <glm/vec4.hpp>
 
 #include "platform/mesh/mesh.h"
+#include "platform/visual_sources.h"
 
 namespace ts::render {
 
@@ -29,13 +29,6 @@ struct DrawItem {
     std::shared_ptr<const Mesh> mesh;
     glm::mat4 model{1.0f};  // mesh space to world
     glm::vec4 color{1.0f};
-};
-
-// One skid-mark quad on the ground, corners in world space in strip order
-// (0-1-2-3 around the quad), faded by alpha (0 … 1).
-struct SkidQuad {
-    std::array<glm::vec3, 4> corners;
-    float alpha = 1.0f;
 };
 
 // A camera-facing round sprite.

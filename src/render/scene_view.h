@@ -4,8 +4,8 @@
 // player camera.
 #include <optional>
 
+#include "platform/visual_sources.h"
 #include "render/render_frame.h"
-#include "render/sources.h"
 
 namespace ts {
 class EngineContext;

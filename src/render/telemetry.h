@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 
-#include "render/sources.h"
+#include "platform/visual_sources.h"
 
 namespace ts::render {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/ref.h"
-#include "render/sources.h"
+#include "platform/visual_sources.h"
 #include "render/telemetry.h"
 
 union SDL_Event;

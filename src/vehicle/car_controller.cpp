@@ -20,8 +20,7 @@ namespace ts {
 // ------------------------------------------------------------------ derived values
 
 const VTX_Settings& VTX_CarControllerV3::VTXSettings() {
-    if (!VTXSettingsInstance) VTXSettingsInstance = vtxSettingsStore(engine()).get(engine());
-    return *VTXSettingsInstance;
+    return heldRecord<VTX_SettingsStore>(engine(), VTXSettingsInstance);
 }
 
 bool VTX_CarControllerV3::runEngineAtAwake() {

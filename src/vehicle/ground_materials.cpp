@@ -1,5 +1,6 @@
 #include "vehicle/ground_materials.h"
 
+#include <optional>
 #include <string>
 
 namespace ts {
@@ -100,29 +101,26 @@ VTX_GroundMaterials parseVTXGroundMaterials(const nlohmann::json& j, Resources& 
     return table;
 }
 
-std::shared_ptr<const VTX_GroundMaterials> VTX_GroundMaterialsStore::get(
-    ts::EngineContext& engine) {
-    if (table_) return table_;
-    VTX_GroundMaterials table;
+VTX_GroundMaterials VTX_GroundMaterialsStore::load(ts::EngineContext& engine) {
     const std::string file = std::string(kResourcePath) + ".json";
-    if (const nlohmann::json* j = engine.resources().json(kResourcePath)) {
-        std::vector<std::string> errors;
-        table = parseVTXGroundMaterials(*j, engine.resources(), errors);
-        for (const auto& e : errors) engine.log().error(file + ": " + e);
-    } else {
+    std::optional<VTX_GroundMaterials> table =
+        parseResource(engine, kResourcePath, file,
+                      [&](const nlohmann::json& j, std::vector<std::string>& errors) {
+                          return parseVTXGroundMaterials(j, engine.resources(), errors);
+                      });
+    if (!table) {
         engine.log().error(file +
                            ": ground-material table missing or malformed; using one "
                            "neutral surface");
+        table.emplace();
     }
     // Every wheel needs an entry 0 to fall back on, whatever the asset holds.
-    if (table.frictions.empty()) table.frictions.push_back(GroundMaterialFrictions{});
-    table_ = std::make_shared<const VTX_GroundMaterials>(std::move(table));
-    return table_;
+    if (table->frictions.empty()) table->frictions.push_back(GroundMaterialFrictions{});
+    return std::move(*table);
 }
 
 VTX_GroundMaterialsStore& vtxGroundMaterialsStore(ts::EngineContext& engine) {
-    if (auto* s = engine.system<VTX_GroundMaterialsStore>()) return *s;
-    return engine.addSystem<VTX_GroundMaterialsStore>();
+    return sharedRecordStore<VTX_GroundMaterialsStore>(engine);
 }
 
 }  // namespace ts

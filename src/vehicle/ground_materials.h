@@ -20,6 +20,7 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/engine.h"
 #include "platform/fields.h"
+#include "platform/shared_record_store.h"
 
 namespace ts {
 
@@ -51,20 +52,17 @@ VTX_GroundMaterials parseVTXGroundMaterials(const nlohmann::json& json, Resource
                                             std::vector<std::string>& errors);
 
 // The engine system that holds the shared table.
-class VTX_GroundMaterialsStore : public EngineSystem {
+class VTX_GroundMaterialsStore : public SharedRecordStore<VTX_GroundMaterials> {
   public:
     static constexpr std::string_view kResourcePath = "VTX Assets/VTX_GroundMaterials";
 
-    // The shared table, loaded from the resources on the first call. A missing or malformed asset
-    // is logged once; the table then has one neutral entry so every wheel still finds index 0
-    // (nothing retries the load).
-    std::shared_ptr<const VTX_GroundMaterials> get(ts::EngineContext& engine);
-
-    // Replaces the shared table (tools and tests that want other surfaces).
-    void set(std::shared_ptr<const VTX_GroundMaterials> table) { table_ = std::move(table); }
+    // get(): the shared table, loaded from the resources on the first call. A missing or
+    // malformed asset is logged once; the table then has one neutral entry so every wheel still
+    // finds index 0 (nothing retries the load). set() replaces it (tools and tests that want
+    // other surfaces).
 
   private:
-    std::shared_ptr<const VTX_GroundMaterials> table_;
+    VTX_GroundMaterials load(ts::EngineContext& engine) override;
 };
 
 // The engine's ground-material store, added on first use.

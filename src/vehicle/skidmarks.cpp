@@ -56,7 +56,7 @@ std::int32_t VTX_Skidmarks::AddSkidMark(const glm::vec3& pos, const glm::vec3& n
     m.lastIndex = joined ? lastIndex : -1;
     m.left = m.right = m.pos;
 
-    render::SkidQuad quad;
+    SkidQuad quad;
     quad.corners = {m.pos, m.pos, m.pos, m.pos};
     quad.alpha = 0.0f;
     if (joined) {

@@ -4,7 +4,7 @@
 // Marks live in a ring buffer of fixed capacity (reserved at creation, so laying marks never
 // allocates); when it is full the oldest mark is overwritten. A mark joined to the previous mark
 // of its strip carries the ground quad between the two, which the front-end draws (it finds this
-// component as a render::SkidMarkSource). The first mark of a strip carries an empty quad.
+// component as a SkidMarkSource). The first mark of a strip carries an empty quad.
 //
 // Units: world metres; intensity 0 … 1 (the wheel passes its smoothed slip, clamped here for the
 // quad's alpha).
@@ -16,11 +16,11 @@
 
 #include "platform/component.h"
 #include "platform/fields.h"
-#include "render/sources.h"
+#include "platform/visual_sources.h"
 
 namespace ts {
 
-class VTX_Skidmarks : public Component, public render::SkidMarkSource {
+class VTX_Skidmarks : public Component, public SkidMarkSource {
   public:
     // Authored.
     std::int32_t maxMarks = 2048;  // ring capacity (at least 2)
@@ -51,8 +51,8 @@ class VTX_Skidmarks : public Component, public render::SkidMarkSource {
     std::int64_t marksLaid() const { return laid_; }  // every mark ever added
     void clear();
 
-    // render::SkidMarkSource: one quad per slot, same order as marks().
-    std::span<const render::SkidQuad> skidQuads() const override { return quads_; }
+    // SkidMarkSource: one quad per slot, same order as marks().
+    std::span<const SkidQuad> skidQuads() const override { return quads_; }
 
     void onCreate() override;
     static void describe(TypeBuilder<VTX_Skidmarks>& t);
@@ -61,7 +61,7 @@ class VTX_Skidmarks : public Component, public render::SkidMarkSource {
     std::int32_t capacity() const { return maxMarks < 2 ? 2 : maxMarks; }
 
     std::vector<Mark> marks_;
-    std::vector<render::SkidQuad> quads_;
+    std::vector<SkidQuad> quads_;
     std::int32_t next_ = 0;  // slot the next mark goes to
     std::int64_t laid_ = 0;
 };

@@ -96,20 +96,17 @@ VTX_Settings parseVTXSettings(const nlohmann::json& json, ts::EngineContext& eng
     return s;
 }
 
-std::shared_ptr<const VTX_Settings> VTX_SettingsStore::get(ts::EngineContext& engine) {
-    if (settings_) return settings_;
-    const nlohmann::json* json = engine.resources().json(kResourcePath);
-    std::vector<std::string> errors;
-    VTX_Settings loaded = json ? parseVTXSettings(*json, engine, errors) : VTX_Settings{};
-    for (const std::string& e : errors) engine.log().error(std::string(kResourcePath) + ": " + e);
+VTX_Settings VTX_SettingsStore::load(ts::EngineContext& engine) {
     // resources().json() has already logged a missing or malformed file.
-    settings_ = std::make_shared<const VTX_Settings>(std::move(loaded));
-    return settings_;
+    return parseResource(engine, kResourcePath, kResourcePath,
+                         [&](const nlohmann::json& json, std::vector<std::string>& errors) {
+                             return parseVTXSettings(json, engine, errors);
+                         })
+        .value_or(VTX_Settings{});
 }
 
 VTX_SettingsStore& vtxSettingsStore(ts::EngineContext& engine) {
-    if (auto* store = engine.system<VTX_SettingsStore>()) return *store;
-    return engine.addSystem<VTX_SettingsStore>();
+    return sharedRecordStore<VTX_SettingsStore>(engine);
 }
 
 }  // namespace ts

@@ -17,6 +17,7 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/engine.h"
 #include "platform/fields.h"
+#include "platform/shared_record_store.h"
 
 namespace ts {
 
@@ -98,20 +99,17 @@ VTX_Settings parseVTXSettings(const nlohmann::json& json, ts::EngineContext& eng
                               std::vector<std::string>& errors);
 
 // The engine system that holds the shared record.
-class VTX_SettingsStore : public EngineSystem {
+class VTX_SettingsStore : public SharedRecordStore<VTX_Settings> {
   public:
     static constexpr std::string_view kResourcePath = "VTX Assets/VTX_Settings";
 
-    // The shared record, loaded from the resources on the first call. When the asset is missing
-    // or malformed the error is logged once and the record defaults are used, so a car can still
-    // be created (nothing retries the load).
-    std::shared_ptr<const VTX_Settings> get(ts::EngineContext& engine);
-
-    // Replaces the shared record (tools and tests that want other settings).
-    void set(std::shared_ptr<const VTX_Settings> settings) { settings_ = std::move(settings); }
+    // get(): the shared record, loaded from the resources on the first call. When the asset is
+    // missing or malformed the error is logged once and the record defaults are used, so a car
+    // can still be created (nothing retries the load). set() replaces it (tools and tests that
+    // want other settings).
 
   private:
-    std::shared_ptr<const VTX_Settings> settings_;
+    VTX_Settings load(ts::EngineContext& engine) override;
 };
 
 // The engine's settings store, added on first use.

@@ -134,14 +134,11 @@ PhysicsWheel* VTX_WheelCollider::WheelColliderRef::get() const {
 }
 
 const VTX_Settings& VTX_WheelCollider::VTXSettings() {
-    if (!VTXSettingsInstance) VTXSettingsInstance = vtxSettingsStore(engine()).get(engine());
-    return *VTXSettingsInstance;
+    return heldRecord<VTX_SettingsStore>(engine(), VTXSettingsInstance);
 }
 
 const VTX_GroundMaterials& VTX_WheelCollider::VTXGroundMaterials() {
-    if (!VTXGroundMaterialsInstance)
-        VTXGroundMaterialsInstance = vtxGroundMaterialsStore(engine()).get(engine());
-    return *VTXGroundMaterialsInstance;
+    return heldRecord<VTX_GroundMaterialsStore>(engine(), VTXGroundMaterialsInstance);
 }
 
 std::span<const GroundMaterialFrictions> VTX_WheelCollider::physicsFrictions() {

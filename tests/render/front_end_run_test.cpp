@@ -9,11 +9,11 @@
 
 #include "platform/engine.h"
 #include "platform/mesh/mesh_renderer.h"
+#include "platform/visual_sources.h"
 #include "platform/widgets.h"
 #include "render/front_end.h"
 #include "render/image.h"
 #include "render/scene_view.h"
-#include "render/sources.h"
 #include "render/window.h"
 
 namespace ts::render {

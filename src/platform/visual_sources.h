@@ -1,14 +1,24 @@
 #pragma once
-// What gameplay code hands the front-end each frame. A component that implements one
-// of these interfaces (as a second base next to ts::Component) is found in the scene
-// by the front-end; nothing needs registering.
+// What gameplay code hands the front-end each frame, as plain data behind two small
+// interfaces. A component that implements one of them (as a second base next to
+// ts::Component) is found in the scene by the front-end; nothing needs registering.
+// They live here, beside the other visual state models, so game code can offer them
+// without depending on the window front-end.
 //
-//   class SkidmarksManager : public Component, public render::SkidMarkSource { ... };
+//   class SkidmarksManager : public Component, public SkidMarkSource { ... };
+#include <array>
 #include <span>
 
-#include "render/render_frame.h"
+#include <glm/vec3.hpp>
 
-namespace ts::render {
+namespace ts {
+
+// One skid-mark quad on the ground, corners in world space in strip order
+// (0-1-2-3 around the quad), faded by alpha (0 … 1).
+struct SkidQuad {
+    std::array<glm::vec3, 4> corners;
+    float alpha = 1.0f;
+};
 
 // Skid marks laid on the ground: quads in world space, with their fade.
 class SkidMarkSource {
@@ -35,4 +45,4 @@ class TelemetrySource {
     virtual TelemetrySample telemetry() const = 0;
 };
 
-}  // namespace ts::render
+}  // namespace ts

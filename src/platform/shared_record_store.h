@@ -1,0 +1,81 @@
+#pragma once
+// SharedRecordStore: one record of content (a settings record, a table of surfaces) that every
+// instance of a behaviour reads. The record is built the first time anyone asks and then shared
+// for the rest of the engine's life; the store is an engine system, so the record lives in the
+// engine context, never in a global, and tools and tests can swap it with set().
+//
+//   class VTX_SettingsStore : public SharedRecordStore<VTX_Settings> {
+//       VTX_Settings load(EngineContext& engine) override;  // resources, parse, fallback
+//   };
+//   VTX_SettingsStore& store = sharedRecordStore<VTX_SettingsStore>(engine);
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/resources.h"
+
+namespace ts {
+
+template <class R>
+class SharedRecordStore : public EngineSystem {
+  public:
+    using Record = R;
+
+    // The shared record, built by load() on the first call. Nothing retries the load, so a
+    // failure is reported once and its fallback record stays.
+    std::shared_ptr<const Record> get(EngineContext& engine) {
+        if (!record_) record_ = std::make_shared<const Record>(load(engine));
+        return record_;
+    }
+
+    // Replaces the shared record (tools and tests that want other content).
+    void set(std::shared_ptr<const Record> record) { record_ = std::move(record); }
+
+  protected:
+    // Builds the record the first get() hands out. It must always give a usable record: when
+    // the content is missing or broken, it reports that and falls back.
+    virtual Record load(EngineContext& engine) = 0;
+
+    // Reads the JSON resource at `path` and turns it into a record with
+    // `parse(const nlohmann::json&, std::vector<std::string>& errors)`, logging every error line
+    // as "<where>: <line>". Empty when the resource is missing or malformed; resources().json()
+    // has logged that already.
+    template <class Parse>
+    static std::optional<Record> parseResource(EngineContext& engine, std::string_view path,
+                                               std::string_view where, Parse&& parse) {
+        const nlohmann::json* json = engine.resources().json(path);
+        if (!json) return std::nullopt;
+        std::vector<std::string> errors;
+        std::optional<Record> record(std::forward<Parse>(parse)(*json, errors));
+        for (const std::string& e : errors) engine.log().error(std::string(where) + ": " + e);
+        return record;
+    }
+
+  private:
+    std::shared_ptr<const Record> record_;
+};
+
+// The engine's store of that kind, added on first use.
+template <class Store>
+Store& sharedRecordStore(EngineContext& engine) {
+    if (auto* store = engine.system<Store>()) return *store;
+    return engine.addSystem<Store>();
+}
+
+// A component's own handle on a shared record: fetched from the store on first use and then
+// held, so the reads on the physics step neither look the store up nor allocate.
+template <class Store>
+const typename Store::Record& heldRecord(EngineContext& engine,
+                                         std::shared_ptr<const typename Store::Record>& held) {
+    if (!held) held = sharedRecordStore<Store>(engine).get(engine);
+    return *held;
+}
+
+}  // namespace ts
