@@ -25,16 +25,6 @@ namespace {
 // Rolling speed in the drivetrain's units: wheel rpm × radius (m) / this. The gear tables and
 // torque curves are indexed by this value, so it must stay what they were tuned with.
 constexpr float kRpmRadiusPerSpeedUnit = 2.9f;
-// Above this handbrake the rear wheels take the handbrake and the front ones keep their brake;
-// below it the stability pulses may brake.
-constexpr float kHandbrakeTakeover = 0.5f;
-// Above this handbrake the rear wheels lose a share of their sideways grip (handbrake turns).
-constexpr float kHandbrakeGripCutFrom = 0.75f;
-constexpr float kHandbrakeRearSidewaysGrip = 0.75f;
-// Anti-lock stays out of the way of any handbrake above this.
-constexpr float kAbsHandbrakeLimit = 0.1f;
-// Traction control leaves a wheel turning slower than this (rpm) alone.
-constexpr float kTractionControlMinRpm = 100.0f;
 // Fixed wheel colliders weigh the car's mass divided by this.
 constexpr float kFixedWheelMassDivisor = 20.0f;
 // Skid sound audible from 5 m at full volume out to 50 m.
@@ -42,85 +32,6 @@ constexpr float kSkidSoundMinDistance = 5.0f;
 constexpr float kSkidSoundMaxDistance = 50.0f;
 
 }  // namespace
-
-// =============================================================================== rules
-
-namespace wheelrules {
-
-std::optional<float> driveShare(WheelType type, WheelSlot slot, float engineTorque,
-                                float biasedWheelTorque) {
-    switch (type) {
-        case WheelType::FWD:
-            if (isFront(slot)) return engineTorque;
-            return std::nullopt;
-        case WheelType::RWD:
-            if (isRear(slot)) return engineTorque;
-            return std::nullopt;
-        case WheelType::AWD:
-            return engineTorque;
-        case WheelType::BIASED:
-            if (isFront(slot)) return engineTorque * (100.0f - biasedWheelTorque) / 100.0f;
-            if (isRear(slot)) return engineTorque * biasedWheelTorque / 100.0f;
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-std::optional<float> brakeCall(WheelSlot slot, float brakeTorque, float handbrakeInput,
-                               float brake) {
-    if (handbrakeInput > kHandbrakeTakeover) {
-        if (isRear(slot)) return brakeTorque * handbrakeInput;
-        return std::nullopt;  // keeps the brake torque it had
-    }
-    const float service = brakeTorque * clamp(brake, 0.0f, 1.0f);
-    return isFront(slot) ? service : service * 0.5f;
-}
-
-std::optional<float> stabilityPulse(WheelSlot slot, float brakeTorque, float espStrength,
-                                    bool underSteering, bool overSteering, float frontSlip,
-                                    float rearSlip) {
-    const float full = brakeTorque * espStrength;
-    std::optional<float> out;
-    if (underSteering) {
-        if (slot == WheelSlot::FrontLeft) out = full * std::max(-rearSlip, 0.0f);
-        if (slot == WheelSlot::FrontRight) out = full * std::max(rearSlip, 0.0f);
-    }
-    if (overSteering) {
-        if (slot == WheelSlot::RearLeft) out = full * std::max(-frontSlip, 0.0f);
-        if (slot == WheelSlot::RearRight) out = full * std::max(frontSlip, 0.0f);
-    }
-    return out;
-}
-
-TractionResult tractionControl(float torque, float rpm, float forwardSlip, float startSlipValue,
-                               float strength, float engineTorque) {
-    if (std::abs(rpm) < kTractionControlMinRpm) return {torque, false};
-    if (forwardSlip > startSlipValue)
-        return {torque - clamp(torque * forwardSlip * strength, 0.0f, engineTorque), true};
-    // Gripping again: a negative slip hands back part of the torque (never more than the peak).
-    return {torque + clamp(torque * forwardSlip * strength, -engineTorque, 0.0f), false};
-}
-
-std::optional<FrictionPreset> frictionPreset(BehaviorType type) {
-    switch (type) {
-        case BehaviorType::Simulator:
-            return FrictionPreset{
-                {0.2f, 1.0f, 0.8f, 0.75f}, {0.25f, 1.0f, 0.5f, 0.75f}, 0.0f, 1.0f};
-        case BehaviorType::Racing:
-            return FrictionPreset{
-                {0.2f, 1.0f, 0.8f, 0.75f}, {0.3f, 1.0f, 0.25f, 0.75f}, 0.25f, 1.0f};
-        case BehaviorType::SemiArcade:
-        case BehaviorType::Fun:
-            return FrictionPreset{{0.2f, 2.0f, 2.0f, 2.0f}, {0.25f, 2.0f, 2.0f, 2.0f}, 0.35f, 1.0f};
-        case BehaviorType::Drift:
-            return FrictionPreset{{0.3f, 1.0f, 0.8f, 1.0f}, {0.3f, 1.0f, 0.5f, 1.0f}, 0.1f, 1.0f};
-        case BehaviorType::Custom:
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-}  // namespace wheelrules
 
 using wheelrules::WheelSlot;
 
@@ -396,7 +307,7 @@ void VTX_WheelCollider::onPhysicsStep() {
                                                  car.inputs().handbrakeInput, car.brakeInput()))
         ApplyBrakeTorque(*brake);
 
-    if (car.aids().ESP && car.inputs().handbrakeInput < kHandbrakeTakeover) {
+    if (car.aids().ESP && car.inputs().handbrakeInput < wheelrules::kHandbrakeTakeover) {
         if (const auto pulse = wheelrules::stabilityPulse(
                 me, car.wheels().brakeTorque, car.aids().ESPStrength, car.aidState().underSteering,
                 car.aidState().overSteering, car.aidState().frontSlip, car.aidState().rearSlip))
@@ -449,7 +360,7 @@ void VTX_WheelCollider::ApplySteering() {
 
 void VTX_WheelCollider::ApplyBrakeTorque(float brake) {
     const CarWheelView& car = carController;
-    if (car.aids().ABS && car.inputs().handbrakeInput <= kAbsHandbrakeLimit) {
+    if (car.aids().ABS && car.inputs().handbrakeInput <= wheelrules::kAbsHandbrakeLimit) {
         const WheelHit& hit = groundQuery();
         if (wheelrules::absReleases(hit.forwardSlip, clamp01(car.brakeInput()),
                                     car.aids().ABSThreshold)) {
@@ -472,9 +383,10 @@ void VTX_WheelCollider::Frictions() {
 
     const CarWheelView& car = carController;
     const WheelSlot me = slot();
-    const float h = (wheelrules::isRear(me) && car.inputs().handbrakeInput > kHandbrakeGripCutFrom)
-                        ? kHandbrakeRearSidewaysGrip
-                        : 1.0f;
+    const float h =
+        (wheelrules::isRear(me) && car.inputs().handbrakeInput > wheelrules::kHandbrakeGripCutFrom)
+            ? wheelrules::kHandbrakeRearSidewaysGrip
+            : 1.0f;
     forwardFrictionCurve.stiffness = entry.forwardStiffness;
     sidewaysFrictionCurve.stiffness = h * entry.sidewaysStiffness * tractionHelpedSidewaysStiffness;
 

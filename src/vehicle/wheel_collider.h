@@ -11,7 +11,7 @@
 // Every frame it places, spins, steers and cambers the visible wheel model.
 //
 // The rules that decide who drives, who brakes and how hard are pure functions in
-// `wheelrules` below, so they can be checked without a scene.
+// `wheelrules` (wheel_rules.h), so they can be checked without a scene.
 //
 // Units: torques N·m, angles degrees, speeds km/h where they come from the drivetrain
 // (wheelRPMToSpeed, the controller's speed and maxspeed) and m/s where they come from the rigid
@@ -32,6 +32,7 @@
 #include "platform/ref.h"
 #include "platform/scene_object.h"
 #include "vehicle/car_wheel_view.h"
+#include "vehicle/wheel_rules.h"
 
 namespace ts {
 
@@ -44,66 +45,6 @@ struct VTX_GroundMaterials;
 struct GroundMaterialFrictions;
 enum class WheelType : std::int32_t;
 enum class BehaviorType : std::int32_t;
-
-namespace wheelrules {
-
-// Which of the controller's wheel members a wheel component is; Other for any further wheel
-// (extra rear wheels, or a wheel the controller does not name).
-enum class WheelSlot { FrontLeft, FrontRight, RearLeft, RearRight, Other };
-
-constexpr bool isFront(WheelSlot s) {
-    return s == WheelSlot::FrontLeft || s == WheelSlot::FrontRight;
-}
-constexpr bool isRear(WheelSlot s) {
-    return s == WheelSlot::RearLeft || s == WheelSlot::RearRight;
-}
-
-// The torque a wheel hands to its motor-torque call by the drive layout, or nothing when the
-// layout does not drive it. biasedWheelTorque is the rear share in percent.
-std::optional<float> driveShare(WheelType type, WheelSlot slot, float engineTorque,
-                                float biasedWheelTorque);
-
-// The ordinary brake call of a wheel: with the handbrake above 0.5 only the rear pair brakes
-// (brakeTorque × handbrake) and every other wheel makes no call; otherwise the front pair gets
-// brakeTorque × brake and every other wheel half of that. `brake` is the effective service brake.
-std::optional<float> brakeCall(WheelSlot slot, float brakeTorque, float handbrakeInput,
-                               float brake);
-
-// Stability-control pulse for a wheel, replacing its ordinary brake call: understeer brakes the
-// front wheel on the side rearSlip points away from, oversteer the rear wheel on the side
-// frontSlip points away from. Nothing when the wheel gets no pulse.
-std::optional<float> stabilityPulse(WheelSlot slot, float brakeTorque, float espStrength,
-                                    bool underSteering, bool overSteering, float frontSlip,
-                                    float rearSlip);
-
-// Traction control: the torque after the release (or the give-back while the wheel grips), and
-// whether it acted. Below 100 rpm the torque is left alone.
-struct TractionResult {
-    float torque = 0.0f;
-    bool active = false;
-};
-TractionResult tractionControl(float torque, float rpm, float forwardSlip, float startSlipValue,
-                               float strength, float engineTorque);
-
-// Anti-lock: true when the wheel is released (brake 0) for this step.
-constexpr bool absReleases(float forwardSlip, float brake01, float threshold) {
-    return (forwardSlip < 0.0f ? -forwardSlip : forwardSlip) * brake01 >= threshold;
-}
-
-// Friction preset of a handling type: the four shape values of both curves (stiffness is kept)
-// and the clamp range of the force application point. Nothing for Custom.
-struct CurveShape {
-    float extremumSlip, extremumValue, asymptoteSlip, asymptoteValue;
-};
-struct FrictionPreset {
-    CurveShape forward;
-    CurveShape sideways;
-    float forceAppPointMin;
-    float forceAppPointMax;
-};
-std::optional<FrictionPreset> frictionPreset(BehaviorType type);
-
-}  // namespace wheelrules
 
 class VTX_WheelCollider : public Component {
   public:
