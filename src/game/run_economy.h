@@ -6,13 +6,11 @@
 // is whole cash units; speeds km/h; times s.
 #include <cstdint>
 
+#include "platform/ad_service.h"
 #include "platform/ref.h"
 #include "platform/scene_object.h"
 
 namespace ts {
-
-// Result of a rewarded video, as the ad service hands it to a result handler.
-enum class AdShowResult : std::int32_t { Finished = 0, Skipped = 1, Failed = 2 };
 
 struct RunEconomyObjects {
     Ref<SceneObject> SpeedEffect;  // speed streaks while the screen is held above 100 km/h

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -251,10 +252,13 @@ T& EngineContext::addSystem(Args&&... args) {
     return ref;
 }
 
+// T may also be an interface that a system implements (found by its dynamic type).
 template <class T>
 T* EngineContext::system() const {
-    for (auto& [type, sys] : systems_)
-        if (type == typeid(T)) return static_cast<T*>(sys.get());
+    if constexpr (std::is_base_of_v<EngineSystem, T>) {
+        for (auto& [type, sys] : systems_)
+            if (type == typeid(T)) return static_cast<T*>(sys.get());
+    }
     for (auto& [type, sys] : systems_)
         if (auto* t = dynamic_cast<T*>(sys.get())) return t;
     return nullptr;
