@@ -1,756 +1,78 @@
-#include "platform/physics/physics_world.h"
-
+// PhysicsWorld over Bullet. The state is declared in physics_world_impl.h; the jobs still
+// defined here (bodies, shapes, events, wheels) move to their own physics_world_*.cpp files.
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 
-#include "core/math.h"
 #include "core/vecmath.h"
 #include "platform/physics/bullet_convert.h"
-#include "platform/physics/wheel_solver.h"
+#include "platform/physics/physics_world_impl.h"
 
 namespace ts::phys {
 
-namespace {
-
-constexpr uint32_t kNone = UINT32_MAX;
-// Manifold points closer than this count as touching (Bullet keeps points up to its 2 cm
-// breaking threshold).
-constexpr float kTouchDistance = 0.01f;
-
-enum class ObjKind : uint8_t { Body, Static, Trigger };
-
-// Hung on every Bullet collision object as its user pointer.
-struct ObjectInfo {
-    ObjKind kind = ObjKind::Static;
-    uint32_t body = kNone;      // owning body slot (the body itself for ObjKind::Body)
-    uint32_t collider = kNone;  // collider slot for static and trigger objects
-    int layer = 0;
-    bool dynamic = false;  // Body: not kinematic
-    bool empty = false;    // Body: no solid collider (carries a placeholder shape)
-};
-
-ObjectInfo* infoOf(const btCollisionObject* o) {
-    return o ? static_cast<ObjectInfo*>(o->getUserPointer()) : nullptr;
+bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    const ObjectInfo* a = infoOf(static_cast<btCollisionObject*>(p0->m_clientObject));
+    const ObjectInfo* b = infoOf(static_cast<btCollisionObject*>(p1->m_clientObject));
+    if (!a || !b) return false;
+    if ((settings->layerCollisionMask[a->layer & 31] & layerBit(b->layer)) == 0) return false;
+    if (a->body != kNone && a->body == b->body) return false;
+    const bool aTrig = a->kind == ObjKind::Trigger;
+    const bool bTrig = b->kind == ObjKind::Trigger;
+    if (aTrig && bTrig) return false;
+    if (aTrig || bTrig) {
+        const ObjectInfo* other = aTrig ? b : a;
+        return other->kind == ObjKind::Body && !other->empty;
+    }
+    if ((a->kind == ObjKind::Body && a->empty) || (b->kind == ObjKind::Body && b->empty)) {
+        return false;
+    }
+    const bool aDyn = a->kind == ObjKind::Body && a->dynamic;
+    const bool bDyn = b->kind == ObjKind::Body && b->dynamic;
+    return aDyn || bDyn;
 }
 
-struct ShapeStore {
-    std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btTriangleIndexVertexArray> mesh;
-    std::vector<float> vertices;
-    std::vector<int> indices;
-    std::vector<float> heights;
-    glm::vec3 heightfieldCentre{0.0f};  // world position of the heightfield shape's origin
-    float volume = 0.0f;                // for the automatic centre of mass
-    bool concave = false;
-};
-
-struct ColliderSlot {
-    uint32_t generation = 0;
-    bool alive = false;
-    uint32_t body = kNone;
-    Pose pose;
-    bool trigger = false;
-    bool heightfield = false;
-    int layer = 0;
-    const PhysicsMaterial* material = nullptr;
-    uintptr_t user = 0;
-    ShapeStore shape;
-    std::unique_ptr<btCollisionObject> object;  // static and trigger colliders
-    ObjectInfo info;
-    int child = -1;  // index in the body's compound
-};
-
-struct BodySlot {
-    uint32_t generation = 0;
-    bool alive = false;
-    std::unique_ptr<btCompoundShape> compound;
-    std::unique_ptr<btSphereShape> placeholder;
-    std::unique_ptr<btRigidBody> rb;
-    ObjectInfo info;
-    float mass = 1.0f;
-    bool kinematic = false;
-    bool useGravity = true;
-    float drag = 0.0f;
-    float angularDrag = 0.05f;
-    float maxAngularVelocity = 7.0f;
-    glm::vec3 com{0.0f};
-    bool comSet = false;
-    uintptr_t user = 0;
-    std::vector<uint32_t> solids;    // collider slots in compound child order
-    std::vector<uint32_t> triggers;  // trigger collider slots following this body
-    std::vector<Wheel*> wheels;
-    glm::vec3 preVelocity{0.0f};
-};
-
-struct PairKey {
-    uint32_t a = 0, ga = 0, b = 0, gb = 0;
-    friend auto operator<=>(const PairKey&, const PairKey&) = default;
-};
-
-struct TouchPair {
-    PairKey key;
-    const btPersistentManifold* manifold = nullptr;
-    bool swap = false;  // manifold body0 is side b
-};
-
-struct TriggerPair {
-    PairKey key;  // (trigger collider, other body)
-    ColliderId trigger;
-    ColliderId other;
-    friend bool operator<(const TriggerPair& x, const TriggerPair& y) { return x.key < y.key; }
-};
-
-// Only our rules decide which objects meet: Bullet's group/mask test is replaced.
-struct OverlapFilter : btOverlapFilterCallback {
-    const PhysicsSettings* settings = nullptr;
-
-    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-        const ObjectInfo* a = infoOf(static_cast<btCollisionObject*>(p0->m_clientObject));
-        const ObjectInfo* b = infoOf(static_cast<btCollisionObject*>(p1->m_clientObject));
-        if (!a || !b) return false;
-        if ((settings->layerCollisionMask[a->layer & 31] & layerBit(b->layer)) == 0) return false;
-        if (a->body != kNone && a->body == b->body) return false;
-        const bool aTrig = a->kind == ObjKind::Trigger;
-        const bool bTrig = b->kind == ObjKind::Trigger;
-        if (aTrig && bTrig) return false;
-        if (aTrig || bTrig) {
-            const ObjectInfo* other = aTrig ? b : a;
-            return other->kind == ObjKind::Body && !other->empty;
-        }
-        if ((a->kind == ObjKind::Body && a->empty) || (b->kind == ObjKind::Body && b->empty)) {
-            return false;
-        }
-        const bool aDyn = a->kind == ObjKind::Body && a->dynamic;
-        const bool bDyn = b->kind == ObjKind::Body && b->dynamic;
-        return aDyn || bDyn;
-    }
-};
-
-bool passesFilter(const ObjectInfo* info, const QueryFilter& filter) {
-    if (!info) return false;
-    if (info->kind == ObjKind::Body && info->empty) return false;
-    if (info->kind == ObjKind::Trigger && !filter.hitTriggers) return false;
-    if (filter.ignoreBody.valid() && info->body == filter.ignoreBody.index) return false;
-    return (filter.layerMask & layerBit(info->layer)) != 0;
+PhysicsWorld::Impl::Impl(const PhysicsSettings& s) : settings(s) {
+    filter.settings = &settings;
+    world.getPairCache()->setOverlapFilterCallback(&filter);
+    world.setGravity(toBt(settings.gravity));
+    world.setForceUpdateAllAabbs(false);
+    world.getSolverInfo().m_numIterations = settings.solverIterations;
+    materials.push_back(settings.defaultMaterial);
+    // Event buffers sized up front so the steady-state step allocates nothing.
+    touching.reserve(256);
+    touchingPrev.reserve(256);
+    overlapping.reserve(256);
+    overlappingPrev.reserve(256);
+    collisionEvents.reserve(128);
+    triggerEvents.reserve(128);
+    contactPoints.reserve(1024);
 }
 
-struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
-    const QueryFilter* filter;
-    int child = -1;
-    RayCallback(const btVector3& from, const btVector3& to, const QueryFilter* f)
-        : ClosestRayResultCallback(from, to), filter(f) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return passesFilter(infoOf(static_cast<btCollisionObject*>(proxy->m_clientObject)),
-                            *filter);
+PhysicsWorld::Impl::~Impl() {
+    for (auto& c : colliders) {
+        if (c && c->alive && c->object) world.removeCollisionObject(c->object.get());
     }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+    for (auto& b : bodies) {
+        if (b && b->alive) world.removeRigidBody(b->rb.get());
     }
-};
-
-// Bullet finds ray hits on convex shapes by an iterative convex cast whose error grows with
-// the shape's size: on a 3 km road box it is about a centimetre, enough to rock a car on its
-// springs. A hit on a box is therefore recomputed exactly (slab test in the box's frame).
-// Returns false when the exact test disagrees (a grazing ray); Bullet's answer stands then.
-bool exactBoxHit(const btCollisionObject& object, int child, const btVector3& from,
-                 const btVector3& to, btScalar& fraction, btVector3& normal) {
-    const btCollisionShape* shape = object.getCollisionShape();
-    btTransform frame = object.getWorldTransform();
-    if (shape->isCompound()) {
-        const auto* compound = static_cast<const btCompoundShape*>(shape);
-        if (child < 0 || child >= compound->getNumChildShapes()) return false;
-        frame = frame * compound->getChildTransform(child);
-        shape = compound->getChildShape(child);
-    }
-    if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
-    const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
-    const btTransform toLocal = frame.inverse();
-    const btVector3 a = toLocal * from;
-    const btVector3 d = toLocal * to - a;
-    btScalar enter = 0, leave = 1;
-    int enterAxis = -1;
-    btScalar enterSign = 0;
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(d[i]) < btScalar(1e-12)) {
-            if (a[i] < -half[i] || a[i] > half[i]) return false;
-            continue;
-        }
-        btScalar t0 = (-half[i] - a[i]) / d[i];
-        btScalar t1 = (half[i] - a[i]) / d[i];
-        btScalar sign = -1;
-        if (t0 > t1) {
-            std::swap(t0, t1);
-            sign = 1;
-        }
-        if (t0 > enter) {
-            enter = t0;
-            enterAxis = i;
-            enterSign = sign;
-        }
-        leave = std::min(leave, t1);
-        if (enter > leave) return false;
-    }
-    if (enterAxis < 0) return false;  // starts inside the box: keep Bullet's answer
-    btVector3 n(0, 0, 0);
-    n[enterAxis] = enterSign;
-    fraction = enter;
-    normal = frame.getBasis() * n;
-    return true;
 }
 
-struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
-    const QueryFilter* filter;
-    int child = -1;
-    SweepCallback(const btVector3& from, const btVector3& to, const QueryFilter* f)
-        : ClosestConvexResultCallback(from, to), filter(f) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return passesFilter(infoOf(static_cast<btCollisionObject*>(proxy->m_clientObject)),
-                            *filter);
+const PhysicsMaterial* PhysicsWorld::Impl::material(std::string_view name) const {
+    for (const auto& m : materials) {
+        if (m.name == name) return &m;
     }
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
-        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
-    }
-};
-
-float shapeVolume(const btCollisionShape& s) {
-    btVector3 mn, mx;
-    s.getAabb(btTransform::getIdentity(), mn, mx);
-    const btVector3 e = mx - mn;
-    return std::max(e.x() * e.y() * e.z(), 1e-9f);
+    return nullptr;
 }
 
-}  // namespace
-
-struct PhysicsWorld::Impl {
-    PhysicsSettings settings;
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    OverlapFilter filter;
-
-    std::deque<PhysicsMaterial> materials;  // deque: stable addresses
-    std::vector<std::unique_ptr<BodySlot>> bodies;
-    std::vector<uint32_t> freeBodies;
-    std::vector<std::unique_ptr<ColliderSlot>> colliders;
-    // Static boxes large enough for Bullet's convex ray test to miss them outright (long road
-    // or floor boxes); rays test these exactly as well. Slots are checked when used.
-    std::vector<uint32_t> bigStaticBoxes;
-    std::vector<uint32_t> freeColliders;
-    std::vector<std::unique_ptr<Wheel>> wheels;
-
-    std::vector<TouchPair> touching, touchingPrev;
-    std::vector<TriggerPair> overlapping, overlappingPrev;
-    std::vector<CollisionEvent> collisionEvents;
-    std::vector<TriggerEvent> triggerEvents;
-    std::vector<ContactPoint> contactPoints;
-    WheelSolver wheelSolver;
-
-    explicit Impl(const PhysicsSettings& s) : settings(s) {
-        filter.settings = &settings;
-        world.getPairCache()->setOverlapFilterCallback(&filter);
-        world.setGravity(toBt(settings.gravity));
-        world.setForceUpdateAllAabbs(false);
-        world.getSolverInfo().m_numIterations = settings.solverIterations;
-        materials.push_back(settings.defaultMaterial);
-        touching.reserve(256);
-        touchingPrev.reserve(256);
-        overlapping.reserve(256);
-        overlappingPrev.reserve(256);
-        collisionEvents.reserve(128);
-        triggerEvents.reserve(128);
-        contactPoints.reserve(1024);
+void PhysicsWorld::Impl::followBodies() {
+    for (auto& bp : bodies) {
+        BodySlot& b = *bp;
+        if (!b.alive) continue;
+        for (uint32_t ti : b.triggers) placeTrigger(*colliders[ti]);
     }
-
-    ~Impl() {
-        for (auto& c : colliders) {
-            if (c && c->alive && c->object) world.removeCollisionObject(c->object.get());
-        }
-        for (auto& b : bodies) {
-            if (b && b->alive) world.removeRigidBody(b->rb.get());
-        }
-    }
-
-    BodySlot* body(BodyId id) {
-        if (id.index >= bodies.size()) return nullptr;
-        BodySlot* b = bodies[id.index].get();
-        return (b->alive && b->generation == id.generation) ? b : nullptr;
-    }
-    const BodySlot* body(BodyId id) const { return const_cast<Impl*>(this)->body(id); }
-    ColliderSlot* collider(ColliderId id) {
-        if (id.index >= colliders.size()) return nullptr;
-        ColliderSlot* c = colliders[id.index].get();
-        return (c->alive && c->generation == id.generation) ? c : nullptr;
-    }
-    const ColliderSlot* collider(ColliderId id) const {
-        return const_cast<Impl*>(this)->collider(id);
-    }
-    BodyId bodyId(uint32_t index) const {
-        return index < bodies.size() ? BodyId{index, bodies[index]->generation} : BodyId{};
-    }
-    ColliderId colliderId(uint32_t index) const {
-        return index < colliders.size() ? ColliderId{index, colliders[index]->generation}
-                                        : ColliderId{};
-    }
-
-    const PhysicsMaterial* material(std::string_view name) const {
-        for (const auto& m : materials) {
-            if (m.name == name) return &m;
-        }
-        return nullptr;
-    }
-
-    // Object pose of a body from Bullet's centre-of-mass transform.
-    static Pose objectPose(const BodySlot& b) {
-        const btTransform& t = b.rb->getWorldTransform();
-        Pose p;
-        p.rotation = toGlm(t.getRotation());
-        p.position = toGlm(t.getOrigin()) - p.rotation * b.com;
-        return p;
-    }
-    static btTransform comTransform(const BodySlot& b, const Pose& objPose) {
-        return btTransform(toBt(objPose.rotation),
-                           toBt(objPose.position + objPose.rotation * b.com));
-    }
-
-    glm::vec3 autoCom(const BodySlot& b) const {
-        float total = 0.0f;
-        glm::vec3 sum{0.0f};
-        for (uint32_t ci : b.solids) {
-            const ColliderSlot& c = *colliders[ci];
-            if (c.shape.concave) continue;
-            sum += c.pose.position * c.shape.volume;
-            total += c.shape.volume;
-        }
-        return total > 0.0f ? sum / total : glm::vec3(0.0f);
-    }
-
-    void updateMassProps(BodySlot& b) {
-        btVector3 inertia(0, 0, 0);
-        if (!b.kinematic) {
-            if (b.info.empty) {
-                const float i = 0.4f * b.mass * 0.25f;  // solid sphere of radius 0.5 m
-                inertia = btVector3(i, i, i);
-            } else {
-                b.compound->calculateLocalInertia(b.mass, inertia);
-            }
-            b.rb->setMassProps(b.mass, inertia);
-        } else {
-            b.rb->setMassProps(0.0f, inertia);
-        }
-        b.rb->updateInertiaTensor();
-    }
-
-    // Re-adds the body so Bullet refreshes its pairs and its gravity after a structural change.
-    void readd(BodySlot& b) {
-        world.removeRigidBody(b.rb.get());
-        world.addRigidBody(b.rb.get());
-        b.rb->setActivationState(DISABLE_DEACTIVATION);
-        if (!b.useGravity) b.rb->setGravity(btVector3(0, 0, 0));
-    }
-
-    // Rebuilds the compound from the body's solid colliders (after adding or removing one).
-    void rebuildCompound(BodySlot& b) {
-        const Pose objPose = objectPose(b);
-        while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(0);
-        b.info.empty = b.solids.empty();
-        if (!b.comSet) b.com = autoCom(b);
-        int child = 0;
-        for (uint32_t ci : b.solids) {
-            ColliderSlot& c = *colliders[ci];
-            Pose local = c.pose;
-            local.position -= b.com;
-            b.compound->addChildShape(toBt(local), c.shape.shape.get());
-            c.child = child++;
-        }
-        if (b.info.empty)
-            b.compound->addChildShape(btTransform::getIdentity(), b.placeholder.get());
-        if (!b.solids.empty()) {
-            const PhysicsMaterial* m = colliders[b.solids.front()]->material;
-            b.rb->setFriction(m->friction);
-            b.rb->setRestitution(m->bounciness);
-        }
-        b.compound->recalculateLocalAabb();
-        b.rb->setWorldTransform(comTransform(b, objPose));
-        b.rb->setInterpolationWorldTransform(b.rb->getWorldTransform());
-        updateMassProps(b);
-        readd(b);
-    }
-
-    void moveCom(BodySlot& b, const glm::vec3& com) {
-        if (com == b.com) return;
-        const Pose objPose = objectPose(b);
-        const glm::vec3 oldWorld = toGlm(b.rb->getCenterOfMassPosition());
-        b.com = com;
-        for (uint32_t ci : b.solids) {
-            ColliderSlot& c = *colliders[ci];
-            Pose local = c.pose;
-            local.position -= b.com;
-            b.compound->updateChildTransform(c.child, toBt(local), false);
-        }
-        b.compound->recalculateLocalAabb();
-        b.rb->setWorldTransform(comTransform(b, objPose));
-        b.rb->setInterpolationWorldTransform(b.rb->getWorldTransform());
-        // The new centre moves with the body's point velocity there.
-        const glm::vec3 newWorld = toGlm(b.rb->getCenterOfMassPosition());
-        const glm::vec3 w = toGlm(b.rb->getAngularVelocity());
-        b.rb->setLinearVelocity(b.rb->getLinearVelocity() +
-                                toBt(glm::cross(w, newWorld - oldWorld)));
-        updateMassProps(b);
-    }
-
-    void placeTrigger(ColliderSlot& c) {
-        Pose world = c.pose;
-        if (c.body != kNone) world = compose(objectPose(*bodies[c.body]), c.pose);
-        c.object->setWorldTransform(toBt(world));
-        this->world.updateSingleAabb(c.object.get());
-    }
-
-    void followBodies() {
-        for (auto& bp : bodies) {
-            BodySlot& b = *bp;
-            if (!b.alive) continue;
-            for (uint32_t ti : b.triggers) placeTrigger(*colliders[ti]);
-        }
-    }
-
-    bool buildShape(const Shape& shape, ShapeStore& out, bool& heightfield) {
-        heightfield = false;
-        if (const auto* box = std::get_if<BoxShape>(&shape)) {
-            out.shape = std::make_unique<btBoxShape>(toBt(glm::max(box->halfExtents, 1e-4f)));
-        } else if (const auto* sphere = std::get_if<SphereShape>(&shape)) {
-            out.shape = std::make_unique<btSphereShape>(std::max(sphere->radius, 1e-4f));
-        } else if (const auto* cap = std::get_if<CapsuleShape>(&shape)) {
-            const float r = std::max(cap->radius, 1e-4f);
-            const float h = std::max(cap->height - 2.0f * r, 0.0f);
-            if (cap->axis == 0) {
-                out.shape = std::make_unique<btCapsuleShapeX>(r, h);
-            } else if (cap->axis == 2) {
-                out.shape = std::make_unique<btCapsuleShapeZ>(r, h);
-            } else {
-                out.shape = std::make_unique<btCapsuleShape>(r, h);
-            }
-        } else if (const auto* hull = std::get_if<ConvexHullShape>(&shape)) {
-            if (hull->points.empty()) return false;
-            for (const auto& p : hull->points)
-                out.vertices.insert(out.vertices.end(), {p.x, p.y, p.z});
-            out.shape = std::make_unique<btConvexHullShape>(
-                out.vertices.data(), static_cast<int>(hull->points.size()), 3 * sizeof(float));
-        } else if (const auto* mesh = std::get_if<TriangleMeshShape>(&shape)) {
-            if (mesh->indices.size() < 3 || mesh->vertices.empty()) return false;
-            for (const auto& p : mesh->vertices)
-                out.vertices.insert(out.vertices.end(), {p.x, p.y, p.z});
-            const size_t triCount = mesh->indices.size() / 3;
-            for (size_t i = 0; i < triCount * 3; ++i) {
-                if (mesh->indices[i] >= mesh->vertices.size()) return false;
-                out.indices.push_back(static_cast<int>(mesh->indices[i]));
-            }
-            out.mesh = std::make_unique<btTriangleIndexVertexArray>(
-                static_cast<int>(triCount), out.indices.data(), 3 * static_cast<int>(sizeof(int)),
-                static_cast<int>(mesh->vertices.size()), out.vertices.data(),
-                3 * static_cast<int>(sizeof(float)));
-            out.shape = std::make_unique<btBvhTriangleMeshShape>(out.mesh.get(), true);
-            out.concave = true;
-        } else if (const auto* plane = std::get_if<PlaneShape>(&shape)) {
-            out.shape = std::make_unique<btStaticPlaneShape>(toBt(glm::normalize(plane->normal)),
-                                                             plane->offset);
-            out.concave = true;
-        } else if (const auto* hf = std::get_if<HeightfieldShape>(&shape)) {
-            const TerrainData& t = hf->terrain;
-            if (t.resolutionX < 2 || t.resolutionZ < 2 ||
-                t.heights.size() < static_cast<size_t>(t.resolutionX) * t.resolutionZ) {
-                return false;
-            }
-            out.heights.resize(static_cast<size_t>(t.resolutionX) * t.resolutionZ);
-            float lo = 1e30f, hi = -1e30f;
-            for (size_t i = 0; i < out.heights.size(); ++i) {
-                out.heights[i] = t.heights[i] * t.size.y;
-                lo = std::min(lo, out.heights[i]);
-                hi = std::max(hi, out.heights[i]);
-            }
-            auto shapePtr = std::make_unique<btHeightfieldTerrainShape>(
-                t.resolutionX, t.resolutionZ, out.heights.data(), lo, hi, 1, false);
-            shapePtr->setLocalScaling(btVector3(t.size.x / static_cast<float>(t.resolutionX - 1),
-                                                1.0f,
-                                                t.size.z / static_cast<float>(t.resolutionZ - 1)));
-            out.shape = std::move(shapePtr);
-            out.heightfieldCentre =
-                t.position + glm::vec3(t.size.x * 0.5f, (lo + hi) * 0.5f, t.size.z * 0.5f);
-            out.concave = true;
-            heightfield = true;
-        } else {
-            return false;
-        }
-        out.volume = out.concave ? 0.0f : shapeVolume(*out.shape);
-        return true;
-    }
-
-    // --- events ---------------------------------------------------------------------------
-
-    PairKey objectKey(const ObjectInfo& info) const {
-        if (info.kind == ObjKind::Body) return {info.body, bodies[info.body]->generation, 0, 0};
-        return {info.collider | 0x80000000u, colliders[info.collider]->generation, 0, 0};
-    }
-
-    // Collider of `info`'s side touched by manifold point index `child`.
-    ColliderId touchedCollider(const ObjectInfo& info, int child) const {
-        if (info.kind != ObjKind::Body) return colliderId(info.collider);
-        const BodySlot& b = *bodies[info.body];
-        if (b.solids.empty()) return {};
-        const size_t i = (child >= 0 && static_cast<size_t>(child) < b.solids.size())
-                             ? static_cast<size_t>(child)
-                             : 0;
-        return colliderId(b.solids[i]);
-    }
-
-    glm::vec3 preVelocity(const ObjectInfo& info) const {
-        if (info.kind != ObjKind::Body) return glm::vec3(0.0f);
-        const BodySlot& b = *bodies[info.body];
-        return b.kinematic ? toGlm(b.rb->getLinearVelocity()) : b.preVelocity;
-    }
-
-    void collectEvents() {
-        std::swap(touching, touchingPrev);
-        std::swap(overlapping, overlappingPrev);
-        touching.clear();
-        overlapping.clear();
-        collisionEvents.clear();
-        triggerEvents.clear();
-        contactPoints.clear();
-
-        const int n = dispatcher.getNumManifolds();
-        for (int i = 0; i < n; ++i) {
-            const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-            int firstTouch = -1;
-            for (int p = 0; p < m->getNumContacts(); ++p) {
-                if (m->getContactPoint(p).getDistance() < kTouchDistance) {
-                    firstTouch = p;
-                    break;
-                }
-            }
-            if (firstTouch < 0) continue;
-            const ObjectInfo* a = infoOf(m->getBody0());
-            const ObjectInfo* b = infoOf(m->getBody1());
-            if (!a || !b) continue;
-            const btManifoldPoint& pt = m->getContactPoint(firstTouch);
-            if (a->kind == ObjKind::Trigger || b->kind == ObjKind::Trigger) {
-                const bool aTrig = a->kind == ObjKind::Trigger;
-                const ObjectInfo& trig = aTrig ? *a : *b;
-                const ObjectInfo& other = aTrig ? *b : *a;
-                if (other.kind != ObjKind::Body) continue;
-                TriggerPair tp;
-                tp.key = {trig.collider, colliders[trig.collider]->generation, other.body,
-                          bodies[other.body]->generation};
-                tp.trigger = colliderId(trig.collider);
-                tp.other = touchedCollider(other, aTrig ? pt.m_index1 : pt.m_index0);
-                overlapping.push_back(tp);
-                continue;
-            }
-            TouchPair tp;
-            tp.manifold = m;
-            // Side a must be a body.
-            tp.swap = a->kind != ObjKind::Body;
-            const ObjectInfo& sa = tp.swap ? *b : *a;
-            const ObjectInfo& sb = tp.swap ? *a : *b;
-            const PairKey ka = objectKey(sa), kb = objectKey(sb);
-            tp.key = {ka.a, ka.ga, kb.a, kb.ga};
-            touching.push_back(tp);
-        }
-        std::sort(touching.begin(), touching.end(),
-                  [](const TouchPair& x, const TouchPair& y) { return x.key < y.key; });
-        std::sort(overlapping.begin(), overlapping.end());
-        // Two manifolds can join the same pair (compound children): keep the first.
-        touching.erase(
-            std::unique(touching.begin(), touching.end(),
-                        [](const TouchPair& x, const TouchPair& y) { return x.key == y.key; }),
-            touching.end());
-        overlapping.erase(
-            std::unique(overlapping.begin(), overlapping.end(),
-                        [](const TriggerPair& x, const TriggerPair& y) { return x.key == y.key; }),
-            overlapping.end());
-
-        // New touching pairs -> collision begin.
-        size_t j = 0;
-        for (const TouchPair& tp : touching) {
-            while (j < touchingPrev.size() && touchingPrev[j].key < tp.key) ++j;
-            if (j < touchingPrev.size() && touchingPrev[j].key == tp.key) continue;
-            addCollisionEvent(tp);
-        }
-        // Trigger enter: in overlapping, not in prev; leave: in prev, not in overlapping.
-        j = 0;
-        for (const TriggerPair& tp : overlapping) {
-            while (j < overlappingPrev.size() && overlappingPrev[j].key < tp.key) ++j;
-            if (j < overlappingPrev.size() && overlappingPrev[j].key == tp.key) continue;
-            triggerEvents.push_back({tp.trigger, tp.other, true});
-        }
-        j = 0;
-        for (const TriggerPair& tp : overlappingPrev) {
-            while (j < overlapping.size() && overlapping[j].key < tp.key) ++j;
-            if (j < overlapping.size() && overlapping[j].key == tp.key) continue;
-            // Pairs that vanished because one side was destroyed report nothing.
-            if (!collider(tp.trigger) || !collider(tp.other)) continue;
-            triggerEvents.push_back({tp.trigger, tp.other, false});
-        }
-    }
-
-    void addCollisionEvent(const TouchPair& tp) {
-        const btPersistentManifold* m = tp.manifold;
-        const ObjectInfo& ia = *infoOf(tp.swap ? m->getBody1() : m->getBody0());
-        const ObjectInfo& ib = *infoOf(tp.swap ? m->getBody0() : m->getBody1());
-        CollisionEvent e;
-        e.bodyA = bodyId(ia.body);
-        e.bodyB = ib.kind == ObjKind::Body ? bodyId(ib.body) : BodyId{};
-        e.relativeVelocity = preVelocity(ib) - preVelocity(ia);
-        e.contactsA = static_cast<uint32_t>(contactPoints.size());
-        for (int p = 0; p < m->getNumContacts(); ++p) {
-            const btManifoldPoint& pt = m->getContactPoint(p);
-            if (pt.getDistance() >= kTouchDistance) continue;
-            ContactPoint c;
-            c.point = toGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
-            // Bullet's normal points from body1 towards body0.
-            const glm::vec3 n = toGlm(pt.m_normalWorldOnB);
-            c.normal = tp.swap ? -n : n;
-            c.thisCollider = touchedCollider(ia, tp.swap ? pt.m_index1 : pt.m_index0);
-            c.otherCollider = touchedCollider(ib, tp.swap ? pt.m_index0 : pt.m_index1);
-            contactPoints.push_back(c);
-        }
-        e.contactCount = static_cast<uint32_t>(contactPoints.size()) - e.contactsA;
-        e.contactsB = static_cast<uint32_t>(contactPoints.size());
-        for (uint32_t k = 0; k < e.contactCount; ++k) {
-            ContactPoint c = contactPoints[e.contactsA + k];
-            c.normal = -c.normal;
-            std::swap(c.thisCollider, c.otherCollider);
-            contactPoints.push_back(c);
-        }
-        if (e.contactCount > 0) {
-            e.colliderA = contactPoints[e.contactsA].thisCollider;
-            e.colliderB = contactPoints[e.contactsA].otherCollider;
-        }
-        collisionEvents.push_back(e);
-    }
-
-    // --- wheels ---------------------------------------------------------------------------
-
-    bool castRay(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, RaycastHit& hit,
-                 const QueryFilter& f) const {
-        const btVector3 from = toBt(origin);
-        const btVector3 to = toBt(origin + dir * maxDistance);
-        RayCallback cb(from, to, &f);
-        world.rayTest(from, to, cb);
-        const ObjectInfo* info = nullptr;
-        int child = -1;
-        btScalar fraction = 2;
-        btVector3 normal(0, 1, 0);
-        if (cb.hasHit()) {
-            info = infoOf(cb.m_collisionObject);
-            child = cb.child;
-            fraction = cb.m_closestHitFraction;
-            normal = cb.m_hitNormalWorld;
-            btScalar exact = 0;
-            btVector3 exactNormal;
-            // A compound's child index may name a triangle of a mesh child rather than a
-            // child, so there the exact answer must agree closely with Bullet's to be the same
-            // hit; a lone box is always answered exactly.
-            const bool compound = cb.m_collisionObject->getCollisionShape()->isCompound();
-            if (exactBoxHit(*cb.m_collisionObject, cb.child, from, to, exact, exactNormal) &&
-                (!compound || std::abs(exact - fraction) * maxDistance < 0.5f)) {
-                fraction = exact;
-                normal = exactNormal;
-            }
-        }
-        for (uint32_t index : bigStaticBoxes) {
-            const ColliderSlot& c = *colliders[index];
-            if (!c.alive || !c.object || c.trigger || !passesFilter(&c.info, f)) continue;
-            btScalar exact = 0;
-            btVector3 exactNormal;
-            if (exactBoxHit(*c.object, -1, from, to, exact, exactNormal) && exact < fraction) {
-                fraction = exact;
-                normal = exactNormal;
-                info = &c.info;
-                child = -1;
-            }
-        }
-        if (!info) return false;
-        hit.point = toGlm(from.lerp(to, fraction));
-        hit.normal = glm::normalize(toGlm(normal));
-        hit.distance = fraction * maxDistance;
-        hit.collider = touchedCollider(*info, child);
-        hit.body = info->kind == ObjKind::Body ? bodyId(info->body) : BodyId{};
-        return true;
-    }
-
-    void stepWheels(float dt) {
-        for (auto& bp : bodies) {
-            BodySlot& b = *bp;
-            if (!b.alive || b.wheels.empty()) continue;
-            WheelBody wb;
-            const Pose objPose = objectPose(b);
-            wb.com = toGlm(b.rb->getCenterOfMassPosition());
-            wb.velocity = toGlm(b.rb->getLinearVelocity());
-            wb.angularVelocity = toGlm(b.rb->getAngularVelocity());
-            if (!b.kinematic) {
-                wb.invMass = b.rb->getInvMass();
-                wb.invInertia = toGlm(b.rb->getInvInertiaTensorWorld());
-                glm::vec3 accel = toGlm(b.rb->getTotalForce()) * wb.invMass;
-                if (b.useGravity) accel += settings.gravity;
-                wb.externalDv = accel * dt;
-                wb.externalDw = wb.invInertia * toGlm(b.rb->getTotalTorque()) * dt;
-            }
-            wheelSolver.begin(wb, dt);
-            const QueryFilter baseFilter{kAllLayers, false, bodyId(b.info.body)};
-            for (Wheel* w : b.wheels) {
-                WheelContactInput in;
-                const Pose mountWorld = compose(objPose, w->mount);
-                in.mount = mountWorld;
-                in.wheel = w;
-                QueryFilter f = baseFilter;
-                f.layerMask = w->settings.groundMask;
-                const float r = w->settings.radius * w->scale;
-                const float travel = std::max(w->settings.suspensionDistance * w->scale, 0.0f);
-                const glm::vec3 down = -(mountWorld.rotation * kUp);
-                RaycastHit hit;
-                in.grounded = castRay(mountWorld.position, down, travel + r, hit, f) &&
-                              glm::dot(hit.normal, down) < 0.0f;
-                if (in.grounded) {
-                    in.hit = hit;
-                    in.material = nullptr;
-                    if (const ColliderSlot* c = collider(hit.collider)) {
-                        in.material = c->material;
-                        in.colliderUser = c->user;
-                    }
-                    if (const BodySlot* gb = body(hit.body)) {
-                        const glm::vec3 gc = toGlm(gb->rb->getCenterOfMassPosition());
-                        in.groundVelocity =
-                            toGlm(gb->rb->getLinearVelocity()) +
-                            glm::cross(toGlm(gb->rb->getAngularVelocity()), hit.point - gc);
-                        in.groundBody = !gb->kinematic ? gb->rb.get() : nullptr;
-                    }
-                }
-                wheelSolver.addWheel(in);
-            }
-            wheelSolver.solve();
-            if (!b.kinematic) {
-                b.rb->setLinearVelocity(toBt(wb.velocity + wheelSolver.deltaVelocity()));
-                b.rb->setAngularVelocity(
-                    toBt(wb.angularVelocity + wheelSolver.deltaAngularVelocity()));
-            }
-            for (const auto& reaction : wheelSolver.groundReactions()) {
-                auto* rb = static_cast<btRigidBody*>(reaction.body);
-                rb->applyImpulse(toBt(reaction.impulse),
-                                 toBt(reaction.point) - rb->getCenterOfMassPosition());
-            }
-        }
-    }
-};
-
-// =============================================================================================
+}
 
 PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
     : impl_(std::make_unique<Impl>(settings)) {}
@@ -827,7 +149,95 @@ void PhysicsWorld::step(float dt) {
     m.collectEvents();
 }
 
-// --- bodies ---------------------------------------------------------------------------------
+// =============================================================================================
+
+// --- 1. mass properties and the compound ----------------------------------------------------
+
+glm::vec3 PhysicsWorld::Impl::autoCom(const BodySlot& b) const {
+    float total = 0.0f;
+    glm::vec3 sum{0.0f};
+    for (uint32_t ci : b.solids) {
+        const ColliderSlot& c = *colliders[ci];
+        if (c.shape.concave) continue;
+        sum += c.pose.position * c.shape.volume;
+        total += c.shape.volume;
+    }
+    return total > 0.0f ? sum / total : glm::vec3(0.0f);
+}
+
+void PhysicsWorld::Impl::updateMassProps(BodySlot& b) {
+    btVector3 inertia(0, 0, 0);
+    if (!b.kinematic) {
+        if (b.info.empty) {
+            const float i = 0.4f * b.mass * 0.25f;  // solid sphere of radius 0.5 m
+            inertia = btVector3(i, i, i);
+        } else {
+            b.compound->calculateLocalInertia(b.mass, inertia);
+        }
+        b.rb->setMassProps(b.mass, inertia);
+    } else {
+        b.rb->setMassProps(0.0f, inertia);
+    }
+    b.rb->updateInertiaTensor();
+}
+
+// Re-adds the body so Bullet refreshes its pairs and its gravity after a structural change.
+void PhysicsWorld::Impl::readd(BodySlot& b) {
+    world.removeRigidBody(b.rb.get());
+    world.addRigidBody(b.rb.get());
+    b.rb->setActivationState(DISABLE_DEACTIVATION);
+    if (!b.useGravity) b.rb->setGravity(btVector3(0, 0, 0));
+}
+
+// Rebuilds the compound from the body's solid colliders (after adding or removing one).
+void PhysicsWorld::Impl::rebuildCompound(BodySlot& b) {
+    const Pose objPose = objectPose(b);
+    while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(0);
+    b.info.empty = b.solids.empty();
+    if (!b.comSet) b.com = autoCom(b);
+    int child = 0;
+    for (uint32_t ci : b.solids) {
+        ColliderSlot& c = *colliders[ci];
+        Pose local = c.pose;
+        local.position -= b.com;
+        b.compound->addChildShape(toBt(local), c.shape.shape.get());
+        c.child = child++;
+    }
+    if (b.info.empty) b.compound->addChildShape(btTransform::getIdentity(), b.placeholder.get());
+    if (!b.solids.empty()) {
+        const PhysicsMaterial* m = colliders[b.solids.front()]->material;
+        b.rb->setFriction(m->friction);
+        b.rb->setRestitution(m->bounciness);
+    }
+    b.compound->recalculateLocalAabb();
+    b.rb->setWorldTransform(comTransform(b, objPose));
+    b.rb->setInterpolationWorldTransform(b.rb->getWorldTransform());
+    updateMassProps(b);
+    readd(b);
+}
+
+void PhysicsWorld::Impl::moveCom(BodySlot& b, const glm::vec3& com) {
+    if (com == b.com) return;
+    const Pose objPose = objectPose(b);
+    const glm::vec3 oldWorld = toGlm(b.rb->getCenterOfMassPosition());
+    b.com = com;
+    for (uint32_t ci : b.solids) {
+        ColliderSlot& c = *colliders[ci];
+        Pose local = c.pose;
+        local.position -= b.com;
+        b.compound->updateChildTransform(c.child, toBt(local), false);
+    }
+    b.compound->recalculateLocalAabb();
+    b.rb->setWorldTransform(comTransform(b, objPose));
+    b.rb->setInterpolationWorldTransform(b.rb->getWorldTransform());
+    // The new centre moves with the body's point velocity there.
+    const glm::vec3 newWorld = toGlm(b.rb->getCenterOfMassPosition());
+    const glm::vec3 w = toGlm(b.rb->getAngularVelocity());
+    b.rb->setLinearVelocity(b.rb->getLinearVelocity() + toBt(glm::cross(w, newWorld - oldWorld)));
+    updateMassProps(b);
+}
+
+// --- 2. creating and destroying bodies ------------------------------------------------------
 
 BodyId PhysicsWorld::createBody(const BodyDesc& desc) {
     Impl& m = *impl_;
@@ -901,6 +311,8 @@ bool PhysicsWorld::exists(BodyId id) const {
     return impl_->body(id) != nullptr;
 }
 
+// --- 3. pose and velocity ------------------------------------------------------------------
+
 Pose PhysicsWorld::pose(BodyId id) const {
     const BodySlot* b = impl_->body(id);
     return b ? Impl::objectPose(*b) : Pose{};
@@ -937,9 +349,10 @@ glm::vec3 PhysicsWorld::pointVelocity(BodyId id, const glm::vec3& p) const {
     return toGlm(b->rb->getVelocityInLocalPoint(toBt(p) - b->rb->getCenterOfMassPosition()));
 }
 
+// --- 4. mass, gravity, centre of mass, drag, layer -------------------------------------------
+
 float PhysicsWorld::mass(BodyId id) const {
-    const BodySlot* b = impl_->body(id);
-    return b ? b->mass : 0.0f;
+    return impl_->read(id, &BodySlot::mass, 0.0f);
 }
 void PhysicsWorld::setMass(BodyId id, float mass) {
     BodySlot* b = impl_->body(id);
@@ -949,8 +362,7 @@ void PhysicsWorld::setMass(BodyId id, float mass) {
     if (!b->kinematic && b->useGravity) b->rb->setGravity(toBt(impl_->settings.gravity));
 }
 bool PhysicsWorld::isKinematic(BodyId id) const {
-    const BodySlot* b = impl_->body(id);
-    return b && b->kinematic;
+    return impl_->read(id, &BodySlot::kinematic, false);
 }
 void PhysicsWorld::setKinematic(BodyId id, bool kinematic) {
     BodySlot* b = impl_->body(id);
@@ -973,8 +385,7 @@ void PhysicsWorld::setKinematic(BodyId id, bool kinematic) {
     impl_->readd(*b);
 }
 bool PhysicsWorld::usesGravity(BodyId id) const {
-    const BodySlot* b = impl_->body(id);
-    return b && b->useGravity;
+    return impl_->read(id, &BodySlot::useGravity, false);
 }
 void PhysicsWorld::setUseGravity(BodyId id, bool useGravity) {
     BodySlot* b = impl_->body(id);
@@ -987,8 +398,7 @@ void PhysicsWorld::setUseGravity(BodyId id, bool useGravity) {
                                                   : btVector3(0, 0, 0));
 }
 glm::vec3 PhysicsWorld::centerOfMass(BodyId id) const {
-    const BodySlot* b = impl_->body(id);
-    return b ? b->com : glm::vec3(0.0f);
+    return impl_->read(id, &BodySlot::com, glm::vec3(0.0f));
 }
 void PhysicsWorld::setCenterOfMass(BodyId id, const glm::vec3& local) {
     BodySlot* b = impl_->body(id);
@@ -1014,22 +424,19 @@ glm::vec3 PhysicsWorld::inertiaTensor(BodyId id) const {
     return {f(inv.x()), f(inv.y()), f(inv.z())};
 }
 float PhysicsWorld::maxAngularVelocity(BodyId id) const {
-    const BodySlot* b = impl_->body(id);
-    return b ? b->maxAngularVelocity : 0.0f;
+    return impl_->read(id, &BodySlot::maxAngularVelocity, 0.0f);
 }
 void PhysicsWorld::setMaxAngularVelocity(BodyId id, float w) {
     if (BodySlot* b = impl_->body(id)) b->maxAngularVelocity = std::max(w, 0.0f);
 }
 float PhysicsWorld::drag(BodyId id) const {
-    const BodySlot* b = impl_->body(id);
-    return b ? b->drag : 0.0f;
+    return impl_->read(id, &BodySlot::drag, 0.0f);
 }
 void PhysicsWorld::setDrag(BodyId id, float d) {
     if (BodySlot* b = impl_->body(id)) b->drag = std::max(d, 0.0f);
 }
 float PhysicsWorld::angularDrag(BodyId id) const {
-    const BodySlot* b = impl_->body(id);
-    return b ? b->angularDrag : 0.0f;
+    return impl_->read(id, &BodySlot::angularDrag, 0.0f);
 }
 void PhysicsWorld::setAngularDrag(BodyId id, float d) {
     if (BodySlot* b = impl_->body(id)) b->angularDrag = std::max(d, 0.0f);
@@ -1042,9 +449,9 @@ void PhysicsWorld::setLayer(BodyId id, int layer) {
     if (BodySlot* b = impl_->body(id)) b->info.layer = layer & 31;
 }
 uintptr_t PhysicsWorld::user(BodyId id) const {
-    const BodySlot* b = impl_->body(id);
-    return b ? b->user : 0;
+    return impl_->read(id, &BodySlot::user, 0);
 }
+// --- 5. forces and torques -----------------------------------------------------------------
 
 void PhysicsWorld::addForce(BodyId id, const glm::vec3& force, ForceMode mode) {
     BodySlot* b = impl_->body(id);
@@ -1116,7 +523,183 @@ void PhysicsWorld::addRelativeTorque(BodyId id, const glm::vec3& localTorque, Fo
     addTorque(id, pose(id).rotation * localTorque, mode);
 }
 
-// --- colliders ------------------------------------------------------------------------------
+// =============================================================================================
+
+namespace {
+
+// --- 1. query filter and result callbacks ---------------------------------------------------
+
+bool passesFilter(const ObjectInfo* info, const QueryFilter& filter) {
+    if (!info) return false;
+    if (info->kind == ObjKind::Body && info->empty) return false;
+    if (info->kind == ObjKind::Trigger && !filter.hitTriggers) return false;
+    if (filter.ignoreBody.valid() && info->body == filter.ignoreBody.index) return false;
+    return (filter.layerMask & layerBit(info->layer)) != 0;
+}
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+    const QueryFilter* filter;
+    int child = -1;
+    RayCallback(const btVector3& from, const btVector3& to, const QueryFilter* f)
+        : ClosestRayResultCallback(from, to), filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return passesFilter(infoOf(static_cast<btCollisionObject*>(proxy->m_clientObject)),
+                            *filter);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+    }
+};
+
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+    const QueryFilter* filter;
+    int child = -1;
+    SweepCallback(const btVector3& from, const btVector3& to, const QueryFilter* f)
+        : ClosestConvexResultCallback(from, to), filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return passesFilter(infoOf(static_cast<btCollisionObject*>(proxy->m_clientObject)),
+                            *filter);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+    }
+};
+
+// --- 2. the exact box ray test -------------------------------------------------------------
+
+// Bullet finds ray hits on convex shapes by an iterative convex cast whose error grows with
+// the shape's size: on a 3 km road box it is about a centimetre, enough to rock a car on its
+// springs. A hit on a box is therefore recomputed exactly (slab test in the box's frame).
+// Returns false when the exact test disagrees (a grazing ray); Bullet's answer stands then.
+bool exactBoxHit(const btCollisionObject& object, int child, const btVector3& from,
+                 const btVector3& to, btScalar& fraction, btVector3& normal) {
+    const btCollisionShape* shape = object.getCollisionShape();
+    btTransform frame = object.getWorldTransform();
+    if (shape->isCompound()) {
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        if (child < 0 || child >= compound->getNumChildShapes()) return false;
+        frame = frame * compound->getChildTransform(child);
+        shape = compound->getChildShape(child);
+    }
+    if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+    const btTransform toLocal = frame.inverse();
+    const btVector3 a = toLocal * from;
+    const btVector3 d = toLocal * to - a;
+    btScalar enter = 0, leave = 1;
+    int enterAxis = -1;
+    btScalar enterSign = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < btScalar(1e-12)) {
+            if (a[i] < -half[i] || a[i] > half[i]) return false;
+            continue;
+        }
+        btScalar t0 = (-half[i] - a[i]) / d[i];
+        btScalar t1 = (half[i] - a[i]) / d[i];
+        btScalar sign = -1;
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            sign = 1;
+        }
+        if (t0 > enter) {
+            enter = t0;
+            enterAxis = i;
+            enterSign = sign;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    if (enterAxis < 0) return false;  // starts inside the box: keep Bullet's answer
+    btVector3 n(0, 0, 0);
+    n[enterAxis] = enterSign;
+    fraction = enter;
+    normal = frame.getBasis() * n;
+    return true;
+}
+
+// --- 3. building shapes --------------------------------------------------------------------
+
+float shapeVolume(const btCollisionShape& s) {
+    btVector3 mn, mx;
+    s.getAabb(btTransform::getIdentity(), mn, mx);
+    const btVector3 e = mx - mn;
+    return std::max(e.x() * e.y() * e.z(), 1e-9f);
+}
+
+}  // namespace
+
+bool PhysicsWorld::Impl::buildShape(const Shape& shape, ShapeStore& out, bool& heightfield) {
+    heightfield = false;
+    if (const auto* box = std::get_if<BoxShape>(&shape)) {
+        out.shape = std::make_unique<btBoxShape>(toBt(glm::max(box->halfExtents, 1e-4f)));
+    } else if (const auto* sphere = std::get_if<SphereShape>(&shape)) {
+        out.shape = std::make_unique<btSphereShape>(std::max(sphere->radius, 1e-4f));
+    } else if (const auto* cap = std::get_if<CapsuleShape>(&shape)) {
+        const float r = std::max(cap->radius, 1e-4f);
+        const float h = std::max(cap->height - 2.0f * r, 0.0f);
+        if (cap->axis == 0) {
+            out.shape = std::make_unique<btCapsuleShapeX>(r, h);
+        } else if (cap->axis == 2) {
+            out.shape = std::make_unique<btCapsuleShapeZ>(r, h);
+        } else {
+            out.shape = std::make_unique<btCapsuleShape>(r, h);
+        }
+    } else if (const auto* hull = std::get_if<ConvexHullShape>(&shape)) {
+        if (hull->points.empty()) return false;
+        for (const auto& p : hull->points) out.vertices.insert(out.vertices.end(), {p.x, p.y, p.z});
+        out.shape = std::make_unique<btConvexHullShape>(
+            out.vertices.data(), static_cast<int>(hull->points.size()), 3 * sizeof(float));
+    } else if (const auto* mesh = std::get_if<TriangleMeshShape>(&shape)) {
+        if (mesh->indices.size() < 3 || mesh->vertices.empty()) return false;
+        for (const auto& p : mesh->vertices)
+            out.vertices.insert(out.vertices.end(), {p.x, p.y, p.z});
+        const size_t triCount = mesh->indices.size() / 3;
+        for (size_t i = 0; i < triCount * 3; ++i) {
+            if (mesh->indices[i] >= mesh->vertices.size()) return false;
+            out.indices.push_back(static_cast<int>(mesh->indices[i]));
+        }
+        out.mesh = std::make_unique<btTriangleIndexVertexArray>(
+            static_cast<int>(triCount), out.indices.data(), 3 * static_cast<int>(sizeof(int)),
+            static_cast<int>(mesh->vertices.size()), out.vertices.data(),
+            3 * static_cast<int>(sizeof(float)));
+        out.shape = std::make_unique<btBvhTriangleMeshShape>(out.mesh.get(), true);
+        out.concave = true;
+    } else if (const auto* plane = std::get_if<PlaneShape>(&shape)) {
+        out.shape = std::make_unique<btStaticPlaneShape>(toBt(glm::normalize(plane->normal)),
+                                                         plane->offset);
+        out.concave = true;
+    } else if (const auto* hf = std::get_if<HeightfieldShape>(&shape)) {
+        const TerrainData& t = hf->terrain;
+        if (t.resolutionX < 2 || t.resolutionZ < 2 ||
+            t.heights.size() < static_cast<size_t>(t.resolutionX) * t.resolutionZ) {
+            return false;
+        }
+        out.heights.resize(static_cast<size_t>(t.resolutionX) * t.resolutionZ);
+        float lo = 1e30f, hi = -1e30f;
+        for (size_t i = 0; i < out.heights.size(); ++i) {
+            out.heights[i] = t.heights[i] * t.size.y;
+            lo = std::min(lo, out.heights[i]);
+            hi = std::max(hi, out.heights[i]);
+        }
+        auto shapePtr = std::make_unique<btHeightfieldTerrainShape>(
+            t.resolutionX, t.resolutionZ, out.heights.data(), lo, hi, 1, false);
+        shapePtr->setLocalScaling(btVector3(t.size.x / static_cast<float>(t.resolutionX - 1), 1.0f,
+                                            t.size.z / static_cast<float>(t.resolutionZ - 1)));
+        out.shape = std::move(shapePtr);
+        out.heightfieldCentre =
+            t.position + glm::vec3(t.size.x * 0.5f, (lo + hi) * 0.5f, t.size.z * 0.5f);
+        out.concave = true;
+        heightfield = true;
+    } else {
+        return false;
+    }
+    out.volume = out.concave ? 0.0f : shapeVolume(*out.shape);
+    return true;
+}
+
+// --- 4. creating, placing and destroying colliders -----------------------------------------
 
 ColliderId PhysicsWorld::createCollider(BodyId bodyId, const ColliderDesc& desc) {
     Impl& m = *impl_;
@@ -1211,6 +794,13 @@ bool PhysicsWorld::exists(ColliderId id) const {
     return impl_->collider(id) != nullptr;
 }
 
+void PhysicsWorld::Impl::placeTrigger(ColliderSlot& c) {
+    Pose world = c.pose;
+    if (c.body != kNone) world = compose(objectPose(*bodies[c.body]), c.pose);
+    c.object->setWorldTransform(toBt(world));
+    this->world.updateSingleAabb(c.object.get());
+}
+
 void PhysicsWorld::setColliderPose(ColliderId id, const Pose& pose) {
     Impl& m = *impl_;
     ColliderSlot* c = m.collider(id);
@@ -1234,17 +824,18 @@ Pose PhysicsWorld::colliderWorldPose(ColliderId id) const {
     if (c->object) return toPose(c->object->getWorldTransform());
     return compose(Impl::objectPose(*m.bodies[c->body]), c->pose);
 }
+
+// --- 5. collider properties ----------------------------------------------------------------
+
 BodyId PhysicsWorld::colliderBody(ColliderId id) const {
     const ColliderSlot* c = impl_->collider(id);
     return c && c->body != kNone ? impl_->bodyId(c->body) : BodyId{};
 }
 bool PhysicsWorld::isTrigger(ColliderId id) const {
-    const ColliderSlot* c = impl_->collider(id);
-    return c && c->trigger;
+    return impl_->read(id, &ColliderSlot::trigger, false);
 }
 int PhysicsWorld::colliderLayer(ColliderId id) const {
-    const ColliderSlot* c = impl_->collider(id);
-    return c ? c->layer : 0;
+    return impl_->read(id, &ColliderSlot::layer, 0);
 }
 void PhysicsWorld::setColliderLayer(ColliderId id, int layer) {
     ColliderSlot* c = impl_->collider(id);
@@ -1253,8 +844,7 @@ void PhysicsWorld::setColliderLayer(ColliderId id, int layer) {
     c->info.layer = c->layer;
 }
 const PhysicsMaterial* PhysicsWorld::colliderMaterial(ColliderId id) const {
-    const ColliderSlot* c = impl_->collider(id);
-    return c ? c->material : nullptr;
+    return impl_->read(id, &ColliderSlot::material, nullptr);
 }
 void PhysicsWorld::setColliderMaterial(ColliderId id, std::string_view name) {
     ColliderSlot* c = impl_->collider(id);
@@ -1267,39 +857,68 @@ void PhysicsWorld::setColliderMaterial(ColliderId id, std::string_view name) {
     }
 }
 uintptr_t PhysicsWorld::colliderUser(ColliderId id) const {
-    const ColliderSlot* c = impl_->collider(id);
-    return c ? c->user : 0;
+    return impl_->read(id, &ColliderSlot::user, 0);
 }
 
-// --- wheels ---------------------------------------------------------------------------------
+// --- 6. ray and sphere queries -------------------------------------------------------------
 
-Wheel& PhysicsWorld::createWheel(BodyId bodyId, const WheelSettings& settings,
-                                 const Pose& mountLocal) {
-    Impl& m = *impl_;
-    auto w = std::make_unique<Wheel>();
-    w->settings = settings;
-    w->mount = mountLocal;
-    w->body_ = bodyId;
-    w->centreOffset_ = settings.suspensionDistance;
-    Wheel& ref = *w;
-    m.wheels.push_back(std::move(w));
-    if (BodySlot* b = m.body(bodyId)) b->wheels.push_back(&ref);
-    return ref;
+ColliderId PhysicsWorld::Impl::touchedCollider(const ObjectInfo& info, int child) const {
+    if (info.kind != ObjKind::Body) return colliderId(info.collider);
+    const BodySlot& b = *bodies[info.body];
+    if (b.solids.empty()) return {};
+    const size_t i = (child >= 0 && static_cast<size_t>(child) < b.solids.size())
+                         ? static_cast<size_t>(child)
+                         : 0;
+    return colliderId(b.solids[i]);
 }
 
-void PhysicsWorld::destroyWheel(Wheel& wheel) {
-    Impl& m = *impl_;
-    if (BodySlot* b = m.body(wheel.body_)) std::erase(b->wheels, &wheel);
-    std::erase_if(m.wheels, [&](const std::unique_ptr<Wheel>& p) { return p.get() == &wheel; });
+bool PhysicsWorld::Impl::castRay(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
+                                 RaycastHit& hit, const QueryFilter& f) const {
+    const btVector3 from = toBt(origin);
+    const btVector3 to = toBt(origin + dir * maxDistance);
+    RayCallback cb(from, to, &f);
+    world.rayTest(from, to, cb);
+    const ObjectInfo* info = nullptr;
+    int child = -1;
+    btScalar fraction = 2;
+    btVector3 normal(0, 1, 0);
+    if (cb.hasHit()) {
+        info = infoOf(cb.m_collisionObject);
+        child = cb.child;
+        fraction = cb.m_closestHitFraction;
+        normal = cb.m_hitNormalWorld;
+        btScalar exact = 0;
+        btVector3 exactNormal;
+        // A compound's child index may name a triangle of a mesh child rather than a
+        // child, so there the exact answer must agree closely with Bullet's to be the same
+        // hit; a lone box is always answered exactly.
+        const bool compound = cb.m_collisionObject->getCollisionShape()->isCompound();
+        if (exactBoxHit(*cb.m_collisionObject, cb.child, from, to, exact, exactNormal) &&
+            (!compound || std::abs(exact - fraction) * maxDistance < 0.5f)) {
+            fraction = exact;
+            normal = exactNormal;
+        }
+    }
+    for (uint32_t index : bigStaticBoxes) {
+        const ColliderSlot& c = *colliders[index];
+        if (!c.alive || !c.object || c.trigger || !passesFilter(&c.info, f)) continue;
+        btScalar exact = 0;
+        btVector3 exactNormal;
+        if (exactBoxHit(*c.object, -1, from, to, exact, exactNormal) && exact < fraction) {
+            fraction = exact;
+            normal = exactNormal;
+            info = &c.info;
+            child = -1;
+        }
+    }
+    if (!info) return false;
+    hit.point = toGlm(from.lerp(to, fraction));
+    hit.normal = glm::normalize(toGlm(normal));
+    hit.distance = fraction * maxDistance;
+    hit.collider = touchedCollider(*info, child);
+    hit.body = info->kind == ObjKind::Body ? bodyId(info->body) : BodyId{};
+    return true;
 }
-
-Pose PhysicsWorld::wheelPose(const Wheel& wheel) const {
-    const BodySlot* b = impl_->body(wheel.body_);
-    if (!b) return wheel.poseFromMount(wheel.mount);
-    return wheel.poseFromMount(compose(Impl::objectPose(*b), wheel.mount));
-}
-
-// --- queries --------------------------------------------------------------------------------
 
 bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                            RaycastHit& hit, const QueryFilter& filter) const {
@@ -1328,6 +947,155 @@ bool PhysicsWorld::sphereCast(const glm::vec3& origin, float radius, const glm::
     return true;
 }
 
+// =============================================================================================
+
+namespace {
+
+// Manifold points closer than this count as touching (Bullet keeps points up to its 2 cm
+// breaking threshold).
+constexpr float kTouchDistance = 0.01f;
+
+}  // namespace
+
+// --- 1. pair keys and pre-step velocities --------------------------------------------------
+
+PairKey PhysicsWorld::Impl::objectKey(const ObjectInfo& info) const {
+    if (info.kind == ObjKind::Body) return {info.body, bodies[info.body]->generation, 0, 0};
+    return {info.collider | 0x80000000u, colliders[info.collider]->generation, 0, 0};
+}
+
+glm::vec3 PhysicsWorld::Impl::preVelocity(const ObjectInfo& info) const {
+    if (info.kind != ObjKind::Body) return glm::vec3(0.0f);
+    const BodySlot& b = *bodies[info.body];
+    return b.kinematic ? toGlm(b.rb->getLinearVelocity()) : b.preVelocity;
+}
+
+// --- 2. collecting and diffing pairs -------------------------------------------------------
+
+void PhysicsWorld::Impl::collectEvents() {
+    std::swap(touching, touchingPrev);
+    std::swap(overlapping, overlappingPrev);
+    touching.clear();
+    overlapping.clear();
+    collisionEvents.clear();
+    triggerEvents.clear();
+    contactPoints.clear();
+
+    const int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        int firstTouch = -1;
+        for (int p = 0; p < m->getNumContacts(); ++p) {
+            if (m->getContactPoint(p).getDistance() < kTouchDistance) {
+                firstTouch = p;
+                break;
+            }
+        }
+        if (firstTouch < 0) continue;
+        const ObjectInfo* a = infoOf(m->getBody0());
+        const ObjectInfo* b = infoOf(m->getBody1());
+        if (!a || !b) continue;
+        const btManifoldPoint& pt = m->getContactPoint(firstTouch);
+        if (a->kind == ObjKind::Trigger || b->kind == ObjKind::Trigger) {
+            const bool aTrig = a->kind == ObjKind::Trigger;
+            const ObjectInfo& trig = aTrig ? *a : *b;
+            const ObjectInfo& other = aTrig ? *b : *a;
+            if (other.kind != ObjKind::Body) continue;
+            TriggerPair tp;
+            tp.key = {trig.collider, colliders[trig.collider]->generation, other.body,
+                      bodies[other.body]->generation};
+            tp.trigger = colliderId(trig.collider);
+            tp.other = touchedCollider(other, aTrig ? pt.m_index1 : pt.m_index0);
+            overlapping.push_back(tp);
+            continue;
+        }
+        TouchPair tp;
+        tp.manifold = m;
+        // Side a must be a body.
+        tp.swap = a->kind != ObjKind::Body;
+        const ObjectInfo& sa = tp.swap ? *b : *a;
+        const ObjectInfo& sb = tp.swap ? *a : *b;
+        const PairKey ka = objectKey(sa), kb = objectKey(sb);
+        tp.key = {ka.a, ka.ga, kb.a, kb.ga};
+        touching.push_back(tp);
+    }
+    std::sort(touching.begin(), touching.end(),
+              [](const TouchPair& x, const TouchPair& y) { return x.key < y.key; });
+    std::sort(overlapping.begin(), overlapping.end());
+    // Two manifolds can join the same pair (compound children): keep the first.
+    touching.erase(
+        std::unique(touching.begin(), touching.end(),
+                    [](const TouchPair& x, const TouchPair& y) { return x.key == y.key; }),
+        touching.end());
+    overlapping.erase(
+        std::unique(overlapping.begin(), overlapping.end(),
+                    [](const TriggerPair& x, const TriggerPair& y) { return x.key == y.key; }),
+        overlapping.end());
+
+    // New touching pairs -> collision begin.
+    size_t j = 0;
+    for (const TouchPair& tp : touching) {
+        while (j < touchingPrev.size() && touchingPrev[j].key < tp.key) ++j;
+        if (j < touchingPrev.size() && touchingPrev[j].key == tp.key) continue;
+        addCollisionEvent(tp);
+    }
+    // Trigger enter: in overlapping, not in prev; leave: in prev, not in overlapping.
+    j = 0;
+    for (const TriggerPair& tp : overlapping) {
+        while (j < overlappingPrev.size() && overlappingPrev[j].key < tp.key) ++j;
+        if (j < overlappingPrev.size() && overlappingPrev[j].key == tp.key) continue;
+        triggerEvents.push_back({tp.trigger, tp.other, true});
+    }
+    j = 0;
+    for (const TriggerPair& tp : overlappingPrev) {
+        while (j < overlapping.size() && overlapping[j].key < tp.key) ++j;
+        if (j < overlapping.size() && overlapping[j].key == tp.key) continue;
+        // Pairs that vanished because one side was destroyed report nothing.
+        if (!collider(tp.trigger) || !collider(tp.other)) continue;
+        triggerEvents.push_back({tp.trigger, tp.other, false});
+    }
+}
+
+// --- 3. one collision-begin event ----------------------------------------------------------
+
+void PhysicsWorld::Impl::addCollisionEvent(const TouchPair& tp) {
+    const btPersistentManifold* m = tp.manifold;
+    const ObjectInfo& ia = *infoOf(tp.swap ? m->getBody1() : m->getBody0());
+    const ObjectInfo& ib = *infoOf(tp.swap ? m->getBody0() : m->getBody1());
+    CollisionEvent e;
+    e.bodyA = bodyId(ia.body);
+    e.bodyB = ib.kind == ObjKind::Body ? bodyId(ib.body) : BodyId{};
+    e.relativeVelocity = preVelocity(ib) - preVelocity(ia);
+    e.contactsA = static_cast<uint32_t>(contactPoints.size());
+    for (int p = 0; p < m->getNumContacts(); ++p) {
+        const btManifoldPoint& pt = m->getContactPoint(p);
+        if (pt.getDistance() >= kTouchDistance) continue;
+        ContactPoint c;
+        c.point = toGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+        // Bullet's normal points from body1 towards body0.
+        const glm::vec3 n = toGlm(pt.m_normalWorldOnB);
+        c.normal = tp.swap ? -n : n;
+        c.thisCollider = touchedCollider(ia, tp.swap ? pt.m_index1 : pt.m_index0);
+        c.otherCollider = touchedCollider(ib, tp.swap ? pt.m_index0 : pt.m_index1);
+        contactPoints.push_back(c);
+    }
+    e.contactCount = static_cast<uint32_t>(contactPoints.size()) - e.contactsA;
+    e.contactsB = static_cast<uint32_t>(contactPoints.size());
+    for (uint32_t k = 0; k < e.contactCount; ++k) {
+        ContactPoint c = contactPoints[e.contactsA + k];
+        c.normal = -c.normal;
+        std::swap(c.thisCollider, c.otherCollider);
+        contactPoints.push_back(c);
+    }
+    if (e.contactCount > 0) {
+        e.colliderA = contactPoints[e.contactsA].thisCollider;
+        e.colliderB = contactPoints[e.contactsA].otherCollider;
+    }
+    collisionEvents.push_back(e);
+}
+
+// --- 4. the event views --------------------------------------------------------------------
+
 std::span<const CollisionEvent> PhysicsWorld::collisionEvents() const {
     return impl_->collisionEvents;
 }
@@ -1336,6 +1104,96 @@ std::span<const TriggerEvent> PhysicsWorld::triggerEvents() const {
 }
 std::span<const ContactPoint> PhysicsWorld::contactPoints() const {
     return impl_->contactPoints;
+}
+
+// =============================================================================================
+
+Wheel& PhysicsWorld::createWheel(BodyId bodyId, const WheelSettings& settings,
+                                 const Pose& mountLocal) {
+    Impl& m = *impl_;
+    auto w = std::make_unique<Wheel>();
+    w->settings = settings;
+    w->mount = mountLocal;
+    w->body_ = bodyId;
+    w->centreOffset_ = settings.suspensionDistance;
+    Wheel& ref = *w;
+    m.wheels.push_back(std::move(w));
+    if (BodySlot* b = m.body(bodyId)) b->wheels.push_back(&ref);
+    return ref;
+}
+
+void PhysicsWorld::destroyWheel(Wheel& wheel) {
+    Impl& m = *impl_;
+    if (BodySlot* b = m.body(wheel.body_)) std::erase(b->wheels, &wheel);
+    std::erase_if(m.wheels, [&](const std::unique_ptr<Wheel>& p) { return p.get() == &wheel; });
+}
+
+Pose PhysicsWorld::wheelPose(const Wheel& wheel) const {
+    const BodySlot* b = impl_->body(wheel.body_);
+    if (!b) return wheel.poseFromMount(wheel.mount);
+    return wheel.poseFromMount(compose(Impl::objectPose(*b), wheel.mount));
+}
+
+void PhysicsWorld::Impl::stepWheels(float dt) {
+    for (auto& bp : bodies) {
+        BodySlot& b = *bp;
+        if (!b.alive || b.wheels.empty()) continue;
+        WheelBody wb;
+        const Pose objPose = objectPose(b);
+        wb.com = toGlm(b.rb->getCenterOfMassPosition());
+        wb.velocity = toGlm(b.rb->getLinearVelocity());
+        wb.angularVelocity = toGlm(b.rb->getAngularVelocity());
+        if (!b.kinematic) {
+            wb.invMass = b.rb->getInvMass();
+            wb.invInertia = toGlm(b.rb->getInvInertiaTensorWorld());
+            glm::vec3 accel = toGlm(b.rb->getTotalForce()) * wb.invMass;
+            if (b.useGravity) accel += settings.gravity;
+            wb.externalDv = accel * dt;
+            wb.externalDw = wb.invInertia * toGlm(b.rb->getTotalTorque()) * dt;
+        }
+        wheelSolver.begin(wb, dt);
+        const QueryFilter baseFilter{kAllLayers, false, bodyId(b.info.body)};
+        for (Wheel* w : b.wheels) {
+            WheelContactInput in;
+            const Pose mountWorld = compose(objPose, w->mount);
+            in.mount = mountWorld;
+            in.wheel = w;
+            QueryFilter f = baseFilter;
+            f.layerMask = w->settings.groundMask;
+            const float r = w->settings.radius * w->scale;
+            const float travel = std::max(w->settings.suspensionDistance * w->scale, 0.0f);
+            const glm::vec3 down = -(mountWorld.rotation * kUp);
+            RaycastHit hit;
+            in.grounded = castRay(mountWorld.position, down, travel + r, hit, f) &&
+                          glm::dot(hit.normal, down) < 0.0f;
+            if (in.grounded) {
+                in.hit = hit;
+                in.material = nullptr;
+                if (const ColliderSlot* c = collider(hit.collider)) {
+                    in.material = c->material;
+                    in.colliderUser = c->user;
+                }
+                if (const BodySlot* gb = body(hit.body)) {
+                    const glm::vec3 gc = toGlm(gb->rb->getCenterOfMassPosition());
+                    in.groundVelocity =
+                        toGlm(gb->rb->getLinearVelocity()) +
+                        glm::cross(toGlm(gb->rb->getAngularVelocity()), hit.point - gc);
+                    in.groundBody = !gb->kinematic ? gb->rb.get() : nullptr;
+                }
+            }
+            wheelSolver.addWheel(in);
+        }
+        wheelSolver.solve();
+        if (!b.kinematic) {
+            b.rb->setLinearVelocity(toBt(wb.velocity + wheelSolver.deltaVelocity()));
+            b.rb->setAngularVelocity(toBt(wb.angularVelocity + wheelSolver.deltaAngularVelocity()));
+        }
+        for (const auto& reaction : wheelSolver.groundReactions()) {
+            auto* rb = static_cast<btRigidBody*>(reaction.body);
+            rb->applyImpulse(toBt(reaction.impulse),
+                             toBt(reaction.point) - rb->getCenterOfMassPosition());
+        }
+    }
 }
 
 }  // namespace ts::phys
