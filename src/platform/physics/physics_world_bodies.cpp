@@ -15,7 +15,7 @@
 
 namespace ts::phys {
 
-// --- 1. mass properties and the compound ----------------------------------------------------
+// --- 1. mass properties and the compound --------------------------------------------------------
 
 glm::vec3 PhysicsWorld::Impl::autoCom(const BodySlot& b) const {
     float total = 0.0f;
@@ -101,7 +101,7 @@ void PhysicsWorld::Impl::moveCom(BodySlot& b, const glm::vec3& com) {
     updateMassProps(b);
 }
 
-// --- 2. creating and destroying bodies ------------------------------------------------------
+// --- 2. creating and destroying bodies ----------------------------------------------------------
 
 BodyId PhysicsWorld::createBody(const BodyDesc& desc) {
     Impl& m = *impl_;
@@ -175,7 +175,7 @@ bool PhysicsWorld::exists(BodyId id) const {
     return impl_->body(id) != nullptr;
 }
 
-// --- 3. pose and velocity ------------------------------------------------------------------
+// --- 3. pose and velocity -----------------------------------------------------------------------
 
 Pose PhysicsWorld::pose(BodyId id) const {
     const BodySlot* b = impl_->body(id);
@@ -213,7 +213,7 @@ glm::vec3 PhysicsWorld::pointVelocity(BodyId id, const glm::vec3& p) const {
     return toGlm(b->rb->getVelocityInLocalPoint(toBt(p) - b->rb->getCenterOfMassPosition()));
 }
 
-// --- 4. mass, gravity, centre of mass, drag, layer -------------------------------------------
+// --- 4. mass, gravity, centre of mass, drag, layer ----------------------------------------------
 
 float PhysicsWorld::mass(BodyId id) const {
     return impl_->read(id, &BodySlot::mass, 0.0f);
@@ -315,7 +315,7 @@ void PhysicsWorld::setLayer(BodyId id, int layer) {
 uintptr_t PhysicsWorld::user(BodyId id) const {
     return impl_->read(id, &BodySlot::user, 0);
 }
-// --- 5. forces and torques -----------------------------------------------------------------
+// --- 5. forces and torques ----------------------------------------------------------------------
 
 void PhysicsWorld::addForce(BodyId id, const glm::vec3& force, ForceMode mode) {
     BodySlot* b = impl_->body(id);

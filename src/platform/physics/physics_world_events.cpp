@@ -23,7 +23,7 @@ constexpr float kTouchDistance = 0.01f;
 
 }  // namespace
 
-// --- 1. pair keys and pre-step velocities --------------------------------------------------
+// --- 1. pair keys and pre-step velocities -------------------------------------------------------
 
 PairKey PhysicsWorld::Impl::objectKey(const ObjectInfo& info) const {
     if (info.kind == ObjKind::Body) return {info.body, bodies[info.body]->generation, 0, 0};
@@ -36,7 +36,7 @@ glm::vec3 PhysicsWorld::Impl::preVelocity(const ObjectInfo& info) const {
     return b.kinematic ? toGlm(b.rb->getLinearVelocity()) : b.preVelocity;
 }
 
-// --- 2. collecting and diffing pairs -------------------------------------------------------
+// --- 2. collecting and diffing pairs ------------------------------------------------------------
 
 void PhysicsWorld::Impl::collectEvents() {
     std::swap(touching, touchingPrev);
@@ -122,7 +122,7 @@ void PhysicsWorld::Impl::collectEvents() {
     }
 }
 
-// --- 3. one collision-begin event ----------------------------------------------------------
+// --- 3. one collision-begin event ---------------------------------------------------------------
 
 void PhysicsWorld::Impl::addCollisionEvent(const TouchPair& tp) {
     const btPersistentManifold* m = tp.manifold;
@@ -160,7 +160,7 @@ void PhysicsWorld::Impl::addCollisionEvent(const TouchPair& tp) {
     collisionEvents.push_back(e);
 }
 
-// --- 4. the event views --------------------------------------------------------------------
+// --- 4. the event views -------------------------------------------------------------------------
 
 std::span<const CollisionEvent> PhysicsWorld::collisionEvents() const {
     return impl_->collisionEvents;

@@ -30,7 +30,7 @@
 
 namespace ts::phys {
 
-// --- 1. object tags and the broadphase filter -------------------------------------------------
+// --- 1. object tags and the broadphase filter ---------------------------------------------------
 
 inline constexpr uint32_t kNone = UINT32_MAX;
 
@@ -57,7 +57,7 @@ struct OverlapFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
-// --- 2. slots ---------------------------------------------------------------------------------
+// --- 2. slots -----------------------------------------------------------------------------------
 
 // A collider's Bullet shape and the arrays it points into.
 struct ShapeStore {
@@ -109,7 +109,7 @@ struct BodySlot {
     glm::vec3 preVelocity{0.0f};  // m/s, world, before this step's contact solve
 };
 
-// --- 3. event pairs ---------------------------------------------------------------------------
+// --- 3. event pairs -----------------------------------------------------------------------------
 
 struct PairKey {
     uint32_t a = 0, ga = 0, b = 0, gb = 0;
@@ -129,7 +129,7 @@ struct TriggerPair {
     friend bool operator<(const TriggerPair& x, const TriggerPair& y) { return x.key < y.key; }
 };
 
-// --- 4. the world's state -------------------------------------------------------------------
+// --- 4. the world's state -----------------------------------------------------------------------
 
 struct PhysicsWorld::Impl {
     PhysicsSettings settings;

@@ -22,7 +22,7 @@ namespace ts::phys {
 
 namespace {
 
-// --- 1. query filter and result callbacks ---------------------------------------------------
+// --- 1. query filter and result callbacks -------------------------------------------------------
 
 bool passesFilter(const ObjectInfo* info, const QueryFilter& filter) {
     if (!info) return false;
@@ -62,7 +62,7 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     }
 };
 
-// --- 2. the exact box ray test -------------------------------------------------------------
+// --- 2. the exact box ray test ------------------------------------------------------------------
 
 // Bullet finds ray hits on convex shapes by an iterative convex cast whose error grows with
 // the shape's size: on a 3 km road box it is about a centimetre, enough to rock a car on its
@@ -114,7 +114,7 @@ bool exactBoxHit(const btCollisionObject& object, int child, const btVector3& fr
     return true;
 }
 
-// --- 3. building shapes --------------------------------------------------------------------
+// --- 3. building shapes -------------------------------------------------------------------------
 
 float shapeVolume(const btCollisionShape& s) {
     btVector3 mn, mx;
@@ -194,7 +194,7 @@ bool PhysicsWorld::Impl::buildShape(const Shape& shape, ShapeStore& out, bool& h
     return true;
 }
 
-// --- 4. creating, placing and destroying colliders -----------------------------------------
+// --- 4. creating, placing and destroying colliders ----------------------------------------------
 
 ColliderId PhysicsWorld::createCollider(BodyId bodyId, const ColliderDesc& desc) {
     Impl& m = *impl_;
@@ -320,7 +320,7 @@ Pose PhysicsWorld::colliderWorldPose(ColliderId id) const {
     return compose(Impl::objectPose(*m.bodies[c->body]), c->pose);
 }
 
-// --- 5. collider properties ----------------------------------------------------------------
+// --- 5. collider properties ---------------------------------------------------------------------
 
 BodyId PhysicsWorld::colliderBody(ColliderId id) const {
     const ColliderSlot* c = impl_->collider(id);
@@ -355,7 +355,7 @@ uintptr_t PhysicsWorld::colliderUser(ColliderId id) const {
     return impl_->read(id, &ColliderSlot::user, 0);
 }
 
-// --- 6. ray and sphere queries -------------------------------------------------------------
+// --- 6. ray and sphere queries ------------------------------------------------------------------
 
 ColliderId PhysicsWorld::Impl::touchedCollider(const ObjectInfo& info, int child) const {
     if (info.kind != ObjKind::Body) return colliderId(info.collider);
