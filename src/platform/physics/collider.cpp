@@ -115,16 +115,8 @@ void MeshCollider::describe(TypeBuilder<MeshCollider>& t) {
 }
 
 TerrainData TerrainCollider::data() const {
-    TerrainData d;
+    TerrainData d = *this;
     d.position = object().position();
-    d.size = size;
-    d.resolutionX = resolutionX;
-    d.resolutionZ = resolutionZ;
-    d.heights = heights;
-    d.alphamapWidth = alphamapWidth;
-    d.alphamapHeight = alphamapHeight;
-    d.textureCount = textureCount;
-    d.alphamaps = alphamaps;
     return d;
 }
 phys::Shape TerrainCollider::makeShape(const glm::vec3&) const {

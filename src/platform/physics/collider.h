@@ -93,21 +93,12 @@ class MeshCollider : public Collider {
     phys::Shape makeShape(const glm::vec3& scale) const override;
 };
 
-// A heightfield whose (min x, min z) corner sits at the object's position. The authored data
-// is `terrain` (position is filled from the object).
-class TerrainCollider : public Collider {
+// A heightfield whose (min x, min z) corner sits at the object's position. Its authored fields
+// are those of phys::TerrainData (physics_types.h has the layouts: [z][x] heights 0..1 of size.y,
+// [z cell][x cell][texture] weights), all but `position`, which data() and the shape take from
+// the object.
+class TerrainCollider : public Collider, public TerrainData {
   public:
-    // Authored; see phys::TerrainData for the layouts ([z][x] heights 0..1 of size.y,
-    // [z cell][x cell][texture] weights).
-    glm::vec3 size{100.0f, 10.0f, 100.0f};
-    int32_t resolutionX = 2;
-    int32_t resolutionZ = 2;
-    std::vector<float> heights;
-    int32_t alphamapWidth = 0;
-    int32_t alphamapHeight = 0;
-    int32_t textureCount = 0;
-    std::vector<float> alphamaps;
-
     // The terrain data with the object's current position as its corner.
     TerrainData data() const;
     static void describe(TypeBuilder<TerrainCollider>& t);
@@ -118,12 +109,8 @@ class TerrainCollider : public Collider {
 
 // --- collisions ---------------------------------------------------------------------------------
 
-struct ContactPoint {
-    glm::vec3 point{0.0f};
-    glm::vec3 normal{0.0f};  // from the other collider towards this one
-    Collider* thisCollider = nullptr;
-    Collider* otherCollider = nullptr;
-};
+// A contact point (phys::BasicContactPoint in physics_types.h) naming the Colliders touching.
+using ContactPoint = phys::BasicContactPoint<Collider*>;
 
 struct Collision {
     glm::vec3 relativeVelocity{0.0f};  // other's velocity − this body's velocity, before impact

@@ -208,7 +208,7 @@ bool PhysicsSystem::raycast(const glm::vec3& origin, const glm::vec3& direction,
     resolve();
     phys::RaycastHit h;
     if (!world_.raycast(origin, direction, maxDistance, h, {mask, hitTriggers, {}})) return false;
-    hit = {h.point, h.normal, h.distance, colliderOf(h.collider)};
+    hit = h.withCollider(colliderOf(h.collider));
     return true;
 }
 
@@ -220,7 +220,7 @@ bool PhysicsSystem::sphereCast(const glm::vec3& origin, float radius, const glm:
     if (!world_.sphereCast(origin, radius, direction, maxDistance, h, {mask, hitTriggers, {}})) {
         return false;
     }
-    hit = {h.point, h.normal, h.distance, colliderOf(h.collider)};
+    hit = h.withCollider(colliderOf(h.collider));
     return true;
 }
 
@@ -290,7 +290,7 @@ void PhysicsSystem::dispatchEvents() {
             for (uint32_t k = 0; k < e.contactCount; ++k) {
                 const phys::ContactPoint& p = rawContacts_[first + k];
                 contacts_.push_back(
-                    {p.point, p.normal, colliderOf(p.thisCollider), colliderOf(p.otherCollider)});
+                    p.withColliders(colliderOf(p.thisCollider), colliderOf(p.otherCollider)));
             }
             Collider* other = a ? cb : ca;
             Collision col;

@@ -17,12 +17,8 @@ class TypeRegistry;
 
 using phys::LayerMask;
 
-struct RaycastHit {
-    glm::vec3 point{0.0f};
-    glm::vec3 normal{0.0f};
-    float distance = 0.0f;
-    Collider* collider = nullptr;
-};
+// A query hit (phys::BasicRaycastHit in physics_types.h) naming the Collider hit.
+using RaycastHit = phys::BasicRaycastHit<Collider*>;
 
 class PhysicsSystem : public EngineSystem {
   public:

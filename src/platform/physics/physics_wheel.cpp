@@ -59,15 +59,7 @@ bool PhysicsWheel::getGroundHit(WheelHit& out) const {
     out = WheelHit{};
     if (!wheel_ || !wheel_->isGrounded()) return false;
     const phys::WheelHit& h = wheel_->groundHit();
-    out.point = h.point;
-    out.normal = h.normal;
-    out.forwardDir = h.forwardDir;
-    out.sidewaysDir = h.sidewaysDir;
-    out.force = h.force;
-    out.forwardSlip = h.forwardSlip;
-    out.sidewaysSlip = h.sidewaysSlip;
-    out.collider = reinterpret_cast<Collider*>(h.colliderUser);
-    out.material = h.material;
+    out = h.withCollider(reinterpret_cast<Collider*>(h.colliderUser));
     return true;
 }
 void PhysicsWheel::getWorldPose(glm::vec3& position, glm::quat& rotation) const {

@@ -17,17 +17,8 @@ using phys::FrictionCurve;
 using phys::PhysicsMaterial;
 using phys::SuspensionSpring;
 
-struct WheelHit {
-    glm::vec3 point{0.0f};
-    glm::vec3 normal{0.0f};
-    glm::vec3 forwardDir{0.0f};
-    glm::vec3 sidewaysDir{0.0f};
-    float force = 0.0f;
-    float forwardSlip = 0.0f;
-    float sidewaysSlip = 0.0f;
-    Collider* collider = nullptr;
-    const PhysicsMaterial* material = nullptr;
-};
+// The wheel's ground contact (phys::BasicWheelHit in wheel.h) naming the Collider touched.
+using WheelHit = phys::BasicWheelHit<Collider*>;
 
 // On a child object of a rigid body: the object's position is the suspension mount. Authored
 // fields are read when the wheel attaches; afterwards use the methods.
