@@ -17,7 +17,8 @@ class TypeRegistry;
 
 using phys::LayerMask;
 
-// A query hit (phys::BasicRaycastHit in physics_types.h) naming the Collider hit.
+// A query hit (phys::BasicRaycastHit in physics_types.h) naming the Collider hit; `body` is the
+// handle of its rigid body in the system's world.
 using RaycastHit = phys::BasicRaycastHit<Collider*>;
 
 class PhysicsSystem : public EngineSystem {
