@@ -249,5 +249,45 @@ TEST_F(PhysicsSystemTest, ActiveTerrainAndQueriesReturnComponents) {
     EXPECT_EQ(physics_->activeTerrain(), nullptr);
 }
 
+// The components read the world's records under their own collider reference: every other
+// field must come across unchanged (and not swapped with a neighbour of the same type).
+TEST(PhysicsRecordsTest, ChangingTheColliderReferenceKeepsEveryOtherField) {
+    auto* a = reinterpret_cast<Collider*>(uintptr_t{0x1000});
+    auto* b = reinterpret_cast<Collider*>(uintptr_t{0x2000});
+    const phys::PhysicsMaterial asphalt{"Asphalt", 0.9f, 0.1f};
+
+    const phys::WheelHit w{{1, 2, 3}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0},
+                           4.0f,      0.25f,     -0.5f,     phys::ColliderId{7, 8},
+                           &asphalt,  0x1000};
+    const WheelHit cw = w.withCollider(a);
+    EXPECT_EQ(cw.point, w.point);
+    EXPECT_EQ(cw.normal, w.normal);
+    EXPECT_EQ(cw.forwardDir, w.forwardDir);
+    EXPECT_EQ(cw.sidewaysDir, w.sidewaysDir);
+    EXPECT_EQ(cw.force, w.force);
+    EXPECT_EQ(cw.forwardSlip, w.forwardSlip);
+    EXPECT_EQ(cw.sidewaysSlip, w.sidewaysSlip);
+    EXPECT_EQ(cw.collider, a);
+    EXPECT_EQ(cw.material, &asphalt);
+    EXPECT_EQ(cw.colliderUser, w.colliderUser);
+
+    const phys::RaycastHit r{
+        {1, 2, 3}, {0, 0, -1}, 6.5f, phys::ColliderId{7, 8}, phys::BodyId{3, 4}};
+    const RaycastHit cr = r.withCollider(a);
+    EXPECT_EQ(cr.point, r.point);
+    EXPECT_EQ(cr.normal, r.normal);
+    EXPECT_EQ(cr.distance, r.distance);
+    EXPECT_EQ(cr.collider, a);
+    EXPECT_EQ(cr.body, r.body);
+
+    const phys::ContactPoint c{
+        {1, 2, 3}, {0, 1, 0}, phys::ColliderId{1, 1}, phys::ColliderId{2, 1}};
+    const ContactPoint cc = c.withColliders(a, b);
+    EXPECT_EQ(cc.point, c.point);
+    EXPECT_EQ(cc.normal, c.normal);
+    EXPECT_EQ(cc.thisCollider, a);
+    EXPECT_EQ(cc.otherCollider, b);
+}
+
 }  // namespace
 }  // namespace ts

@@ -1,60 +1,22 @@
+// PhysicsSystem: attaching the components to the world, the per-step sync around the world's
+// step, and the dispatch of collision and trigger events.
+//
+// Index
+//   1. Lifetime and component registration
+//   2. Attaching and detaching colliders and wheels
+//   3. Lookups and queries
+//   4. The step: object → physics, step, physics → object
+//   5. Event dispatch
+//   6. Type registration
 #include <algorithm>
-#include <cmath>
 
-#include "core/vecmath.h"
+#include "platform/physics/component_glue.h"
 #include "platform/physics/physics.h"
 #include "platform/type_registry.h"
 
 namespace ts {
 
-// Friction curves in templates: {"extremumSlip": .., "extremumValue": .., "asymptoteSlip": ..,
-// "asymptoteValue": .., "stiffness": ..} (missing keys keep their value) or [five numbers].
-template <>
-struct FieldCodec<phys::FrictionCurve> {
-    static bool read(const Json& j, phys::FrictionCurve& c, FieldContext&, std::string& err) {
-        float* v[5] = {&c.extremumSlip, &c.extremumValue, &c.asymptoteSlip, &c.asymptoteValue,
-                       &c.stiffness};
-        static const char* names[5] = {"extremumSlip", "extremumValue", "asymptoteSlip",
-                                       "asymptoteValue", "stiffness"};
-        if (j.is_array()) {
-            float tmp[5];
-            if (!readFloats<5>(j, tmp, err)) return false;
-            for (int i = 0; i < 5; ++i) *v[i] = tmp[i];
-            return true;
-        }
-        if (!j.is_object()) return err = "expected a friction curve object", false;
-        for (int i = 0; i < 5; ++i) {
-            const auto it = j.find(names[i]);
-            if (it == j.end()) continue;
-            if (!it->is_number()) return err = std::string(names[i]) + ": expected a number", false;
-            *v[i] = it->get<float>();
-        }
-        return true;
-    }
-    static Json write(const phys::FrictionCurve& c) {
-        return Json{{"extremumSlip", c.extremumSlip},
-                    {"extremumValue", c.extremumValue},
-                    {"asymptoteSlip", c.asymptoteSlip},
-                    {"asymptoteValue", c.asymptoteValue},
-                    {"stiffness", c.stiffness}};
-    }
-};
-
-namespace {
-
-phys::Pose poseOf(const SceneObject& o) {
-    return {o.position(), o.rotation()};
-}
-
-// `child` expressed in `parent`'s frame.
-phys::Pose relative(const phys::Pose& parent, const phys::Pose& child) {
-    const glm::quat inv = glm::inverse(parent.rotation);
-    return {inv * (child.position - parent.position), inv * child.rotation};
-}
-
-bool samePose(const phys::Pose& a, const phys::Pose& b) {
-    return a.position == b.position && a.rotation == b.rotation;
-}
+namespace glue {
 
 PhysicsSystem* findSystem(Component& c) {
     PhysicsSystem* s = c.engine().system<PhysicsSystem>();
@@ -64,300 +26,13 @@ PhysicsSystem* findSystem(Component& c) {
     return s;
 }
 
-}  // namespace
+}  // namespace glue
 
-// --- colliders ------------------------------------------------------------------------------
+using glue::poseOf;
+using glue::relative;
+using glue::samePose;
 
-const PhysicsMaterial* Collider::sharedMaterial() const {
-    if (system_ && id_.valid()) return system_->world().colliderMaterial(id_);
-    return system_ ? system_->material(material) : nullptr;
-}
-void Collider::changed() {
-    if (!system_ || !id_.valid()) return;
-    system_->world().destroyCollider(id_);
-    id_ = {};
-    body_ = nullptr;
-    system_->markDirty();
-}
-void Collider::setTrigger(bool trigger) {
-    isTrigger = trigger;
-    changed();
-}
-void Collider::setMaterial(std::string name) {
-    material = std::move(name);
-    if (system_ && id_.valid()) system_->world().setColliderMaterial(id_, material);
-}
-void Collider::setCenter(const glm::vec3& c) {
-    center = c;
-    changed();
-}
-void Collider::onEnable() {
-    system_ = findSystem(*this);
-    if (system_) system_->add(*this);
-}
-void Collider::onDisable() {
-    if (system_) system_->remove(*this);
-}
-
-void BoxCollider::setSize(const glm::vec3& s) {
-    size = s;
-    changed();
-}
-phys::Shape BoxCollider::makeShape(const glm::vec3& scale) const {
-    return phys::BoxShape{glm::abs(size * scale) * 0.5f};
-}
-void BoxCollider::describe(TypeBuilder<BoxCollider>& t) {
-    t.field("size", &BoxCollider::size)
-        .field("center", &BoxCollider::center)
-        .field("isTrigger", &BoxCollider::isTrigger)
-        .field("material", &BoxCollider::material);
-}
-
-void SphereCollider::setRadius(float r) {
-    radius = r;
-    changed();
-}
-phys::Shape SphereCollider::makeShape(const glm::vec3& scale) const {
-    const glm::vec3 s = glm::abs(scale);
-    return phys::SphereShape{radius * std::max(s.x, std::max(s.y, s.z))};
-}
-void SphereCollider::describe(TypeBuilder<SphereCollider>& t) {
-    t.field("radius", &SphereCollider::radius)
-        .field("center", &SphereCollider::center)
-        .field("isTrigger", &SphereCollider::isTrigger)
-        .field("material", &SphereCollider::material);
-}
-
-phys::Shape CapsuleCollider::makeShape(const glm::vec3& scale) const {
-    const glm::vec3 s = glm::abs(scale);
-    const int axis = std::clamp(direction, 0, 2);
-    const float along = s[axis];
-    const float across = axis == 0   ? std::max(s.y, s.z)
-                         : axis == 1 ? std::max(s.x, s.z)
-                                     : std::max(s.x, s.y);
-    return phys::CapsuleShape{radius * across, height * along, axis};
-}
-void CapsuleCollider::describe(TypeBuilder<CapsuleCollider>& t) {
-    t.field("radius", &CapsuleCollider::radius)
-        .field("height", &CapsuleCollider::height)
-        .field("direction", &CapsuleCollider::direction)
-        .field("center", &CapsuleCollider::center)
-        .field("isTrigger", &CapsuleCollider::isTrigger)
-        .field("material", &CapsuleCollider::material);
-}
-
-void MeshCollider::setMesh(std::span<const glm::vec3> verts, std::span<const int32_t> tris) {
-    vertices.assign(verts.begin(), verts.end());
-    triangles.assign(tris.begin(), tris.end());
-    changed();
-}
-phys::Shape MeshCollider::makeShape(const glm::vec3& scale) const {
-    if (convex) {
-        phys::ConvexHullShape hull;
-        for (const auto& v : vertices) hull.points.push_back(v * scale);
-        return hull;
-    }
-    phys::TriangleMeshShape mesh;
-    for (const auto& v : vertices) mesh.vertices.push_back(v * scale);
-    for (int32_t i : triangles) mesh.indices.push_back(static_cast<uint32_t>(std::max(i, 0)));
-    return mesh;
-}
-void MeshCollider::describe(TypeBuilder<MeshCollider>& t) {
-    t.field("convex", &MeshCollider::convex)
-        .field("vertices", &MeshCollider::vertices)
-        .field("triangles", &MeshCollider::triangles)
-        .field("center", &MeshCollider::center)
-        .field("isTrigger", &MeshCollider::isTrigger)
-        .field("material", &MeshCollider::material);
-}
-
-TerrainData TerrainCollider::data() const {
-    TerrainData d;
-    d.position = object().position();
-    d.size = size;
-    d.resolutionX = resolutionX;
-    d.resolutionZ = resolutionZ;
-    d.heights = heights;
-    d.alphamapWidth = alphamapWidth;
-    d.alphamapHeight = alphamapHeight;
-    d.textureCount = textureCount;
-    d.alphamaps = alphamaps;
-    return d;
-}
-phys::Shape TerrainCollider::makeShape(const glm::vec3&) const {
-    return phys::HeightfieldShape{data()};
-}
-void TerrainCollider::describe(TypeBuilder<TerrainCollider>& t) {
-    t.field("size", &TerrainCollider::size)
-        .field("resolutionX", &TerrainCollider::resolutionX)
-        .field("resolutionZ", &TerrainCollider::resolutionZ)
-        .field("heights", &TerrainCollider::heights)
-        .field("alphamapWidth", &TerrainCollider::alphamapWidth)
-        .field("alphamapHeight", &TerrainCollider::alphamapHeight)
-        .field("textureCount", &TerrainCollider::textureCount)
-        .field("alphamaps", &TerrainCollider::alphamaps)
-        .field("material", &TerrainCollider::material);
-}
-
-// --- rigid body -----------------------------------------------------------------------------
-
-phys::PhysicsWorld* RigidBody::world() const {
-    return system_ && id_.valid() ? &system_->world() : nullptr;
-}
-glm::vec3 RigidBody::velocity() const {
-    return world() ? world()->velocity(id_) : glm::vec3(0.0f);
-}
-void RigidBody::setVelocity(const glm::vec3& v) {
-    if (auto* w = world()) w->setVelocity(id_, v);
-}
-glm::vec3 RigidBody::angularVelocity() const {
-    return world() ? world()->angularVelocity(id_) : glm::vec3(0.0f);
-}
-void RigidBody::setAngularVelocity(const glm::vec3& v) {
-    if (auto* w = world()) w->setAngularVelocity(id_, v);
-}
-void RigidBody::setMass(float m) {
-    mass = m;
-    if (auto* w = world()) w->setMass(id_, m);
-}
-void RigidBody::setDrag(float d) {
-    drag = d;
-    if (auto* w = world()) w->setDrag(id_, d);
-}
-void RigidBody::setAngularDrag(float d) {
-    angularDrag = d;
-    if (auto* w = world()) w->setAngularDrag(id_, d);
-}
-void RigidBody::setKinematic(bool k) {
-    isKinematic = k;
-    if (auto* w = world()) {
-        // A body switched to dynamic starts from where its object stands now.
-        if (!k) w->setPose(id_, poseOf(object()));
-        w->setKinematic(id_, k);
-        written_ = poseOf(object());
-    }
-}
-void RigidBody::setUseGravity(bool g) {
-    useGravity = g;
-    if (auto* w = world()) w->setUseGravity(id_, g);
-}
-void RigidBody::setMaxAngularVelocity(float v) {
-    maxAngularVelocity = v;
-    if (auto* w = world()) w->setMaxAngularVelocity(id_, v);
-}
-glm::vec3 RigidBody::centerOfMass() const {
-    return world() ? world()->centerOfMass(id_) : glm::vec3(0.0f);
-}
-void RigidBody::setCenterOfMass(const glm::vec3& local) {
-    if (auto* w = world()) w->setCenterOfMass(id_, local);
-}
-glm::vec3 RigidBody::worldCenterOfMass() const {
-    return world() ? world()->worldCenterOfMass(id_) : object().position();
-}
-glm::vec3 RigidBody::pointVelocity(const glm::vec3& p) const {
-    return world() ? world()->pointVelocity(id_, p) : glm::vec3(0.0f);
-}
-void RigidBody::addForce(const glm::vec3& f, ForceMode mode) {
-    if (auto* w = world()) w->addForce(id_, f, mode);
-}
-void RigidBody::addRelativeForce(const glm::vec3& f, ForceMode mode) {
-    if (auto* w = world()) w->addRelativeForce(id_, f, mode);
-}
-void RigidBody::addForceAtPosition(const glm::vec3& f, const glm::vec3& p, ForceMode mode) {
-    if (auto* w = world()) w->addForceAtPosition(id_, f, p, mode);
-}
-void RigidBody::addTorque(const glm::vec3& t, ForceMode mode) {
-    if (auto* w = world()) w->addTorque(id_, t, mode);
-}
-void RigidBody::addRelativeTorque(const glm::vec3& t, ForceMode mode) {
-    if (auto* w = world()) w->addRelativeTorque(id_, t, mode);
-}
-void RigidBody::describe(TypeBuilder<RigidBody>& t) {
-    t.field("mass", &RigidBody::mass)
-        .field("drag", &RigidBody::drag)
-        .field("angularDrag", &RigidBody::angularDrag)
-        .field("isKinematic", &RigidBody::isKinematic)
-        .field("useGravity", &RigidBody::useGravity)
-        .field("maxAngularVelocity", &RigidBody::maxAngularVelocity);
-}
-void RigidBody::onEnable() {
-    system_ = findSystem(*this);
-    if (system_) system_->add(*this);
-}
-void RigidBody::onDisable() {
-    if (system_) system_->remove(*this);
-}
-
-// --- physics wheel --------------------------------------------------------------------------
-
-void PhysicsWheel::setSuspensionSpring(const SuspensionSpring& s) {
-    spring = s.spring;
-    damper = s.damper;
-    targetPosition = s.targetPosition;
-}
-float PhysicsWheel::rpm() const {
-    return wheel_ ? wheel_->rpm() : 0.0f;
-}
-bool PhysicsWheel::isGrounded() const {
-    return wheel_ && wheel_->isGrounded();
-}
-bool PhysicsWheel::getGroundHit(WheelHit& out) const {
-    out = WheelHit{};
-    if (!wheel_ || !wheel_->isGrounded()) return false;
-    const phys::WheelHit& h = wheel_->groundHit();
-    out.point = h.point;
-    out.normal = h.normal;
-    out.forwardDir = h.forwardDir;
-    out.sidewaysDir = h.sidewaysDir;
-    out.force = h.force;
-    out.forwardSlip = h.forwardSlip;
-    out.sidewaysSlip = h.sidewaysSlip;
-    out.collider = reinterpret_cast<Collider*>(h.colliderUser);
-    out.material = h.material;
-    return true;
-}
-void PhysicsWheel::getWorldPose(glm::vec3& position, glm::quat& rotation) const {
-    phys::Pose p = poseOf(object());
-    if (wheel_) p = wheel_->poseFromMount(p);
-    position = p.position;
-    rotation = p.rotation;
-}
-void PhysicsWheel::pushSettings() {
-    if (!wheel_) return;
-    phys::WheelSettings& s = wheel_->settings;
-    s.radius = radius;
-    s.mass = mass;
-    s.dampingRate = dampingRate;
-    s.suspensionDistance = suspensionDistance;
-    s.forceAppPointDistance = forceAppPointDistance;
-    s.suspensionSpring = {spring, damper, targetPosition};
-    s.forwardFriction = forwardFriction;
-    s.sidewaysFriction = sidewaysFriction;
-    wheel_->motorTorque = motor_;
-    wheel_->brakeTorque = brake_;
-    wheel_->steerAngle = steer_;
-}
-void PhysicsWheel::describe(TypeBuilder<PhysicsWheel>& t) {
-    t.field("radius", &PhysicsWheel::radius)
-        .field("mass", &PhysicsWheel::mass)
-        .field("dampingRate", &PhysicsWheel::dampingRate)
-        .field("suspensionDistance", &PhysicsWheel::suspensionDistance)
-        .field("forceAppPointDistance", &PhysicsWheel::forceAppPointDistance)
-        .field("spring", &PhysicsWheel::spring)
-        .field("damper", &PhysicsWheel::damper)
-        .field("targetPosition", &PhysicsWheel::targetPosition)
-        .field("forwardFriction", &PhysicsWheel::forwardFriction)
-        .field("sidewaysFriction", &PhysicsWheel::sidewaysFriction);
-}
-void PhysicsWheel::onEnable() {
-    system_ = findSystem(*this);
-    if (system_) system_->add(*this);
-}
-void PhysicsWheel::onDisable() {
-    if (system_) system_->remove(*this);
-}
-
-// --- system ---------------------------------------------------------------------------------
+// --- 1. lifetime and component registration -----------------------------------------------------
 
 PhysicsSystem::PhysicsSystem(EngineContext& engine, const phys::PhysicsSettings& settings)
     : engine_(engine), world_(settings) {
@@ -443,6 +118,8 @@ void PhysicsSystem::remove(PhysicsWheel& w) {
     std::erase(wheels_, &w);
 }
 
+// --- 2. attaching and detaching -----------------------------------------------------------------
+
 void PhysicsSystem::detach(Collider& c) {
     if (c.id_.valid()) world_.destroyCollider(c.id_);
     c.id_ = {};
@@ -507,6 +184,8 @@ void PhysicsSystem::resolve() {
     dirty_ = false;
 }
 
+// --- 3. lookups and queries ---------------------------------------------------------------------
+
 Collider* PhysicsSystem::colliderOf(phys::ColliderId id) const {
     return reinterpret_cast<Collider*>(world_.colliderUser(id));
 }
@@ -529,7 +208,7 @@ bool PhysicsSystem::raycast(const glm::vec3& origin, const glm::vec3& direction,
     resolve();
     phys::RaycastHit h;
     if (!world_.raycast(origin, direction, maxDistance, h, {mask, hitTriggers, {}})) return false;
-    hit = {h.point, h.normal, h.distance, colliderOf(h.collider)};
+    hit = h.withCollider(colliderOf(h.collider));
     return true;
 }
 
@@ -541,9 +220,11 @@ bool PhysicsSystem::sphereCast(const glm::vec3& origin, float radius, const glm:
     if (!world_.sphereCast(origin, radius, direction, maxDistance, h, {mask, hitTriggers, {}})) {
         return false;
     }
-    hit = {h.point, h.normal, h.distance, colliderOf(h.collider)};
+    hit = h.withCollider(colliderOf(h.collider));
     return true;
 }
+
+// --- 4. the step --------------------------------------------------------------------------------
 
 void PhysicsSystem::fixedStep(float dt) {
     resolve();
@@ -585,6 +266,8 @@ void PhysicsSystem::fixedStep(float dt) {
     dispatchEvents();
 }
 
+// --- 5. event dispatch --------------------------------------------------------------------------
+
 void PhysicsSystem::dispatchEvents() {
     // Copies first: handlers may enable, disable or move things.
     const auto ce = world_.collisionEvents();
@@ -607,7 +290,7 @@ void PhysicsSystem::dispatchEvents() {
             for (uint32_t k = 0; k < e.contactCount; ++k) {
                 const phys::ContactPoint& p = rawContacts_[first + k];
                 contacts_.push_back(
-                    {p.point, p.normal, colliderOf(p.thisCollider), colliderOf(p.otherCollider)});
+                    p.withColliders(colliderOf(p.thisCollider), colliderOf(p.otherCollider)));
             }
             Collider* other = a ? cb : ca;
             Collision col;
@@ -643,6 +326,8 @@ void PhysicsSystem::dispatchEvents() {
         if (&other->object() != &otherTarget) send(other->object(), *trig);
     }
 }
+
+// --- 6. type registration -----------------------------------------------------------------------
 
 void registerPhysicsTypes(TypeRegistry& registry) {
     registry.add<RigidBody>("RigidBody");

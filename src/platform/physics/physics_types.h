@@ -150,13 +150,23 @@ struct BodyDesc {
     uintptr_t user = 0;
 };
 
-struct RaycastHit {
-    glm::vec3 point{0.0f};
-    glm::vec3 normal{0.0f};
-    float distance = 0.0f;
-    ColliderId collider;
-    BodyId body;  // invalid for static colliders
+// Query hits and contact points name their collider by `ColliderRef`: ColliderId in this layer,
+// the Collider component in the component glue (physics.h), which uses the same records under
+// its own names. withCollider / withColliders give the same record with the other reference.
+template <class ColliderRef>
+struct BasicRaycastHit {
+    glm::vec3 point{0.0f};   // world
+    glm::vec3 normal{0.0f};  // world, unit, away from the surface hit
+    float distance = 0.0f;   // m travelled along the direction (by the sphere's centre for a cast)
+    ColliderRef collider{};
+    BodyId body;  // the collider's body; invalid for static colliders
+
+    template <class Other>
+    BasicRaycastHit<Other> withCollider(Other c) const {
+        return {point, normal, distance, c, body};
+    }
 };
+using RaycastHit = BasicRaycastHit<ColliderId>;
 
 struct QueryFilter {
     LayerMask layerMask = kAllLayers;
@@ -166,12 +176,19 @@ struct QueryFilter {
 
 // One touching point of a collision, seen from one side: `normal` points from the other collider
 // towards this one (a body resting on the ground gets +y).
-struct ContactPoint {
-    glm::vec3 point{0.0f};
-    glm::vec3 normal{0.0f};
-    ColliderId thisCollider;
-    ColliderId otherCollider;
+template <class ColliderRef>
+struct BasicContactPoint {
+    glm::vec3 point{0.0f};   // world
+    glm::vec3 normal{0.0f};  // world, unit, from the other collider towards this one
+    ColliderRef thisCollider{};
+    ColliderRef otherCollider{};
+
+    template <class Other>
+    BasicContactPoint<Other> withColliders(Other self, Other other) const {
+        return {point, normal, self, other};
+    }
 };
+using ContactPoint = BasicContactPoint<ColliderId>;
 
 // A pair of collision objects that started touching in the latest step. Side a is a body; side b
 // a body or a static collider. `relativeVelocity` is velocity of b minus velocity of a, both taken

@@ -1,7 +1,8 @@
 #pragma once
 // PhysicsWorld: rigid bodies, colliders, triggers, queries and physics wheels on top of Bullet,
 // with no scene graph. The component glue (physics.h) drives one of these; tests drive it
-// directly.
+// directly. It is implemented in physics_world*.cpp, one file per job (physics_world_impl.h
+// lists them).
 //
 // Stepping. step(dt) runs exactly one Bullet step of dt (no sub-steps, no interpolation), so the
 // engine's fixed step is the physics step. Order inside step():

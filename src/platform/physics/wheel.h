@@ -86,8 +86,10 @@ struct WheelSettings {
 };
 
 // Ground contact of the latest step (measured before that step's integration). When the wheel
-// does not touch, every field is zero: point (0, 0, 0), no collider, no material.
-struct WheelHit {
+// does not touch, every field is zero: point (0, 0, 0), no collider, no material. `ColliderRef`
+// as for BasicRaycastHit (physics_types.h): ColliderId here, the Collider in the component glue.
+template <class ColliderRef>
+struct BasicWheelHit {
     glm::vec3 point{0.0f};        // world
     glm::vec3 normal{0.0f};       // world, unit, away from the ground
     glm::vec3 forwardDir{0.0f};   // f, world, unit
@@ -95,10 +97,17 @@ struct WheelHit {
     float force = 0.0f;           // suspension force, N
     float forwardSlip = 0.0f;
     float sidewaysSlip = 0.0f;
-    ColliderId collider;
+    ColliderRef collider{};
     const PhysicsMaterial* material = nullptr;
-    uintptr_t colliderUser = 0;
+    uintptr_t colliderUser = 0;  // the collider's ColliderDesc::user
+
+    template <class Other>
+    BasicWheelHit<Other> withCollider(Other c) const {
+        return {point,       normal,       forwardDir, sidewaysDir, force,
+                forwardSlip, sidewaysSlip, c,          material,    colliderUser};
+    }
 };
+using WheelHit = BasicWheelHit<ColliderId>;
 
 class Wheel {
   public:

@@ -1,0 +1,238 @@
+#pragma once
+// Private to the physics layer: the state behind PhysicsWorld, shared by its source files. Only
+// the physics_world*.cpp files include it (it pulls in Bullet).
+//
+// Index
+//   1. Tags on Bullet's collision objects, and the broadphase filter that reads them
+//   2. Slots: a collider's shape storage, colliders, bodies
+//   3. Pairs the event diff keeps from step to step
+//   4. PhysicsWorld::Impl: the Bullet world, the slot tables, the event buffers, and the helpers
+//      of each job
+//
+// PhysicsWorld's methods are defined against this state in the file of their job:
+//   physics_world.cpp         settings, layers, materials, step()
+//   physics_world_bodies.cpp  bodies: slots, pose and velocity, mass and centre of mass, forces
+//   physics_world_shapes.cpp  colliders and their Bullet shapes; ray and sphere queries (with
+//                             the exact box ray test)
+//   physics_world_events.cpp  collision-begin and trigger enter/leave, diffed step to step
+//   physics_world_wheels.cpp  wheels: creation, ground rays, the per-body wheel solve
+#include <btBulletDynamicsCommon.h>
+
+#include <deque>
+#include <memory>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/physics/bullet_convert.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/wheel_solver.h"
+
+namespace ts::phys {
+
+// --- 1. object tags and the broadphase filter ---------------------------------------------------
+
+inline constexpr uint32_t kNone = UINT32_MAX;
+
+enum class ObjKind : uint8_t { Body, Static, Trigger };
+
+// Hung on every Bullet collision object as its user pointer.
+struct ObjectInfo {
+    ObjKind kind = ObjKind::Static;
+    uint32_t body = kNone;      // owning body slot (the body itself for ObjKind::Body)
+    uint32_t collider = kNone;  // collider slot for static and trigger objects
+    int layer = 0;
+    bool dynamic = false;  // Body: not kinematic
+    bool empty = false;    // Body: no solid collider (carries a placeholder shape)
+};
+
+inline ObjectInfo* infoOf(const btCollisionObject* o) {
+    return o ? static_cast<ObjectInfo*>(o->getUserPointer()) : nullptr;
+}
+
+// Only our rules decide which objects meet: Bullet's group/mask test is replaced
+// (physics_world.cpp).
+struct OverlapFilter : btOverlapFilterCallback {
+    const PhysicsSettings* settings = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+// --- 2. slots -----------------------------------------------------------------------------------
+
+// A collider's Bullet shape and the arrays it points into.
+struct ShapeStore {
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btTriangleIndexVertexArray> mesh;
+    std::vector<float> vertices;
+    std::vector<int> indices;
+    std::vector<float> heights;
+    glm::vec3 heightfieldCentre{0.0f};  // world position of the heightfield shape's origin, m
+    float volume = 0.0f;                // m³ (bounding box), for the automatic centre of mass
+    bool concave = false;
+};
+
+struct ColliderSlot {
+    uint32_t generation = 0;
+    bool alive = false;
+    uint32_t body = kNone;  // owning body slot, kNone for a static collider
+    Pose pose;              // in the owner's frame: body local, or world when static
+    bool trigger = false;
+    bool heightfield = false;
+    int layer = 0;
+    const PhysicsMaterial* material = nullptr;
+    uintptr_t user = 0;
+    ShapeStore shape;
+    std::unique_ptr<btCollisionObject> object;  // static and trigger colliders
+    ObjectInfo info;
+    int child = -1;  // index in the body's compound
+};
+
+struct BodySlot {
+    uint32_t generation = 0;
+    bool alive = false;
+    std::unique_ptr<btCompoundShape> compound;  // children at (collider pose − com)
+    std::unique_ptr<btSphereShape> placeholder;
+    std::unique_ptr<btRigidBody> rb;  // Bullet's body frame is the centre of mass
+    ObjectInfo info;
+    float mass = 1.0f;  // kg
+    bool kinematic = false;
+    bool useGravity = true;
+    float drag = 0.0f;                // 1/s
+    float angularDrag = 0.05f;        // 1/s
+    float maxAngularVelocity = 7.0f;  // rad/s
+    glm::vec3 com{0.0f};              // centre of mass, local (object) frame
+    bool comSet = false;              // set by hand rather than taken from the colliders
+    uintptr_t user = 0;
+    std::vector<uint32_t> solids;    // collider slots in compound child order
+    std::vector<uint32_t> triggers;  // trigger collider slots following this body
+    std::vector<Wheel*> wheels;
+    glm::vec3 preVelocity{0.0f};  // m/s, world, before this step's contact solve
+};
+
+// --- 3. event pairs -----------------------------------------------------------------------------
+
+struct PairKey {
+    uint32_t a = 0, ga = 0, b = 0, gb = 0;
+    friend auto operator<=>(const PairKey&, const PairKey&) = default;
+};
+
+struct TouchPair {
+    PairKey key;
+    const btPersistentManifold* manifold = nullptr;
+    bool swap = false;  // manifold body0 is side b
+};
+
+struct TriggerPair {
+    PairKey key;  // (trigger collider, other body)
+    ColliderId trigger;
+    ColliderId other;
+    friend bool operator<(const TriggerPair& x, const TriggerPair& y) { return x.key < y.key; }
+};
+
+// --- 4. the world's state -----------------------------------------------------------------------
+
+struct PhysicsWorld::Impl {
+    PhysicsSettings settings;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    OverlapFilter filter;
+
+    std::deque<PhysicsMaterial> materials;  // deque: stable addresses
+    std::vector<std::unique_ptr<BodySlot>> bodies;
+    std::vector<uint32_t> freeBodies;
+    std::vector<std::unique_ptr<ColliderSlot>> colliders;
+    // Static boxes large enough for Bullet's convex ray test to miss them outright (long road
+    // or floor boxes); rays test these exactly as well. Slots are checked when used.
+    std::vector<uint32_t> bigStaticBoxes;
+    std::vector<uint32_t> freeColliders;
+    std::vector<std::unique_ptr<Wheel>> wheels;
+
+    std::vector<TouchPair> touching, touchingPrev;
+    std::vector<TriggerPair> overlapping, overlappingPrev;
+    std::vector<CollisionEvent> collisionEvents;
+    std::vector<TriggerEvent> triggerEvents;
+    std::vector<ContactPoint> contactPoints;
+    WheelSolver wheelSolver;
+
+    // physics_world.cpp
+    explicit Impl(const PhysicsSettings& s);
+    ~Impl();
+    const PhysicsMaterial* material(std::string_view name) const;
+    void followBodies();  // triggers of bodies to their bodies' new poses
+
+    // Handles to live slots (nullptr for stale or invalid ids), and back.
+    BodySlot* body(BodyId id) {
+        if (id.index >= bodies.size()) return nullptr;
+        BodySlot* b = bodies[id.index].get();
+        return (b->alive && b->generation == id.generation) ? b : nullptr;
+    }
+    const BodySlot* body(BodyId id) const { return const_cast<Impl*>(this)->body(id); }
+    ColliderSlot* collider(ColliderId id) {
+        if (id.index >= colliders.size()) return nullptr;
+        ColliderSlot* c = colliders[id.index].get();
+        return (c->alive && c->generation == id.generation) ? c : nullptr;
+    }
+    const ColliderSlot* collider(ColliderId id) const {
+        return const_cast<Impl*>(this)->collider(id);
+    }
+    BodyId bodyId(uint32_t index) const {
+        return index < bodies.size() ? BodyId{index, bodies[index]->generation} : BodyId{};
+    }
+    ColliderId colliderId(uint32_t index) const {
+        return index < colliders.size() ? ColliderId{index, colliders[index]->generation}
+                                        : ColliderId{};
+    }
+    // A member of a live slot, or `fallback` for a stale handle: the plain getters in one line.
+    template <class T>
+    T read(BodyId id, T BodySlot::*member, std::type_identity_t<T> fallback) const {
+        const BodySlot* b = body(id);
+        return b ? b->*member : fallback;
+    }
+    template <class T>
+    T read(ColliderId id, T ColliderSlot::*member, std::type_identity_t<T> fallback) const {
+        const ColliderSlot* c = collider(id);
+        return c ? c->*member : fallback;
+    }
+
+    // physics_world_bodies.cpp
+    // Object pose of a body from Bullet's centre-of-mass transform, and back.
+    static Pose objectPose(const BodySlot& b) {
+        const btTransform& t = b.rb->getWorldTransform();
+        Pose p;
+        p.rotation = toGlm(t.getRotation());
+        p.position = toGlm(t.getOrigin()) - p.rotation * b.com;
+        return p;
+    }
+    static btTransform comTransform(const BodySlot& b, const Pose& objPose) {
+        return btTransform(toBt(objPose.rotation),
+                           toBt(objPose.position + objPose.rotation * b.com));
+    }
+    glm::vec3 autoCom(const BodySlot& b) const;
+    void updateMassProps(BodySlot& b);
+    void readd(BodySlot& b);
+    void rebuildCompound(BodySlot& b);
+    void moveCom(BodySlot& b, const glm::vec3& com);
+
+    // physics_world_shapes.cpp
+    bool buildShape(const Shape& shape, ShapeStore& out, bool& heightfield);
+    void placeTrigger(ColliderSlot& c);
+    // Collider of `info`'s side touched at Bullet's child (part) index `child`.
+    ColliderId touchedCollider(const ObjectInfo& info, int child) const;
+    // dir: unit. The closest hit, boxes answered exactly.
+    bool castRay(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, RaycastHit& hit,
+                 const QueryFilter& filter) const;
+
+    // physics_world_events.cpp
+    PairKey objectKey(const ObjectInfo& info) const;
+    glm::vec3 preVelocity(const ObjectInfo& info) const;  // m/s, world, before the contact solve
+    void collectEvents();
+    void addCollisionEvent(const TouchPair& tp);
+
+    // physics_world_wheels.cpp
+    void stepWheels(float dt);
+};
+
+}  // namespace ts::phys

@@ -1,0 +1,445 @@
+// PhysicsWorld's colliders and shapes: Bullet shapes from our shape descriptions, collider slots
+// (solid children of a body's compound, static objects, triggers), and the ray and sphere
+// queries, where boxes are answered exactly.
+//
+// Index
+//   1. Query filter and Bullet result callbacks
+//   2. The exact box ray test
+//   3. Building shapes (Impl helpers)
+//   4. Creating, placing and destroying colliders
+//   5. Collider properties
+//   6. Ray and sphere queries
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/bullet_convert.h"
+#include "platform/physics/physics_world_impl.h"
+
+namespace ts::phys {
+
+namespace {
+
+// --- 1. query filter and result callbacks -------------------------------------------------------
+
+bool passesFilter(const ObjectInfo* info, const QueryFilter& filter) {
+    if (!info) return false;
+    if (info->kind == ObjKind::Body && info->empty) return false;
+    if (info->kind == ObjKind::Trigger && !filter.hitTriggers) return false;
+    if (filter.ignoreBody.valid() && info->body == filter.ignoreBody.index) return false;
+    return (filter.layerMask & layerBit(info->layer)) != 0;
+}
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+    const QueryFilter* filter;
+    int child = -1;
+    RayCallback(const btVector3& from, const btVector3& to, const QueryFilter* f)
+        : ClosestRayResultCallback(from, to), filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return passesFilter(infoOf(static_cast<btCollisionObject*>(proxy->m_clientObject)),
+                            *filter);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+    }
+};
+
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+    const QueryFilter* filter;
+    int child = -1;
+    SweepCallback(const btVector3& from, const btVector3& to, const QueryFilter* f)
+        : ClosestConvexResultCallback(from, to), filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return passesFilter(infoOf(static_cast<btCollisionObject*>(proxy->m_clientObject)),
+                            *filter);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+    }
+};
+
+// --- 2. the exact box ray test ------------------------------------------------------------------
+
+// Bullet finds ray hits on convex shapes by an iterative convex cast whose error grows with
+// the shape's size: on a 3 km road box it is about a centimetre, enough to rock a car on its
+// springs. A hit on a box is therefore recomputed exactly (slab test in the box's frame).
+// Returns false when the exact test disagrees (a grazing ray); Bullet's answer stands then.
+bool exactBoxHit(const btCollisionObject& object, int child, const btVector3& from,
+                 const btVector3& to, btScalar& fraction, btVector3& normal) {
+    const btCollisionShape* shape = object.getCollisionShape();
+    btTransform frame = object.getWorldTransform();
+    if (shape->isCompound()) {
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        if (child < 0 || child >= compound->getNumChildShapes()) return false;
+        frame = frame * compound->getChildTransform(child);
+        shape = compound->getChildShape(child);
+    }
+    if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+    const btTransform toLocal = frame.inverse();
+    const btVector3 a = toLocal * from;
+    const btVector3 d = toLocal * to - a;
+    btScalar enter = 0, leave = 1;
+    int enterAxis = -1;
+    btScalar enterSign = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < btScalar(1e-12)) {
+            if (a[i] < -half[i] || a[i] > half[i]) return false;
+            continue;
+        }
+        btScalar t0 = (-half[i] - a[i]) / d[i];
+        btScalar t1 = (half[i] - a[i]) / d[i];
+        btScalar sign = -1;
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            sign = 1;
+        }
+        if (t0 > enter) {
+            enter = t0;
+            enterAxis = i;
+            enterSign = sign;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    if (enterAxis < 0) return false;  // starts inside the box: keep Bullet's answer
+    btVector3 n(0, 0, 0);
+    n[enterAxis] = enterSign;
+    fraction = enter;
+    normal = frame.getBasis() * n;
+    return true;
+}
+
+// --- 3. building shapes -------------------------------------------------------------------------
+
+float shapeVolume(const btCollisionShape& s) {
+    btVector3 mn, mx;
+    s.getAabb(btTransform::getIdentity(), mn, mx);
+    const btVector3 e = mx - mn;
+    return std::max(e.x() * e.y() * e.z(), 1e-9f);
+}
+
+}  // namespace
+
+bool PhysicsWorld::Impl::buildShape(const Shape& shape, ShapeStore& out, bool& heightfield) {
+    heightfield = false;
+    if (const auto* box = std::get_if<BoxShape>(&shape)) {
+        out.shape = std::make_unique<btBoxShape>(toBt(glm::max(box->halfExtents, 1e-4f)));
+    } else if (const auto* sphere = std::get_if<SphereShape>(&shape)) {
+        out.shape = std::make_unique<btSphereShape>(std::max(sphere->radius, 1e-4f));
+    } else if (const auto* cap = std::get_if<CapsuleShape>(&shape)) {
+        const float r = std::max(cap->radius, 1e-4f);
+        const float h = std::max(cap->height - 2.0f * r, 0.0f);
+        if (cap->axis == 0) {
+            out.shape = std::make_unique<btCapsuleShapeX>(r, h);
+        } else if (cap->axis == 2) {
+            out.shape = std::make_unique<btCapsuleShapeZ>(r, h);
+        } else {
+            out.shape = std::make_unique<btCapsuleShape>(r, h);
+        }
+    } else if (const auto* hull = std::get_if<ConvexHullShape>(&shape)) {
+        if (hull->points.empty()) return false;
+        for (const auto& p : hull->points) out.vertices.insert(out.vertices.end(), {p.x, p.y, p.z});
+        out.shape = std::make_unique<btConvexHullShape>(
+            out.vertices.data(), static_cast<int>(hull->points.size()), 3 * sizeof(float));
+    } else if (const auto* mesh = std::get_if<TriangleMeshShape>(&shape)) {
+        if (mesh->indices.size() < 3 || mesh->vertices.empty()) return false;
+        for (const auto& p : mesh->vertices)
+            out.vertices.insert(out.vertices.end(), {p.x, p.y, p.z});
+        const size_t triCount = mesh->indices.size() / 3;
+        for (size_t i = 0; i < triCount * 3; ++i) {
+            if (mesh->indices[i] >= mesh->vertices.size()) return false;
+            out.indices.push_back(static_cast<int>(mesh->indices[i]));
+        }
+        out.mesh = std::make_unique<btTriangleIndexVertexArray>(
+            static_cast<int>(triCount), out.indices.data(), 3 * static_cast<int>(sizeof(int)),
+            static_cast<int>(mesh->vertices.size()), out.vertices.data(),
+            3 * static_cast<int>(sizeof(float)));
+        out.shape = std::make_unique<btBvhTriangleMeshShape>(out.mesh.get(), true);
+        out.concave = true;
+    } else if (const auto* plane = std::get_if<PlaneShape>(&shape)) {
+        out.shape = std::make_unique<btStaticPlaneShape>(toBt(glm::normalize(plane->normal)),
+                                                         plane->offset);
+        out.concave = true;
+    } else if (const auto* hf = std::get_if<HeightfieldShape>(&shape)) {
+        const TerrainData& t = hf->terrain;
+        if (t.resolutionX < 2 || t.resolutionZ < 2 ||
+            t.heights.size() < static_cast<size_t>(t.resolutionX) * t.resolutionZ) {
+            return false;
+        }
+        out.heights.resize(static_cast<size_t>(t.resolutionX) * t.resolutionZ);
+        float lo = 1e30f, hi = -1e30f;
+        for (size_t i = 0; i < out.heights.size(); ++i) {
+            out.heights[i] = t.heights[i] * t.size.y;
+            lo = std::min(lo, out.heights[i]);
+            hi = std::max(hi, out.heights[i]);
+        }
+        auto shapePtr = std::make_unique<btHeightfieldTerrainShape>(
+            t.resolutionX, t.resolutionZ, out.heights.data(), lo, hi, 1, false);
+        shapePtr->setLocalScaling(btVector3(t.size.x / static_cast<float>(t.resolutionX - 1), 1.0f,
+                                            t.size.z / static_cast<float>(t.resolutionZ - 1)));
+        out.shape = std::move(shapePtr);
+        out.heightfieldCentre =
+            t.position + glm::vec3(t.size.x * 0.5f, (lo + hi) * 0.5f, t.size.z * 0.5f);
+        out.concave = true;
+        heightfield = true;
+    } else {
+        return false;
+    }
+    out.volume = out.concave ? 0.0f : shapeVolume(*out.shape);
+    return true;
+}
+
+// --- 4. creating, placing and destroying colliders ----------------------------------------------
+
+ColliderId PhysicsWorld::createCollider(BodyId bodyId, const ColliderDesc& desc) {
+    Impl& m = *impl_;
+    BodySlot* b = nullptr;
+    if (bodyId.valid()) {
+        b = m.body(bodyId);
+        if (!b) return {};
+    }
+    ShapeStore store;
+    bool heightfield = false;
+    if (!m.buildShape(desc.shape, store, heightfield)) return {};
+
+    uint32_t index;
+    if (!m.freeColliders.empty()) {
+        index = m.freeColliders.back();
+        m.freeColliders.pop_back();
+    } else {
+        index = static_cast<uint32_t>(m.colliders.size());
+        m.colliders.push_back(std::make_unique<ColliderSlot>());
+    }
+    ColliderSlot& c = *m.colliders[index];
+    const uint32_t gen = c.generation + 1;
+    c = ColliderSlot{};
+    c.generation = gen;
+    c.alive = true;
+    c.body = b ? bodyId.index : kNone;
+    c.pose = desc.pose;
+    c.trigger = desc.isTrigger;
+    c.heightfield = heightfield;
+    c.layer = desc.layer & 31;
+    c.material = m.material(desc.material);
+    if (!c.material) c.material = &m.materials.front();
+    c.user = desc.user;
+    c.shape = std::move(store);
+
+    if (b && !c.trigger) {
+        b->solids.push_back(index);
+        m.rebuildCompound(*b);
+        return {index, gen};
+    }
+    c.object = std::make_unique<btCollisionObject>();
+    c.object->setCollisionShape(c.shape.shape.get());
+    c.info = {c.trigger ? ObjKind::Trigger : ObjKind::Static, c.body, index, c.layer, false, false};
+    c.object->setUserPointer(&c.info);
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    c.object->setCollisionFlags(flags);
+    c.object->setFriction(c.material->friction);
+    c.object->setRestitution(c.material->bounciness);
+    if (heightfield) {
+        c.object->setWorldTransform(
+            btTransform(btQuaternion::getIdentity(), toBt(c.shape.heightfieldCentre)));
+    } else {
+        Pose world = c.pose;
+        if (b) world = compose(Impl::objectPose(*b), c.pose);
+        c.object->setWorldTransform(toBt(world));
+    }
+    m.world.addCollisionObject(c.object.get());
+    if (b) b->triggers.push_back(index);
+    if (!b && !c.trigger && c.shape.shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        const btVector3 half =
+            static_cast<const btBoxShape*>(c.shape.shape.get())->getHalfExtentsWithMargin();
+        constexpr btScalar kBigBox = 20;  // metres, half extent
+        if (half.maxAxis() >= 0 && half[half.maxAxis()] >= kBigBox &&
+            std::find(m.bigStaticBoxes.begin(), m.bigStaticBoxes.end(), index) ==
+                m.bigStaticBoxes.end())
+            m.bigStaticBoxes.push_back(index);
+    }
+    return {index, gen};
+}
+
+void PhysicsWorld::destroyCollider(ColliderId id) {
+    Impl& m = *impl_;
+    ColliderSlot* c = m.collider(id);
+    if (!c) return;
+    BodySlot* b = c->body != kNone ? m.bodies[c->body].get() : nullptr;
+    if (c->object) {
+        m.world.removeCollisionObject(c->object.get());
+        c->object.reset();
+        if (b) std::erase(b->triggers, id.index);
+    } else if (b) {
+        std::erase(b->solids, id.index);
+        c->alive = false;
+        m.rebuildCompound(*b);
+    }
+    c->alive = false;
+    c->shape = ShapeStore{};
+    m.freeColliders.push_back(id.index);
+}
+
+bool PhysicsWorld::exists(ColliderId id) const {
+    return impl_->collider(id) != nullptr;
+}
+
+void PhysicsWorld::Impl::placeTrigger(ColliderSlot& c) {
+    Pose world = c.pose;
+    if (c.body != kNone) world = compose(objectPose(*bodies[c.body]), c.pose);
+    c.object->setWorldTransform(toBt(world));
+    this->world.updateSingleAabb(c.object.get());
+}
+
+void PhysicsWorld::setColliderPose(ColliderId id, const Pose& pose) {
+    Impl& m = *impl_;
+    ColliderSlot* c = m.collider(id);
+    if (!c || c->heightfield) return;
+    c->pose = pose;
+    if (c->object) {
+        m.placeTrigger(*c);
+    } else if (c->body != kNone) {
+        BodySlot& b = *m.bodies[c->body];
+        Pose local = pose;
+        local.position -= b.com;
+        b.compound->updateChildTransform(c->child, toBt(local), true);
+        if (!b.comSet) m.moveCom(b, m.autoCom(b));
+    }
+}
+
+Pose PhysicsWorld::colliderWorldPose(ColliderId id) const {
+    const Impl& m = *impl_;
+    const ColliderSlot* c = m.collider(id);
+    if (!c) return {};
+    if (c->object) return toPose(c->object->getWorldTransform());
+    return compose(Impl::objectPose(*m.bodies[c->body]), c->pose);
+}
+
+// --- 5. collider properties ---------------------------------------------------------------------
+
+BodyId PhysicsWorld::colliderBody(ColliderId id) const {
+    const ColliderSlot* c = impl_->collider(id);
+    return c && c->body != kNone ? impl_->bodyId(c->body) : BodyId{};
+}
+bool PhysicsWorld::isTrigger(ColliderId id) const {
+    return impl_->read(id, &ColliderSlot::trigger, false);
+}
+int PhysicsWorld::colliderLayer(ColliderId id) const {
+    return impl_->read(id, &ColliderSlot::layer, 0);
+}
+void PhysicsWorld::setColliderLayer(ColliderId id, int layer) {
+    ColliderSlot* c = impl_->collider(id);
+    if (!c) return;
+    c->layer = layer & 31;
+    c->info.layer = c->layer;
+}
+const PhysicsMaterial* PhysicsWorld::colliderMaterial(ColliderId id) const {
+    return impl_->read(id, &ColliderSlot::material, nullptr);
+}
+void PhysicsWorld::setColliderMaterial(ColliderId id, std::string_view name) {
+    ColliderSlot* c = impl_->collider(id);
+    if (!c) return;
+    c->material = impl_->material(name);
+    if (!c->material) c->material = &impl_->materials.front();
+    if (c->object) {
+        c->object->setFriction(c->material->friction);
+        c->object->setRestitution(c->material->bounciness);
+    }
+}
+uintptr_t PhysicsWorld::colliderUser(ColliderId id) const {
+    return impl_->read(id, &ColliderSlot::user, 0);
+}
+
+// --- 6. ray and sphere queries ------------------------------------------------------------------
+
+ColliderId PhysicsWorld::Impl::touchedCollider(const ObjectInfo& info, int child) const {
+    if (info.kind != ObjKind::Body) return colliderId(info.collider);
+    const BodySlot& b = *bodies[info.body];
+    if (b.solids.empty()) return {};
+    const size_t i = (child >= 0 && static_cast<size_t>(child) < b.solids.size())
+                         ? static_cast<size_t>(child)
+                         : 0;
+    return colliderId(b.solids[i]);
+}
+
+bool PhysicsWorld::Impl::castRay(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
+                                 RaycastHit& hit, const QueryFilter& f) const {
+    const btVector3 from = toBt(origin);
+    const btVector3 to = toBt(origin + dir * maxDistance);
+    RayCallback cb(from, to, &f);
+    world.rayTest(from, to, cb);
+    const ObjectInfo* info = nullptr;
+    int child = -1;
+    btScalar fraction = 2;
+    btVector3 normal(0, 1, 0);
+    if (cb.hasHit()) {
+        info = infoOf(cb.m_collisionObject);
+        child = cb.child;
+        fraction = cb.m_closestHitFraction;
+        normal = cb.m_hitNormalWorld;
+        btScalar exact = 0;
+        btVector3 exactNormal;
+        // A compound's child index may name a triangle of a mesh child rather than a
+        // child, so there the exact answer must agree closely with Bullet's to be the same
+        // hit; a lone box is always answered exactly.
+        const bool compound = cb.m_collisionObject->getCollisionShape()->isCompound();
+        if (exactBoxHit(*cb.m_collisionObject, cb.child, from, to, exact, exactNormal) &&
+            (!compound || std::abs(exact - fraction) * maxDistance < 0.5f)) {
+            fraction = exact;
+            normal = exactNormal;
+        }
+    }
+    for (uint32_t index : bigStaticBoxes) {
+        const ColliderSlot& c = *colliders[index];
+        if (!c.alive || !c.object || c.trigger || !passesFilter(&c.info, f)) continue;
+        btScalar exact = 0;
+        btVector3 exactNormal;
+        if (exactBoxHit(*c.object, -1, from, to, exact, exactNormal) && exact < fraction) {
+            fraction = exact;
+            normal = exactNormal;
+            info = &c.info;
+            child = -1;
+        }
+    }
+    if (!info) return false;
+    hit.point = toGlm(from.lerp(to, fraction));
+    hit.normal = glm::normalize(toGlm(normal));
+    hit.distance = fraction * maxDistance;
+    hit.collider = touchedCollider(*info, child);
+    hit.body = info->kind == ObjKind::Body ? bodyId(info->body) : BodyId{};
+    return true;
+}
+
+bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                           RaycastHit& hit, const QueryFilter& filter) const {
+    const float len = glm::length(direction);
+    if (len <= 0.0f || maxDistance <= 0.0f) return false;
+    return impl_->castRay(origin, direction / len, maxDistance, hit, filter);
+}
+
+bool PhysicsWorld::sphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction,
+                              float maxDistance, RaycastHit& hit, const QueryFilter& filter) const {
+    const float len = glm::length(direction);
+    if (len <= 0.0f || maxDistance <= 0.0f || radius <= 0.0f) return false;
+    const glm::vec3 dir = direction / len;
+    btSphereShape sphere(radius);
+    const btTransform from(btQuaternion::getIdentity(), toBt(origin));
+    const btTransform to(btQuaternion::getIdentity(), toBt(origin + dir * maxDistance));
+    SweepCallback cb(from.getOrigin(), to.getOrigin(), &filter);
+    impl_->world.convexSweepTest(&sphere, from, to, cb);
+    if (!cb.hasHit()) return false;
+    const ObjectInfo* info = infoOf(cb.m_hitCollisionObject);
+    hit.point = toGlm(cb.m_hitPointWorld);
+    hit.normal = glm::normalize(toGlm(cb.m_hitNormalWorld));
+    hit.distance = cb.m_closestHitFraction * maxDistance;
+    hit.collider = impl_->touchedCollider(*info, cb.child);
+    hit.body = info->kind == ObjKind::Body ? impl_->bodyId(info->body) : BodyId{};
+    return true;
+}
+
+}  // namespace ts::phys
