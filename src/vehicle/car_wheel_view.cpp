@@ -11,6 +11,7 @@ CarWheelView CarWheelView::above(SceneObject& wheelObject) {
 
 CarWheelView::CarWheelView(VTX_CarControllerV3& car)
     : car_(car),
+      raw_(&car),
       body_(&car),
       wheels_(&car),
       engine_(&car),
@@ -24,33 +25,33 @@ CarWheelView::CarWheelView(VTX_CarControllerV3& car)
       aidState_(&car) {}
 
 SceneObject& CarWheelView::carObject() const {
-    return car_->object();
+    return raw_->object();
 }
 bool CarWheelView::carEnabled() const {
-    return car_->enabled();
+    return raw_->enabled();
 }
 
 float CarWheelView::gasInput() const {
-    return car_->_gasInput();
+    return raw_->_gasInput();
 }
 float CarWheelView::brakeInput() const {
-    return car_->_brakeInput();
+    return raw_->_brakeInput();
 }
 float CarWheelView::boostInput() const {
-    return car_->_boostInput();
+    return raw_->_boostInput();
 }
 float CarWheelView::steerInput() const {
-    return car_->_steerInput();
+    return raw_->_steerInput();
 }
 
 void CarWheelView::setABSAct(bool acting) const {
-    car_->ABSAct = acting;
+    raw_->ABSAct = acting;
 }
 void CarWheelView::setTCSAct(bool acting) const {
-    car_->TCSAct = acting;
+    raw_->TCSAct = acting;
 }
 void CarWheelView::setWheelType(WheelType type) const {
-    car_->_wheelTypeChoise = type;
+    raw_->_wheelTypeChoise = type;
 }
 
 }  // namespace ts

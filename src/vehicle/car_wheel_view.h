@@ -61,7 +61,10 @@ class CarWheelView {
     void setWheelType(WheelType type) const;
 
   private:
-    Ref<VTX_CarControllerV3> car_;
+    Ref<VTX_CarControllerV3> car_;  // tells whether the controller still exists
+    // The same controller for the calls below, which the wheel makes only after checking the
+    // view (a Ref checks the controller's life on every read, which the step need not repeat).
+    VTX_CarControllerV3* raw_ = nullptr;
     const CarBodyState* body_ = nullptr;
     const WheelSetSettings* wheels_ = nullptr;
     const CarEngineSettings* engine_ = nullptr;
