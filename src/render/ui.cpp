@@ -175,10 +175,18 @@ void Ui::frame(EngineContext& engine, int /*width*/, int /*height*/,
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 
+    pressed_.clear();
+    for (auto& ref : clicked_)
+        if (const Button* b = ref.get()) pressed_.push_back({b, b->object().path()});
     // After the pass: an action may destroy widgets or request a scene load.
     for (auto& ref : clicked_)
         if (Button* b = ref.get()) b->click();
     clicked_.clear();
+}
+
+ScreenRect Ui::drawnRect(const SceneObject& object, glm::vec2 window) const {
+    const UiRect* r = object.getComponent<UiRect>();
+    return placeOnScreen(r ? *r : fallbackRect_, window);
 }
 
 void Ui::drawWidgets(EngineContext& engine, int width, int height) {
@@ -193,7 +201,6 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height) {
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav |
                      ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoFocusOnAppearing);
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    const UiRect fallback;  // widgets without a rectangle sit at the default one
 
     // Hierarchy order, hidden subtrees skipped: later siblings and children draw on top.
     auto visit = [&](auto& self, const SceneObject& o) -> void {
@@ -201,8 +208,7 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height) {
         auto* button = o.getComponent<Button>();
         auto* text = o.getComponent<TextWidget>();
         if ((button && button->enabled()) || (text && text->enabled())) {
-            const UiRect* r = o.getComponent<UiRect>();
-            const ScreenRect rect = placeOnScreen(r ? *r : fallback, win);
+            const ScreenRect rect = drawnRect(o, win);
             if (button && button->enabled()) {
                 const bool live = button->interactable;
                 const glm::vec4 base = live ? button->color : glm::vec4(0.45f, 0.46f, 0.5f, 1.0f);
