@@ -202,6 +202,22 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height) {
                      ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoFocusOnAppearing);
     ImDrawList* dl = ImGui::GetWindowDrawList();
 
+    // The touch goes to the top button under the pointer, the one drawn last there, as
+    // on the phone; ImGui alone would give it to the first one submitted, underneath.
+    const Button* top = nullptr;
+    const Button* heldNow = nullptr;
+    if (pointerX_ >= 0.0f) {
+        const glm::vec2 at(pointerX_, pointerY_);
+        auto hit = [&](auto& self, const SceneObject& o) -> void {
+            if (!o.activeInHierarchy()) return;
+            if (auto* b = o.getComponent<Button>();
+                b && b->enabled() && drawnRect(o, win).contains(at))
+                top = b;
+            for (std::size_t i = 0; i < o.childCount(); ++i) self(self, o.child(i));
+        };
+        for (const auto& root : engine.roots()) hit(hit, *root);
+    }
+
     // Hierarchy order, hidden subtrees skipped: later siblings and children draw on top.
     auto visit = [&](auto& self, const SceneObject& o) -> void {
         if (!o.activeInHierarchy()) return;
@@ -224,13 +240,20 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height) {
                 ImGui::PushStyleColor(ImGuiCol_Button, toVec4(base));
                 ImGui::PushStyleColor(ImGuiCol_ButtonHovered, toVec4(shade(base, 1.15f)));
                 ImGui::PushStyleColor(ImGuiCol_ButtonActive, toVec4(shade(base, 0.85f)));
-                ImGui::BeginDisabled(!live);
-                if (ImGui::InvisibleButton("##b", toVec2(glm::max(rect.size(), glm::vec2(1.0f)))) &&
-                    live)
-                    clicked_.emplace_back(button);
-                const bool held = ImGui::IsItemActive();
-                const bool hover = ImGui::IsItemHovered();
-                ImGui::EndDisabled();
+                bool held = false, hover = false;
+                // The held one stays an item too: a press that wanders off and comes
+                // back still clicks, as before.
+                if (button == top || button == held_) {
+                    ImGui::BeginDisabled(!live);
+                    if (ImGui::InvisibleButton("##b",
+                                               toVec2(glm::max(rect.size(), glm::vec2(1.0f)))) &&
+                        live)
+                        clicked_.emplace_back(button);
+                    held = ImGui::IsItemActive();
+                    if (held) heldNow = button;
+                    hover = ImGui::IsItemHovered();
+                    ImGui::EndDisabled();
+                }
                 const glm::vec2 press = held ? glm::vec2(0, lift * 0.6f) : glm::vec2(0);
                 const glm::vec4 face = held            ? shade(base, 0.9f)
                                        : hover && live ? shade(base, 1.1f)
@@ -264,6 +287,7 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height) {
         for (std::size_t i = 0; i < o.childCount(); ++i) self(self, o.child(i));
     };
     for (const auto& root : engine.roots()) visit(visit, *root);
+    held_ = heldNow;
 
     ImGui::End();
     ImGui::PopStyleVar();

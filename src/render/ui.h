@@ -79,7 +79,8 @@ class Ui {
     ImFont* large_ = nullptr;  // widgets, scaled to their authored sizes
     std::vector<Ref<Button>> clicked_;
     std::vector<Pressed> pressed_;
-    UiRect fallbackRect_;  // widgets without a rectangle sit at the default one
+    const Button* held_ = nullptr;  // pressed and not yet released (identity only)
+    UiRect fallbackRect_;           // widgets without a rectangle sit at the default one
     // The primary pointer as the UI sees it, tracked from events (mouse and touch):
     // the backend's own polling misses touches and unfocused windows. A press and
     // release within one frame still shows as down for one frame.

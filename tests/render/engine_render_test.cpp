@@ -201,6 +201,63 @@ TEST_F(UiClicks, ClickOnTheButtonRunsItsActionsOnlyWhenShownAndInteractable) {
     EXPECT_EQ(clicks, 2);
 }
 
+TEST_F(UiClicks, WhereButtonsOverlapTheOneDrawnOnTopTakesThePress) {
+    // A second button after Play in the hierarchy, so drawn over its right part: Play's
+    // face spans x 110 … 210 at this size, the cover's 135 … 235.
+    SceneObject& cover = engine.createObject("Cover");
+    auto& rect = cover.addComponent<UiRect>();
+    rect.anchor = {0.5f, 0.8f};
+    rect.position = {150, 0};
+    rect.size = {600, 200};
+    int coverClicks = 0;
+    cover.addComponent<Button>().addAction([&] { ++coverClicks; });
+    const float y = kH * 0.8f;
+    clickAt(120, y);  // Play only
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(coverClicks, 0);
+    clickAt(170, y);  // both: the cover is on top
+    EXPECT_EQ(clicks, 1) << "the press went to the button underneath";
+    EXPECT_EQ(coverClicks, 1);
+    cover.getComponent<Button>()->interactable = false;
+    clickAt(170, y);  // a grey button on top still takes the touch
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(coverClicks, 1);
+    cover.setShown(false);
+    clickAt(170, y);
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(UiClicks, APressThatWandersOffAndBackStillClicks) {
+    auto event = [&](Uint32 type, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = static_cast<int>(x);
+            e.motion.y = static_cast<int>(y);
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = static_cast<int>(x);
+            e.button.y = static_cast<int>(y);
+        }
+        ui->processEvent(e);
+        uiFrame();
+    };
+    const float x = kW * 0.5f, y = kH * 0.8f;
+    event(SDL_MOUSEMOTION, x, y);
+    event(SDL_MOUSEBUTTONDOWN, x, y);
+    event(SDL_MOUSEMOTION, x, kH * 0.2f);  // off the button, still held
+    event(SDL_MOUSEMOTION, x, y);
+    event(SDL_MOUSEBUTTONUP, x, y);
+    uiFrame();
+    EXPECT_EQ(clicks, 1);
+    // Released away from the button: no click.
+    event(SDL_MOUSEBUTTONDOWN, x, y);
+    event(SDL_MOUSEMOTION, x, kH * 0.2f);
+    event(SDL_MOUSEBUTTONUP, x, kH * 0.2f);
+    uiFrame();
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(UiClicks, ButtonsAndTextsAreDrawnAtTheirRectanglesUnlessHidden) {
     SceneObject& label = engine.createObject("Title");
     auto& rect = label.addComponent<UiRect>();
