@@ -168,10 +168,10 @@ bool FrontEnd::pressedLastFrame(const Button& button, std::vector<std::string>& 
     return hit;
 }
 
-void FrontEnd::frame(float dt) {
+void FrontEnd::frame(double dt) {
     frameStart_ = Clock::now();
     engine_.frame(dt);
-    draw(dt);
+    draw(static_cast<float>(dt));
 }
 
 void FrontEnd::draw(float dt) {

@@ -92,7 +92,7 @@ class FrontEnd {
     bool pressedLastFrame(const Button& button, std::vector<std::string>& instead) const;
 
     // engine.frame(dt), then draw(dt).
-    void frame(float dt);
+    void frame(double dt);
     // Draws the engine's current state: the scene, then the UI pass (its clicks run
     // after it).
     void draw(float dt);
