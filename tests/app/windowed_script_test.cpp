@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -308,6 +309,26 @@ screenshot shots/second.png
     // F3 went through the window's key path: the telemetry overlay darkens the top left.
     const glm::vec3 before = first.mean(30, 60, 200, 100), after = second.mean(30, 60, 200, 100);
     EXPECT_LT(after.r + after.g + after.b, 0.6f * (before.r + before.g + before.b));
+}
+
+TEST_F(WindowRuns, TheDocumentedScreensTourWritesEveryPicture) {
+    const std::string tour = slurp(TS_SOURCE_DIR "/assets/Scripts/screens.txt");
+    std::vector<std::string> names;
+    std::istringstream lines(tour);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string cmd, name;
+        if (words >> cmd >> name && cmd == "screenshot") names.push_back(name);
+    }
+    ASSERT_GE(names.size(), 5u) << "the tour photographs every screen there is";
+    const auto r = play(tour, "TestDrive", true);
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const auto& n : names) {
+        const render::Image img = render::readPng((dir_ / n).string());
+        EXPECT_EQ(img.width, 640) << n << " missing or of another size";
+        EXPECT_GT(colours(img), 100u) << n << " is blank";
+    }
 }
 
 TEST_F(WindowRuns, AWindowClickPressesTheButtonDrawnWhereItClicks) {
