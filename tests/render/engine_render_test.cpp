@@ -94,6 +94,20 @@ TEST_F(EngineScene, CollectsActiveRenderersThroughThePlayerCamera) {
     EXPECT_EQ(frame.items.size(), 1u);
 }
 
+TEST_F(EngineScene, TheCameraTintsTheHorizonTheSameEveryFrame) {
+    auto* camera = obj("Camera").getComponent<Camera>();
+    camera->clearColor = {1.0f, 0.0f, 0.0f, 1.0f};
+    const glm::vec3 tinted = glm::vec3(0.5f, 0.0f, 0.0f) + SkyColors{}.horizon * 0.5f;
+    // A frame reused over many frames (as every loop does) and a fresh one agree.
+    for (int i = 0; i < 30; ++i) collectFrame(engine, frame);
+    RenderFrame fresh;
+    collectFrame(engine, fresh);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ(frame.sky.horizon[k], tinted[k]);
+        EXPECT_FLOAT_EQ(fresh.sky.horizon[k], tinted[k]);
+    }
+}
+
 TEST_F(EngineScene, CarShowsInTheMiddleAndVanishesWhenHidden) {
     const Image shown = draw();
     writePng(std::string(TS_BINARY_DIR) + "/render_engine_scene.png", shown);
