@@ -128,12 +128,12 @@ int runWindowedScript(const AppOptions& options, const PlayArgs& args) {
 
 void addPlayCommand(CLI::App& app, const AppOptions& options, int& exitCode) {
     auto args = std::make_shared<PlayArgs>();
-    auto* play =
-        app.add_subcommand("play", "Play the game (in a window, or headless from a script)");
+    auto* play = app.add_subcommand(
+        "play", "Play the game in a window, or from a script (windowed or headless)");
     play->add_flag("--headless", args->headless, "Run without a window");
     auto* script = play->add_option("--script", args->script,
-                                    "Script to play, in the window or with --headless without "
-                                    "one (docs/scripting.md)")
+                                    "Script to play (docs/scripting.md): in the window, or "
+                                    "without one with --headless")
                        ->check(CLI::ExistingFile);
     play->add_option("--scene", args->scene,
                      "Scene to start in (default: the first of the scene list)");
