@@ -331,6 +331,32 @@ TEST_F(WindowRuns, TheDocumentedScreensTourWritesEveryPicture) {
     }
 }
 
+TEST_F(WindowRuns, HeadlessAndWindowedPicturesOfTheSameMomentAgree) {
+    // The same renderer and UI draw both; only the GL context differs, so drivers may
+    // round a little differently, but the scene must not.
+    const std::string script = "axis Vertical 1\nwait 1\nscreenshot moment.png\n";
+    auto r = play(script, "TestDrive", false);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    if (r.err.find("NOT written") != std::string::npos)
+        GTEST_SKIP() << "no offscreen GL context for the headless picture: " << r.err;
+    fs::rename(dir_ / "moment.png", dir_ / "headless.png");
+    r = play(script, "TestDrive", true);
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const render::Image headless = render::readPng((dir_ / "headless.png").string());
+    const render::Image windowed = render::readPng((dir_ / "moment.png").string());
+    ASSERT_EQ(headless.width, windowed.width);
+    ASSERT_EQ(headless.height, windowed.height);
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < headless.rgba.size(); i += 4)
+        for (std::size_t k = 0; k < 3; ++k)
+            if (std::abs(headless.rgba[i + k] - windowed.rgba[i + k]) > 8) {
+                ++off;
+                break;
+            }
+    EXPECT_LT(static_cast<double>(off) / static_cast<double>(headless.rgba.size() / 4), 0.01);
+}
+
 TEST_F(WindowRuns, AWindowClickPressesTheButtonDrawnWhereItClicks) {
     // Headless, a click runs the named button's actions whatever covers it ...
     auto r = play("frames 1\nclick Under\n", "Cover", false, {}, coverAssets());
