@@ -18,7 +18,10 @@ void FrameTarget::release() {
 }
 
 bool FrameTarget::bind(int width, int height) {
-    if (width <= 0 || height <= 0) return false;
+    if (width <= 0 || height <= 0) {
+        error_ = "the offscreen frame target needs a positive size";
+        return false;
+    }
     if (fbo_ == 0 || width != width_ || height != height_) {
         release();
         glGenFramebuffers(1, &fbo_);

@@ -15,8 +15,8 @@ class FrameTarget {
     FrameTarget(const FrameTarget&) = delete;
     FrameTarget& operator=(const FrameTarget&) = delete;
 
-    // Binds the target for drawing, (re)allocating it at `width` × `height` pixels.
-    // False when the driver refuses the target; error() says why.
+    // Binds the target for drawing, (re)allocating it at `width` × `height` pixels
+    // (both positive). False when the driver refuses the target; error() says why.
     bool bind(int width, int height);
     // Copies the target into the window's framebuffer (bound afterwards).
     void copyToWindow() const;

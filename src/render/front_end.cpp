@@ -177,9 +177,10 @@ void FrontEnd::frame(double dt) {
 void FrontEnd::draw(float dt) {
     int w = 0, h = 0;
     window_->drawableSize(w, h);
-    if (target_ && !target_->bind(w, h)) {
-        if (!target_->error().empty()) engine_.log().error(target_->error());
-        target_.reset();  // draw straight into the window from now on
+    // A minimised window has no pixels: nothing to keep, and no reason to give up the target.
+    if (target_ && w > 0 && h > 0 && !target_->bind(w, h)) {
+        engine_.log().error(target_->error() + "; drawing straight into the window");
+        target_.reset();
     }
     collectFrame(engine_, *frame_);
     renderer_->render(*frame_, w, h);

@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "platform/mesh/mesh_renderer.h"
 #include "platform/widgets.h"
+#include "render/frame_target.h"
 #include "render/image.h"
 #include "render/renderer.h"
 #include "render/scene_view.h"
@@ -131,6 +132,26 @@ TEST_F(EngineScene, NarrowerFieldOfViewMakesTheCarLarger) {
     const int narrow = redPixels(draw());
     // Half the angle: about twice the size each way, so well over twice the area.
     EXPECT_GT(narrow, wide * 3);
+}
+
+TEST_F(EngineScene, AKeptFrameReadsBackAfterTheSwapAndWhateverTheWindowDrawsNext) {
+    FrameTarget target;
+    ASSERT_TRUE(target.bind(kW, kH)) << target.error();
+    collectFrame(engine, frame);
+    renderer->render(frame, kW, kH);
+    target.copyToWindow();
+    EXPECT_GT(redness(readFramebuffer(kW, kH)), 0.2f) << "the copy reached the window";
+    window->swap();
+    renderer->clearOnly(kW, kH);  // the window's next buffer holds black
+    const Image kept = target.read();
+    ASSERT_EQ(kept.width, kW);
+    EXPECT_GT(redness(kept), 0.2f);
+    // A new size gives a new target; the next frame fills it.
+    ASSERT_TRUE(target.bind(kW / 2, kH / 2));
+    renderer->render(frame, kW / 2, kH / 2);
+    EXPECT_EQ(target.read().width, kW / 2);
+    EXPECT_FALSE(target.bind(0, kH));
+    EXPECT_FALSE(target.error().empty());
 }
 
 TEST_F(EngineScene, MeshesUploadOnceAndAgainOnlyWhenChanged) {
