@@ -30,7 +30,7 @@ using ::testing::HasSubstr;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-constexpr auto kRunLimit = std::chrono::seconds(60);
+constexpr auto kRunLimit = std::chrono::seconds(120);  // generous: a loaded machine is slow
 
 // The environment of this process without any display, with `extra` ("NAME=value")
 // in place of the variables it names.
@@ -255,37 +255,19 @@ class ScriptRuns : public ::testing::Test {
     bool drawsWithGl_ = false;  // the runs open a GL context (windowed, or screenshots)
 };
 
-// Windowed runs, on an X server of the suite's own.
+// Windowed runs, each on an X server of its own (ctest runs every case in a process of
+// its own anyway).
 class WindowRuns : public ScriptRuns {
   protected:
-    static void SetUpTestSuite() {
-        logDir_ =
-            new fs::path(fs::temp_directory_path() / ("ts_xvfb_" + std::to_string(::getpid())));
-        fs::create_directories(*logDir_);
-        server_ = new XServer;
-        whyNot_ = new std::string(server_->start(*logDir_));
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        fs::remove_all(*logDir_);
-        delete logDir_;
-        delete whyNot_;
-    }
     void SetUp() override {
-        if (!whyNot_->empty())
-            GTEST_SKIP() << "no X display server could be started, so no window: " << *whyNot_;
-        display_ = server_->display();
+        if (const std::string whyNot = server_.start(dir_); !whyNot.empty())
+            GTEST_SKIP() << "no X display server could be started, so no window: " << whyNot;
+        display_ = server_.display();
         drawsWithGl_ = true;
     }
 
-    static XServer* server_;
-    static fs::path* logDir_;
-    static std::string* whyNot_;
+    XServer server_;
 };
-
-XServer* WindowRuns::server_ = nullptr;
-fs::path* WindowRuns::logDir_ = nullptr;
-std::string* WindowRuns::whyNot_ = nullptr;
 
 TEST_F(WindowRuns, TheWindowTakesTwoDifferentScreenshotsOfTheScene) {
     fs::create_directories(dir_ / "shots");
