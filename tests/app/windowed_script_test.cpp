@@ -126,9 +126,10 @@ class XServer {
         posix_spawn_file_actions_addclose(&fa, fds[0]);
         posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_APPEND, 0600);
-        std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
-                                         "-nolisten", "tcp",        "-screen",
-                                         "0",         "1280x720x24"};
+        // -noreset: an X server resets when its last client leaves and refuses clients
+        // while it does, which would fail the next run of the same case.
+        std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset"};
+        args.insert(args.end(), {"-nolisten", "tcp", "-screen", "0", "1280x720x24"});
         auto argv = cStrings(args);
         std::vector<std::string> env = environmentWith({});
         auto envp = cStrings(env);
