@@ -230,6 +230,7 @@ class ScriptRuns : public ::testing::Test {
         // after they are unloaded at exit, so the leak checker blames them on an unknown
         // module. Not ours; runs that never open GL keep the check.
         if (drawsWithGl_) vars.push_back("LSAN_OPTIONS=detect_leaks=0");
+        vars.insert(vars.end(), extraEnv_.begin(), extraEnv_.end());
         auto env = environmentWith(vars);
         return runBounded(args, env, dir_);
     }
@@ -252,8 +253,9 @@ class ScriptRuns : public ::testing::Test {
     }
 
     fs::path dir_;
-    std::string display_;       // windowed runs: the X display they open their window on
-    bool drawsWithGl_ = false;  // the runs open a GL context (windowed, or screenshots)
+    std::string display_;                // windowed runs: the X display they open their window on
+    bool drawsWithGl_ = false;           // the runs open a GL context (windowed, or screenshots)
+    std::vector<std::string> extraEnv_;  // more "NAME=value" for the runs
 };
 
 // Windowed runs, each on an X server of its own (ctest runs every case in a process of
@@ -398,6 +400,27 @@ TEST_F(ScriptRuns, HeadlessScreenshotRendersOffscreenOrSaysWhyNot) {
     EXPECT_GT(colours(img), 100u);
     const glm::vec3 start = img.mean(262, 296, 276, 304);
     EXPECT_GT(start.b, start.r + 0.3f) << "the UI is drawn offscreen too";
+}
+
+TEST_F(ScriptRuns, WithoutAGlContextHeadlessShotsSaySoAndWindowedRunsExit3) {
+    drawsWithGl_ = true;
+    // SDL's dummy video driver has no OpenGL, as on a server without Mesa.
+    extraEnv_ = {"SDL_VIDEODRIVER=dummy"};
+    auto r = play("frames 1\nscreenshot shot.png\nexpect /frame 2\n", "EngineTest", false);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_THAT(r.err, HasSubstr("script.txt:2: screenshot: shot.png NOT written: no OpenGL "
+                                 "context for offscreen rendering"));
+    EXPECT_FALSE(fs::exists(dir_ / "shot.png"));
+    // The run went on to the next line, whose expectation fails.
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("script.txt:3: expect /frame: expected 2, got 1"));
+
+    // A display is said to be there (the dummy driver answers for it) but gives no GL.
+    display_ = ":99";
+    r = play("frames 1\n", "EngineTest", true);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("trapspeed: cannot"));
 }
 
 struct BadShot {
