@@ -210,18 +210,10 @@ class ScriptRuns : public ::testing::Test {
                        std::vector<std::string> extra = {},
                        const std::string& assets = TS_SOURCE_DIR "/assets") {
         std::ofstream(dir_ / "script.txt") << script;
-        std::vector<std::string> args = {TS_BINARY_DIR "/src/app/trapspeed",
-                                         "--data-dir",
-                                         (dir_ / "data").string(),
-                                         "--assets",
-                                         assets,
-                                         "--seed",
-                                         "1",
-                                         "play",
-                                         "--quiet",
-                                         "--mute"};
-        for (const char* a : {"--width", "640", "--height", "360", "--scene"}) args.push_back(a);
-        args.insert(args.end(), {scene, "--script", "script.txt"});
+        std::vector<std::string> args = {TS_BINARY_DIR "/src/app/trapspeed"};
+        args.insert(args.end(), {"--data-dir", (dir_ / "data").string(), "--assets", assets});
+        args.insert(args.end(), {"--seed", "1", "play", "--quiet", "--mute", "--scene", scene});
+        args.insert(args.end(), {"--width", "640", "--height", "360", "--script", "script.txt"});
         if (!windowed) args.push_back("--headless");
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<std::string> vars;
