@@ -5,6 +5,7 @@
 
 #include "app/game_setup.h"
 #include "app/script_driver.h"
+#include "app/script_window.h"
 #include "app/test_drive.h"
 #include "core/format.h"
 #include "platform/store/key_value_store.h"
@@ -23,29 +24,40 @@ struct PlayArgs {
     std::string scene;
     int fps = 50;
     bool quiet = false;
+    bool realtime = false;  // windowed scripts: pace frames to the wall clock
     render::FrontEndOptions window;
 };
 
 // The scripted run played when there is no display (and by `make play` on a server).
 constexpr const char* kDemoScript = "Scripts/demo.txt";
 
-int runHeadless(const AppOptions& options, const PlayArgs& args) {
-    auto game = makeGame(options);
-    EngineContext& engine = *game.engine;
-    engine.log().setEchoInfo(!args.quiet);
-    ExitSignalWatch signals;
+// Loads the scene to start in (default: the first of the scene list); false after saying
+// why not.
+bool loadStartScene(EngineContext& engine, const PlayArgs& args) {
     std::string scene = args.scene;
     if (scene.empty() && !engine.sceneList().names.empty())
         scene = engine.sceneList().names.front();
     if (scene.empty()) {
         std::cerr << "trapspeed: no scene given and the scene list is empty\n";
-        return kAssetError;
+        return false;
     }
     if (!engine.loadSceneNow(scene)) {
         std::cerr << "trapspeed: cannot load scene \"" << scene << "\"\n";
-        return kAssetError;
+        return false;
     }
+    return true;
+}
+
+int runHeadless(const AppOptions& options, const PlayArgs& args) {
+    auto game = makeGame(options);
+    EngineContext& engine = *game.engine;
+    engine.log().setEchoInfo(!args.quiet);
+    ExitSignalWatch signals;
+    if (!loadStartScene(engine, args)) return kAssetError;
     ScriptDriver driver(engine, ScriptOptions{args.fps}, std::cout, std::cerr);
+    // `screenshot` renders offscreen with the window's renderer when GL can be had.
+    OffscreenCamera camera(engine, args.window.width, args.window.height, args.fps);
+    driver.setCamera(&camera);
     // Ctrl-C or SIGTERM stops the run after the current frame; progress is saved below.
     driver.setStopRequested([&signals] { return signals.exitRequested(); });
     int rc = kScriptOk;
@@ -71,14 +83,43 @@ int runWindowedGame(const AppOptions& options, const PlayArgs& args) {
     auto game = makeGame(options, GameOptions{.audio = !args.window.mute});
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
-    std::string scene = args.scene;
-    if (scene.empty() && !engine.sceneList().names.empty())
-        scene = engine.sceneList().names.front();
-    if (scene.empty() || !engine.loadSceneNow(scene)) {
-        std::cerr << "trapspeed: cannot load scene \"" << scene << "\"\n";
-        return kAssetError;
-    }
+    if (!loadStartScene(engine, args)) return kAssetError;
     const int rc = render::runWindowed(engine, args.window);
+    game.store->flush();
+    return rc;
+}
+
+// The script played in the window: the same commands as headless, with every frame drawn
+// and the input given as device events.
+int runWindowedScript(const AppOptions& options, const PlayArgs& args) {
+    auto game = makeGame(options, GameOptions{.audio = !args.window.mute});
+    EngineContext& engine = *game.engine;
+    engine.log().setEchoInfo(!args.quiet);
+    ExitSignalWatch signals;
+    if (!loadStartScene(engine, args)) return kAssetError;
+    render::FrontEnd::Settings settings;
+    settings.window.width = args.window.width;
+    settings.window.height = args.window.height;
+    settings.window.fullscreen = args.window.fullscreen;
+    settings.window.vsync = false;  // paced by the script's clock, or not at all
+    settings.window.videoDriver = args.window.videoDriver;
+    settings.keepFrame = true;
+    render::FrontEnd front(engine, settings);
+    if (!front.error().empty()) {
+        std::cerr << "trapspeed: " << front.error() << "\n";
+        return render::kFrontEndNoDisplay;
+    }
+    engine.log().info("window: " + front.window().driver() + ", OpenGL " +
+                      front.window().glVersion());
+    if (!front.warning().empty()) engine.log().warning(front.warning());
+    WindowScript window(engine, front, args.fps, args.realtime);
+    ScriptDriver driver(engine, ScriptOptions{args.fps}, std::cout, std::cerr);
+    driver.setWindow(&window);
+    // Ctrl-C, SIGTERM or closing the window stop the run after the current frame.
+    driver.setStopRequested(
+        [&signals, &window] { return signals.exitRequested() || window.closed(); });
+    const int rc = driver.runFile(args.script);
+    signals.flushIfExitRequested(*game.store);
     game.store->flush();
     return rc;
 }
@@ -87,15 +128,19 @@ int runWindowedGame(const AppOptions& options, const PlayArgs& args) {
 
 void addPlayCommand(CLI::App& app, const AppOptions& options, int& exitCode) {
     auto args = std::make_shared<PlayArgs>();
-    auto* play =
-        app.add_subcommand("play", "Play the game (in a window, or headless from a script)");
+    auto* play = app.add_subcommand(
+        "play", "Play the game in a window, or from a script (windowed or headless)");
     play->add_flag("--headless", args->headless, "Run without a window");
-    play->add_option("--script", args->script, "Script to drive a headless run (docs/scripting.md)")
-        ->check(CLI::ExistingFile);
+    auto* script = play->add_option("--script", args->script,
+                                    "Script to play (docs/scripting.md): in the window, or "
+                                    "without one with --headless")
+                       ->check(CLI::ExistingFile);
     play->add_option("--scene", args->scene,
                      "Scene to start in (default: the first of the scene list)");
-    play->add_option("--fps", args->fps, "Frames per game second in headless runs")
+    play->add_option("--fps", args->fps, "Frames per game second in scripted and headless runs")
         ->check(CLI::Range(1, 1000));
+    play->add_flag("--realtime", args->realtime,
+                   "Windowed scripts: pace frames to the wall clock (to watch a run)");
     play->add_flag("--quiet", args->quiet, "Do not echo info log lines to stderr");
     play->add_option("--width", args->window.width, "Window width in pixels")
         ->check(CLI::Range(64, 16384));
@@ -104,22 +149,30 @@ void addPlayCommand(CLI::App& app, const AppOptions& options, int& exitCode) {
     play->add_flag("--fullscreen", args->window.fullscreen, "Full-screen window");
     play->add_flag("--mute", args->window.mute, "No sound");
     play->add_option("--screenshot", args->window.screenshotPath,
-                     "Write a PNG of the window and exit");
+                     "Write a PNG of the window and exit")
+        ->excludes(script);
     play->add_option("--after", args->window.screenshotAfter, "Game seconds before the screenshot")
         ->check(CLI::NonNegativeNumber);
     play->add_option("--bench-frames", args->window.benchFrames,
                      "Measure this many frames, print mean and 95th-percentile times, exit")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::PositiveNumber)
+        ->excludes(script);
     play->callback([args, &options, &exitCode] {
         // Screenshots and frame benches can render offscreen; a plain play needs a display.
         const bool offscreenOk =
             !args->window.screenshotPath.empty() || args->window.benchFrames > 0;
         if (!args->headless && !offscreenOk && !render::probeDisplay().available) {
-            std::cout
-                << "no display found; running a headless demo — use --headless to silence this\n";
+            std::cout << (args->script.empty() ? "no display found; running a headless demo"
+                                               : "no display found; running the script headless")
+                      << " — use --headless to silence this\n";
             args->headless = true;
         }
-        exitCode = args->headless ? runHeadless(options, *args) : runWindowedGame(options, *args);
+        if (args->headless)
+            exitCode = runHeadless(options, *args);
+        else if (!args->script.empty())
+            exitCode = runWindowedScript(options, *args);
+        else
+            exitCode = runWindowedGame(options, *args);
     });
 }
 

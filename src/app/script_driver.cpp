@@ -1,6 +1,9 @@
 #include "app/script_driver.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -107,7 +110,10 @@ ScriptDriver::ScriptDriver(EngineContext& engine, ScriptOptions options, std::os
 void ScriptDriver::frames(int count) {
     const double dt = 1.0 / options_.fps;
     for (int i = 0; i < count && !stopped_; ++i) {
-        engine_.frame(dt);
+        if (window_)
+            window_->frame(dt);
+        else
+            engine_.frame(dt);
         if (stopRequested_ && stopRequested_()) stopped_ = true;
     }
 }
@@ -120,6 +126,34 @@ void ScriptDriver::advanceSeconds(double seconds) {
 int ScriptDriver::scriptError(std::string_view source, int lineNo, std::string_view text) {
     err_ << source << ":" << lineNo << ": " << text << "\n";
     return kScriptError;
+}
+
+int ScriptDriver::screenshot(const std::string& path, std::string_view source, int lineNo) {
+    // Pictures only: a script cannot overwrite a file of another kind by mistake.
+    const std::filesystem::path p(path);
+    std::string ext = p.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext != ".png")
+        return scriptError(source, lineNo, "screenshot: \"" + path + "\" is not a .png file name");
+    std::error_code ec;
+    const std::filesystem::path dir = p.parent_path().empty() ? "." : p.parent_path();
+    if (!std::filesystem::is_directory(dir, ec))
+        return scriptError(source, lineNo,
+                           "screenshot: no folder \"" + dir.string() + "\" to write into");
+    std::string message = "this run has no renderer";
+    switch (camera_ ? camera_->screenshot(path, message) : ScriptCamera::Shot::NoRenderer) {
+        case ScriptCamera::Shot::Written:
+            break;
+        case ScriptCamera::Shot::NoRenderer:
+            // Said clearly, and the run goes on: its expectations hold without GL too.
+            err_ << source << ":" << lineNo << ": screenshot: " << path
+                 << " NOT written: " << message << "\n";
+            break;
+        case ScriptCamera::Shot::Failed:
+            return scriptError(source, lineNo, "screenshot: " + message);
+    }
+    return kScriptOk;
 }
 
 int ScriptDriver::runFile(const std::string& path) {
@@ -194,16 +228,32 @@ int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view so
                                "click: \"" + target + "\" matches " +
                                    std::to_string(matches.size()) + " buttons:" + list);
         }
-        matches.front()->click();
+        if (!window_) {
+            matches.front()->click();
+        } else if (const std::string why = window_->click(*matches.front()); !why.empty()) {
+            return scriptError(source, lineNo, "click: " + why);
+        }
     } else if (cmd == "pointer") {
         if (int rc = need(2, "pointer down|up")) return rc;
         if (w[1] != "down" && w[1] != "up")
             return scriptError(source, lineNo, "usage: pointer down|up");
-        engine_.input().setPointer(w[1] == "down");
+        if (window_)
+            window_->pointer(w[1] == "down");
+        else
+            engine_.input().setPointer(w[1] == "down");
     } else if (cmd == "key") {
         if (w.size() < 3 || (w[1] != "down" && w[1] != "up"))
             return scriptError(source, lineNo, "usage: key down|up KEY");
-        engine_.input().setKey(restAfter(line, 2), w[1] == "down");
+        if (!window_) {
+            engine_.input().setKey(restAfter(line, 2), w[1] == "down");
+        } else if (const std::string why = window_->key(restAfter(line, 2), w[1] == "down");
+                   !why.empty()) {
+            return scriptError(source, lineNo, "key: " + why);
+        }
+    } else if (cmd == "screenshot") {
+        const std::string path = restAfter(line, 1);
+        if (path.empty()) return scriptError(source, lineNo, "usage: screenshot FILE.png");
+        return screenshot(path, source, lineNo);
     } else if (cmd == "axis") {
         if (int rc = need(3, "axis NAME VALUE")) return rc;
         double v;

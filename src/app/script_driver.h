@@ -1,6 +1,6 @@
 #pragma once
-// The headless script driver: plays the engine without a window, one command a line.
-// The command set is documented in docs/scripting.md.
+// The script driver: plays the engine from a script, one command a line, headless or
+// through the window front-end. The command set is documented in docs/scripting.md.
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -10,11 +10,12 @@
 
 namespace ts {
 class EngineContext;
-}
+class Button;
+}  // namespace ts
 
 namespace ts::app {
 
-// Exit codes of `trapspeed play --headless`.
+// Exit codes of a scripted `trapspeed play`.
 enum ScriptExit : int {
     kScriptOk = 0,
     kExpectationFailed = 1,
@@ -25,6 +26,29 @@ enum ScriptExit : int {
 
 struct ScriptOptions {
     int fps = 50;  // frames per game second; each frame advances 1/fps seconds
+};
+
+// Takes the pictures of `screenshot`.
+class ScriptCamera {
+  public:
+    enum class Shot { Written, NoRenderer, Failed };
+    virtual ~ScriptCamera() = default;
+    // Writes a PNG of the frame as it is now. NoRenderer: no GL context could be had
+    // (the run goes on); Failed: the file could not be written. `message` says why.
+    virtual Shot screenshot(const std::string& path, std::string& message) = 0;
+};
+
+// A windowed run: the script's frames and input go through the window front-end.
+class ScriptWindow : public ScriptCamera {
+  public:
+    // One frame at the fixed step: the window's events, the engine frame, drawing, swap.
+    virtual void frame(double dt) = 0;
+    // Device-like input; an empty answer, or why it could not be given.
+    virtual std::string key(const std::string& name, bool down) = 0;
+    virtual void pointer(bool down) = 0;
+    // Presses and releases where the button is drawn (a frame each); fails unless the
+    // UI's hit test pressed that very button.
+    virtual std::string click(const Button& button) = 0;
 };
 
 // The state `dump` prints: frame, time, active scene, every object with its shown
@@ -40,6 +64,14 @@ class ScriptDriver {
     int run(std::string_view text, std::string_view sourceName);
     int runFile(const std::string& path);
 
+    // Windowed runs: frames and input go through `window`, which also takes the
+    // screenshots. Headless runs may set a camera for screenshots alone.
+    void setWindow(ScriptWindow* window) {
+        window_ = window;
+        camera_ = window;
+    }
+    void setCamera(ScriptCamera* camera) { camera_ = camera; }
+
     // Checked after every frame; when it answers true the run stops (kInterrupted).
     void setStopRequested(std::function<bool()> stop) { stopRequested_ = std::move(stop); }
     bool stopped() const { return stopped_; }
@@ -51,6 +83,7 @@ class ScriptDriver {
   private:
     int execute(std::string_view line, int lineNo, std::string_view source);
     int scriptError(std::string_view source, int lineNo, std::string_view text);
+    int screenshot(const std::string& path, std::string_view source, int lineNo);
 
     EngineContext& engine_;
     ScriptOptions options_;
@@ -60,6 +93,8 @@ class ScriptDriver {
     bool stopped_ = false;
     nlohmann::ordered_json lastDump_;
     bool haveDump_ = false;
+    ScriptWindow* window_ = nullptr;
+    ScriptCamera* camera_ = nullptr;
 };
 
 }  // namespace ts::app

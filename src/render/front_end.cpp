@@ -1,20 +1,20 @@
 #include "render/front_end.h"
 
 #include <algorithm>
-#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <numeric>
 
 #include <SDL2/SDL.h>
 
 #include "platform/engine.h"
-#include "render/image.h"
+#include "platform/widgets.h"
+#include "render/frame_target.h"
 #include "render/input_feed.h"
 #include "render/renderer.h"
 #include "render/scene_view.h"
 #include "render/telemetry.h"
 #include "render/ui.h"
-#include "render/window.h"
 
 namespace ts::render {
 
@@ -37,9 +37,11 @@ double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
+}  // namespace
+
 // Speed of the object tagged "Player" from its motion, for the dashboard until the
 // vehicle reports its own telemetry.
-struct MotionSpeed {
+struct FrontEnd::MotionSpeed {
     bool have = false;
     glm::vec3 last{0.0f};
 
@@ -58,11 +60,162 @@ struct MotionSpeed {
     }
 };
 
-}  // namespace
+FrontEnd::FrontEnd(EngineContext& engine, const Settings& settings)
+    : engine_(engine),
+      settings_(settings),
+      history_(std::make_unique<TelemetryHistory>()),
+      motion_(std::make_unique<MotionSpeed>()),
+      frame_(std::make_unique<RenderFrame>()) {
+    window_ = std::make_unique<Window>(settings.window);
+    if (!window_->ok()) {
+        error_ = window_->error();
+        return;
+    }
+    renderer_ = std::make_unique<Renderer>();
+    if (!renderer_->ok()) {
+        error_ = "renderer shaders failed: " + renderer_->error();
+        return;
+    }
+    ui_ = std::make_unique<Ui>(*window_, UiSettings{});
+    warning_ = ui_->warning();
+    input_ = std::make_unique<InputFeed>(engine.input());
+    if (settings.keepFrame) target_ = std::make_unique<FrameTarget>();
+    frameStart_ = Clock::now();
+}
+
+// The GL objects go while the context still exists: the window goes last.
+FrontEnd::~FrontEnd() {
+    target_.reset();
+    ui_.reset();
+    renderer_.reset();
+}
+
+bool FrontEnd::pollEvents(bool devices) {
+    bool open = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) open = false;
+        if (devices) dispatch(e);
+    }
+    return open;
+}
+
+void FrontEnd::dispatch(const SDL_Event& e) {
+    const bool uiTook = ui_->processEvent(e);
+    if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F3)
+        ui_->toggleTelemetry();
+    // The pointer goes to the game even over a button: on the phone a touch on
+    // the play button is a touch of the screen too.
+    (void)uiTook;
+    input_->handle(e);
+}
+
+bool FrontEnd::key(std::string_view name, bool down) {
+    const SDL_Keycode code = SDL_GetKeyFromName(std::string(name).c_str());
+    // Only names the feed gives back unchanged: otherwise the game would see another key.
+    if (code == SDLK_UNKNOWN || keyName(code) != name) return false;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.windowID = SDL_GetWindowID(window_->sdl());
+    e.key.keysym.sym = code;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+    dispatch(e);
+    return true;
+}
+
+void FrontEnd::pointer(bool down, glm::vec2 at) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(window_->sdl());
+    e.motion.x = static_cast<int>(std::lround(at.x));
+    e.motion.y = static_cast<int>(std::lround(at.y));
+    dispatch(e);
+    e = SDL_Event{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(window_->sdl());
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = static_cast<int>(std::lround(at.x));
+    e.button.y = static_cast<int>(std::lround(at.y));
+    dispatch(e);
+}
+
+glm::vec2 FrontEnd::centre() const {
+    int w = 0, h = 0;
+    window_->size(w, h);
+    return glm::vec2(static_cast<float>(w), static_cast<float>(h)) * 0.5f;
+}
+
+std::optional<glm::vec2> FrontEnd::whereDrawn(const Button& button) const {
+    if (!button.isActive()) return std::nullopt;
+    int w = 0, h = 0;
+    window_->size(w, h);
+    return ui_->drawnRect(button.object(), glm::vec2(static_cast<float>(w), static_cast<float>(h)))
+        .center();
+}
+
+bool FrontEnd::pressedLastFrame(const Button& button, std::vector<std::string>& instead) const {
+    instead.clear();
+    bool hit = false;
+    for (const Ui::Pressed& p : ui_->pressedLastFrame()) {
+        if (p.button == &button)
+            hit = true;
+        else
+            instead.push_back(p.path);
+    }
+    return hit;
+}
+
+void FrontEnd::frame(double dt) {
+    frameStart_ = Clock::now();
+    engine_.frame(dt);
+    draw(static_cast<float>(dt));
+}
+
+void FrontEnd::draw(float dt) {
+    int w = 0, h = 0;
+    window_->drawableSize(w, h);
+    // A minimised window has no pixels: nothing to keep, and no reason to give up the target.
+    if (target_ && w > 0 && h > 0 && !target_->bind(w, h)) {
+        engine_.log().error(target_->error() + "; drawing straight into the window");
+        target_.reset();
+    }
+    collectFrame(engine_, *frame_);
+    renderer_->render(*frame_, w, h);
+
+    std::optional<TelemetrySample> sample = findTelemetry(engine_);
+    if (!sample) sample = motion_->sample(engine_, dt);
+    if (sample) history_->push(*sample);
+    ui_->frame(engine_, w, h, sample, *history_, lastFrameMs_);
+    drawnAny_ = true;
+}
+
+void FrontEnd::present() {
+    if (target_) target_->copyToWindow();
+    window_->swap();
+    lastFrameMs_ = static_cast<float>(msSince(frameStart_));
+}
+
+void FrontEnd::clearOnly() {
+    int w = 0, h = 0;
+    window_->drawableSize(w, h);
+    renderer_->clearOnly(w, h);
+    window_->swap();
+}
+
+Image FrontEnd::capture() const {
+    if (target_) return target_->read();
+    int w = 0, h = 0;
+    window_->drawableSize(w, h);
+    return readFramebuffer(w, h);
+}
 
 int runWindowed(EngineContext& engine, const FrontEndOptions& o) {
     Log& log = engine.log();
-    WindowSettings ws;
+    FrontEnd::Settings settings;
+    WindowSettings& ws = settings.window;
     ws.width = o.width;
     ws.height = o.height;
     ws.fullscreen = o.fullscreen;
@@ -72,23 +225,13 @@ int runWindowed(EngineContext& engine, const FrontEndOptions& o) {
         log.info("no display found; rendering the screenshot offscreen");
         ws.videoDriver = "offscreen";
     }
-    Window window(ws);
-    if (!window.ok()) {
-        log.error(window.error());
+    FrontEnd front(engine, settings);
+    if (!front.error().empty()) {
+        log.error(front.error());
         return kFrontEndNoDisplay;
     }
-    log.info("window: " + window.driver() + ", OpenGL " + window.glVersion());
-    Renderer renderer;
-    if (!renderer.ok()) {
-        log.error("renderer shaders failed: " + renderer.error());
-        return kFrontEndNoDisplay;
-    }
-    Ui ui(window, UiSettings{});
-    if (!ui.warning().empty()) log.warning(ui.warning());
-    InputFeed input(engine.input());
-    TelemetryHistory history;
-    MotionSpeed motion;
-    RenderFrame frame;
+    log.info("window: " + front.window().driver() + ", OpenGL " + front.window().glVersion());
+    if (!front.warning().empty()) log.warning(front.warning());
 
     const bool benching = o.benchFrames > 0;
     std::vector<double> frameMs, clearMs;
@@ -96,44 +239,20 @@ int runWindowed(EngineContext& engine, const FrontEndOptions& o) {
     clearMs.reserve(frameMs.capacity());
 
     auto last = Clock::now();
-    float lastFrameMs = 0.0f;
-    bool running = true;
     int exitCode = 0;
-    while (running) {
+    while (true) {
         const auto start = Clock::now();
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) running = false;
-            const bool uiTook = ui.processEvent(e);
-            if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F3)
-                ui.toggleTelemetry();
-            // The pointer goes to the game even over a button: on the phone a touch on
-            // the play button is a touch of the screen too.
-            (void)uiTook;
-            input.handle(e);
-        }
-        if (!running) break;
+        if (!front.pollEvents(true)) break;
 
         // Real time, capped so a stall (window drag, breakpoint) is not one huge step.
         const float dt = benching ? 1.0f / 60.0f
                                   : static_cast<float>(std::min(
                                         std::chrono::duration<double>(start - last).count(), 0.1));
         last = start;
-        engine.frame(dt);
-
-        int w = 0, h = 0;
-        window.drawableSize(w, h);
-        collectFrame(engine, frame);
-        renderer.render(frame, w, h);
-
-        std::optional<TelemetrySample> sample = findTelemetry(engine);
-        if (!sample) sample = motion.sample(engine, dt);
-        if (sample) history.push(*sample);
-        ui.frame(engine, w, h, sample, history, lastFrameMs);
+        front.frame(dt);
 
         if (!o.screenshotPath.empty() && engine.time().time >= o.screenshotAfter) {
-            const Image img = readFramebuffer(w, h);
-            if (writePng(o.screenshotPath, img)) {
+            if (writePng(o.screenshotPath, front.capture())) {
                 log.info("screenshot written to " + o.screenshotPath);
             } else {
                 log.error("cannot write the screenshot " + o.screenshotPath);
@@ -141,10 +260,9 @@ int runWindowed(EngineContext& engine, const FrontEndOptions& o) {
             }
             break;
         }
-        window.swap();
-        lastFrameMs = static_cast<float>(msSince(start));
+        front.present();
         if (benching) {
-            frameMs.push_back(lastFrameMs);
+            frameMs.push_back(msSince(start));
             if (static_cast<int>(frameMs.size()) >= o.benchFrames) break;
         }
     }
@@ -154,13 +272,8 @@ int runWindowed(EngineContext& engine, const FrontEndOptions& o) {
         // presentation costs by itself, so the ratio means something on a noisy host.
         for (int i = 0; i < o.benchFrames; ++i) {
             const auto start = Clock::now();
-            SDL_Event e;
-            while (SDL_PollEvent(&e)) {
-            }
-            int w = 0, h = 0;
-            window.drawableSize(w, h);
-            renderer.clearOnly(w, h);
-            window.swap();
+            front.pollEvents(false);
+            front.clearOnly();
             clearMs.push_back(msSince(start));
         }
         const auto f = summarizeFrameTimes(frameMs);

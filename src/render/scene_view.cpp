@@ -90,8 +90,9 @@ void collectFrame(EngineContext& engine, RenderFrame& frame, const SceneViewSett
     frame.clear();
     frame.camera = playerView(engine);
     if (Camera* c = findPlayerCamera(engine)) {
-        // The camera's clear colour tints the horizon, so scenes can set their sky.
-        frame.sky.horizon = glm::vec3(c->clearColor) * 0.5f + frame.sky.horizon * 0.5f;
+        // The camera's clear colour tints the horizon, so scenes can set their sky. Mixed
+        // into the default horizon, not last frame's: a reused frame must not drift.
+        frame.sky.horizon = glm::vec3(c->clearColor) * 0.5f + SkyColors{}.horizon * 0.5f;
     }
     for (MeshRenderer* r : engine.findComponents<MeshRenderer>()) {
         if (!r->isActive() || !r->mesh) continue;

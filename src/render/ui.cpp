@@ -175,10 +175,18 @@ void Ui::frame(EngineContext& engine, int /*width*/, int /*height*/,
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 
+    pressed_.clear();
+    for (auto& ref : clicked_)
+        if (const Button* b = ref.get()) pressed_.push_back({b, b->object().path()});
     // After the pass: an action may destroy widgets or request a scene load.
     for (auto& ref : clicked_)
         if (Button* b = ref.get()) b->click();
     clicked_.clear();
+}
+
+ScreenRect Ui::drawnRect(const SceneObject& object, glm::vec2 window) const {
+    const UiRect* r = object.getComponent<UiRect>();
+    return placeOnScreen(r ? *r : fallbackRect_, window);
 }
 
 void Ui::drawWidgets(EngineContext& engine, int width, int height) {
@@ -193,7 +201,22 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height) {
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav |
                      ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoFocusOnAppearing);
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    const UiRect fallback;  // widgets without a rectangle sit at the default one
+
+    // The touch goes to the top button under the pointer, the one drawn last there, as
+    // on the phone; ImGui alone would give it to the first one submitted, underneath.
+    const Button* top = nullptr;
+    const Button* heldNow = nullptr;
+    if (pointerX_ >= 0.0f) {
+        const glm::vec2 at(pointerX_, pointerY_);
+        auto hit = [&](auto& self, const SceneObject& o) -> void {
+            if (!o.activeInHierarchy()) return;
+            if (auto* b = o.getComponent<Button>();
+                b && b->enabled() && drawnRect(o, win).contains(at))
+                top = b;
+            for (std::size_t i = 0; i < o.childCount(); ++i) self(self, o.child(i));
+        };
+        for (const auto& root : engine.roots()) hit(hit, *root);
+    }
 
     // Hierarchy order, hidden subtrees skipped: later siblings and children draw on top.
     auto visit = [&](auto& self, const SceneObject& o) -> void {
@@ -201,8 +224,7 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height) {
         auto* button = o.getComponent<Button>();
         auto* text = o.getComponent<TextWidget>();
         if ((button && button->enabled()) || (text && text->enabled())) {
-            const UiRect* r = o.getComponent<UiRect>();
-            const ScreenRect rect = placeOnScreen(r ? *r : fallback, win);
+            const ScreenRect rect = drawnRect(o, win);
             if (button && button->enabled()) {
                 const bool live = button->interactable;
                 const glm::vec4 base = live ? button->color : glm::vec4(0.45f, 0.46f, 0.5f, 1.0f);
@@ -218,13 +240,20 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height) {
                 ImGui::PushStyleColor(ImGuiCol_Button, toVec4(base));
                 ImGui::PushStyleColor(ImGuiCol_ButtonHovered, toVec4(shade(base, 1.15f)));
                 ImGui::PushStyleColor(ImGuiCol_ButtonActive, toVec4(shade(base, 0.85f)));
-                ImGui::BeginDisabled(!live);
-                if (ImGui::InvisibleButton("##b", toVec2(glm::max(rect.size(), glm::vec2(1.0f)))) &&
-                    live)
-                    clicked_.emplace_back(button);
-                const bool held = ImGui::IsItemActive();
-                const bool hover = ImGui::IsItemHovered();
-                ImGui::EndDisabled();
+                bool held = false, hover = false;
+                // The held one stays an item too: a press that wanders off and comes
+                // back still clicks, as before.
+                if (button == top || button == held_) {
+                    ImGui::BeginDisabled(!live);
+                    if (ImGui::InvisibleButton("##b",
+                                               toVec2(glm::max(rect.size(), glm::vec2(1.0f)))) &&
+                        live)
+                        clicked_.emplace_back(button);
+                    held = ImGui::IsItemActive();
+                    if (held) heldNow = button;
+                    hover = ImGui::IsItemHovered();
+                    ImGui::EndDisabled();
+                }
                 const glm::vec2 press = held ? glm::vec2(0, lift * 0.6f) : glm::vec2(0);
                 const glm::vec4 face = held            ? shade(base, 0.9f)
                                        : hover && live ? shade(base, 1.1f)
@@ -258,6 +287,7 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height) {
         for (std::size_t i = 0; i < o.childCount(); ++i) self(self, o.child(i));
     };
     for (const auto& root : engine.roots()) visit(visit, *root);
+    held_ = heldNow;
 
     ImGui::End();
     ImGui::PopStyleVar();

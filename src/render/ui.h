@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec2.hpp>
+
 #include "platform/ref.h"
 #include "platform/visual_sources.h"
+#include "platform/widgets.h"
+#include "render/canvas.h"
 #include "render/telemetry.h"
 
 union SDL_Event;
@@ -16,6 +20,7 @@ struct ImFont;
 namespace ts {
 class EngineContext;
 class Button;
+class SceneObject;
 }  // namespace ts
 
 namespace ts::render {
@@ -50,6 +55,18 @@ class Ui {
                const std::optional<TelemetrySample>& sample, const TelemetryHistory& history,
                float frameMs);
 
+    // Where a widget's object is drawn in a window of `window` points: at its UiRect, or
+    // at the default rectangle without one.
+    ScreenRect drawnRect(const SceneObject& object, glm::vec2 window) const;
+
+    // The buttons whose press the hit test completed in the last frame, as they were
+    // before their actions ran (an action may destroy its button: compare, never follow).
+    struct Pressed {
+        const Button* button = nullptr;
+        std::string path;
+    };
+    const std::vector<Pressed>& pressedLastFrame() const { return pressed_; }
+
   private:
     void drawWidgets(EngineContext& engine, int width, int height);
     void drawDashboard(const TelemetrySample& sample, int width, int height);
@@ -61,6 +78,9 @@ class Ui {
     ImFont* small_ = nullptr;  // overlay text
     ImFont* large_ = nullptr;  // widgets, scaled to their authored sizes
     std::vector<Ref<Button>> clicked_;
+    std::vector<Pressed> pressed_;
+    const Button* held_ = nullptr;  // pressed and not yet released (identity only)
+    UiRect fallbackRect_;           // widgets without a rectangle sit at the default one
     // The primary pointer as the UI sees it, tracked from events (mouse and touch):
     // the backend's own polling misses touches and unfocused windows. A press and
     // release within one frame still shows as down for one frame.

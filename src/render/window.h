@@ -45,6 +45,8 @@ class Window {
 
     // Drawable size in pixels (differs from the window size on high-density screens).
     void drawableSize(int& width, int& height) const;
+    // Window size in points: the coordinates of mouse events and of the UI.
+    void size(int& width, int& height) const;
     void swap();
 
   private:

@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "platform/mesh/mesh_renderer.h"
 #include "platform/widgets.h"
+#include "render/frame_target.h"
 #include "render/image.h"
 #include "render/renderer.h"
 #include "render/scene_view.h"
@@ -94,6 +95,20 @@ TEST_F(EngineScene, CollectsActiveRenderersThroughThePlayerCamera) {
     EXPECT_EQ(frame.items.size(), 1u);
 }
 
+TEST_F(EngineScene, TheCameraTintsTheHorizonTheSameEveryFrame) {
+    auto* camera = obj("Camera").getComponent<Camera>();
+    camera->clearColor = {1.0f, 0.0f, 0.0f, 1.0f};
+    const glm::vec3 tinted = glm::vec3(0.5f, 0.0f, 0.0f) + SkyColors{}.horizon * 0.5f;
+    // A frame reused over many frames (as every loop does) and a fresh one agree.
+    for (int i = 0; i < 30; ++i) collectFrame(engine, frame);
+    RenderFrame fresh;
+    collectFrame(engine, fresh);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ(frame.sky.horizon[k], tinted[k]);
+        EXPECT_FLOAT_EQ(fresh.sky.horizon[k], tinted[k]);
+    }
+}
+
 TEST_F(EngineScene, CarShowsInTheMiddleAndVanishesWhenHidden) {
     const Image shown = draw();
     writePng(std::string(TS_BINARY_DIR) + "/render_engine_scene.png", shown);
@@ -117,6 +132,26 @@ TEST_F(EngineScene, NarrowerFieldOfViewMakesTheCarLarger) {
     const int narrow = redPixels(draw());
     // Half the angle: about twice the size each way, so well over twice the area.
     EXPECT_GT(narrow, wide * 3);
+}
+
+TEST_F(EngineScene, AKeptFrameReadsBackAfterTheSwapAndWhateverTheWindowDrawsNext) {
+    FrameTarget target;
+    ASSERT_TRUE(target.bind(kW, kH)) << target.error();
+    collectFrame(engine, frame);
+    renderer->render(frame, kW, kH);
+    target.copyToWindow();
+    EXPECT_GT(redness(readFramebuffer(kW, kH)), 0.2f) << "the copy reached the window";
+    window->swap();
+    renderer->clearOnly(kW, kH);  // the window's next buffer holds black
+    const Image kept = target.read();
+    ASSERT_EQ(kept.width, kW);
+    EXPECT_GT(redness(kept), 0.2f);
+    // A new size gives a new target; the next frame fills it.
+    ASSERT_TRUE(target.bind(kW / 2, kH / 2));
+    renderer->render(frame, kW / 2, kH / 2);
+    EXPECT_EQ(target.read().width, kW / 2);
+    EXPECT_FALSE(target.bind(0, kH));
+    EXPECT_FALSE(target.error().empty());
 }
 
 TEST_F(EngineScene, MeshesUploadOnceAndAgainOnlyWhenChanged) {
@@ -199,6 +234,63 @@ TEST_F(UiClicks, ClickOnTheButtonRunsItsActionsOnlyWhenShownAndInteractable) {
     obj("Play").setShown(false);
     clickAt(x, y);
     EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(UiClicks, WhereButtonsOverlapTheOneDrawnOnTopTakesThePress) {
+    // A second button after Play in the hierarchy, so drawn over its right part: Play's
+    // face spans x 110 … 210 at this size, the cover's 135 … 235.
+    SceneObject& cover = engine.createObject("Cover");
+    auto& rect = cover.addComponent<UiRect>();
+    rect.anchor = {0.5f, 0.8f};
+    rect.position = {150, 0};
+    rect.size = {600, 200};
+    int coverClicks = 0;
+    cover.addComponent<Button>().addAction([&] { ++coverClicks; });
+    const float y = kH * 0.8f;
+    clickAt(120, y);  // Play only
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(coverClicks, 0);
+    clickAt(170, y);  // both: the cover is on top
+    EXPECT_EQ(clicks, 1) << "the press went to the button underneath";
+    EXPECT_EQ(coverClicks, 1);
+    cover.getComponent<Button>()->interactable = false;
+    clickAt(170, y);  // a grey button on top still takes the touch
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(coverClicks, 1);
+    cover.setShown(false);
+    clickAt(170, y);
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(UiClicks, APressThatWandersOffAndBackStillClicks) {
+    auto event = [&](Uint32 type, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = static_cast<int>(x);
+            e.motion.y = static_cast<int>(y);
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = static_cast<int>(x);
+            e.button.y = static_cast<int>(y);
+        }
+        ui->processEvent(e);
+        uiFrame();
+    };
+    const float x = kW * 0.5f, y = kH * 0.8f;
+    event(SDL_MOUSEMOTION, x, y);
+    event(SDL_MOUSEBUTTONDOWN, x, y);
+    event(SDL_MOUSEMOTION, x, kH * 0.2f);  // off the button, still held
+    event(SDL_MOUSEMOTION, x, y);
+    event(SDL_MOUSEBUTTONUP, x, y);
+    uiFrame();
+    EXPECT_EQ(clicks, 1);
+    // Released away from the button: no click.
+    event(SDL_MOUSEBUTTONDOWN, x, y);
+    event(SDL_MOUSEMOTION, x, kH * 0.2f);
+    event(SDL_MOUSEBUTTONUP, x, kH * 0.2f);
+    uiFrame();
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(UiClicks, ButtonsAndTextsAreDrawnAtTheirRectanglesUnlessHidden) {

@@ -1,0 +1,59 @@
+#pragma once
+// The window front-end as a script's player and camera (`trapspeed play --script`).
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/script_driver.h"
+
+namespace ts::render {
+class FrontEnd;
+}
+
+namespace ts::app {
+
+// A windowed run: every frame goes through the window at the fixed step, input arrives as
+// made-up device events, clicks land where the buttons are drawn, and screenshots are of
+// the frame the window showed last.
+class WindowScript : public ScriptWindow {
+  public:
+    // `realtime`: frames are paced to the wall clock; otherwise they run as fast as the
+    // machine draws them.
+    WindowScript(EngineContext& engine, render::FrontEnd& front, int fps, bool realtime);
+
+    void frame(double dt) override;
+    std::string key(const std::string& name, bool down) override;
+    void pointer(bool down) override;
+    std::string click(const Button& button) override;
+    Shot screenshot(const std::string& path, std::string& message) override;
+
+    // The window was asked to close (the run then stops like on SIGINT).
+    bool closed() const { return closed_; }
+
+  private:
+    EngineContext& engine_;
+    render::FrontEnd& front_;
+    double dt_;
+    bool realtime_;
+    bool closed_ = false;
+    std::chrono::steady_clock::time_point next_{};
+};
+
+// A headless run's camera: renders the current state offscreen with the window's
+// renderer and UI, on a hidden surface opened at the first picture.
+class OffscreenCamera : public ScriptCamera {
+  public:
+    OffscreenCamera(EngineContext& engine, int width, int height, int fps);
+    ~OffscreenCamera() override;
+
+    Shot screenshot(const std::string& path, std::string& message) override;
+
+  private:
+    EngineContext& engine_;
+    int width_, height_;
+    float dt_;
+    std::unique_ptr<render::FrontEnd> front_;
+    std::string unavailable_;  // why no GL context could be had, once tried
+};
+
+}  // namespace ts::app
