@@ -11,6 +11,7 @@
 #include "platform/store/data_location.h"
 #include "platform/store/sqlite_store.h"
 #include "platform/widgets.h"
+#include "scene/scene_helpers.h"
 #include "vehicle/register_vehicle_types.h"
 
 namespace ts::app {
@@ -21,6 +22,7 @@ void registerAllTypes(TypeRegistry& types) {
     registerPhysicsTypes(types);
     registerAudioTypes(types);
     registerVehicleTypes(types);
+    registerSceneHelperTypes(types);
     registerProbeTypes(types);
     registerTestDriveTypes(types);
 }
