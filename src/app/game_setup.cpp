@@ -4,6 +4,7 @@
 
 #include "app/probes.h"
 #include "app/test_drive.h"
+#include "menus/register_menu_types.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_system.h"
 #include "platform/mesh/mesh_renderer.h"
@@ -22,6 +23,7 @@ void registerAllTypes(TypeRegistry& types) {
     registerPhysicsTypes(types);
     registerAudioTypes(types);
     registerVehicleTypes(types);
+    registerMenuTypes(types);
     registerSceneHelperTypes(types);
     registerProbeTypes(types);
     registerTestDriveTypes(types);

@@ -1,0 +1,13 @@
+#include "menus/register_menu_types.h"
+
+#include "menus/tuning.h"
+#include "platform/type_registry.h"
+
+namespace ts {
+
+void registerMenuTypes(TypeRegistry& types) {
+    types.add<LoadStats>("LoadStats");
+    types.add<SaveStats>("SaveStats");
+}
+
+}  // namespace ts

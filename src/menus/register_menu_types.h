@@ -1,0 +1,10 @@
+#pragma once
+// Registers the garage and menu behaviours with their field tables and operations.
+namespace ts {
+
+class TypeRegistry;
+
+// "LoadStats", "SaveStats", and the other menu behaviours as they join.
+void registerMenuTypes(TypeRegistry& types);
+
+}  // namespace ts
