@@ -4,6 +4,7 @@
 
 #include "app/probes.h"
 #include "app/test_drive.h"
+#include "flow/boot.h"
 #include "menus/register_menu_types.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_system.h"
@@ -23,6 +24,7 @@ void registerAllTypes(TypeRegistry& types) {
     registerPhysicsTypes(types);
     registerAudioTypes(types);
     registerVehicleTypes(types);
+    registerFlowTypes(types);
     registerMenuTypes(types);
     registerSceneHelperTypes(types);
     registerProbeTypes(types);
