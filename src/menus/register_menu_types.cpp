@@ -1,5 +1,6 @@
 #include "menus/register_menu_types.h"
 
+#include "menus/settings.h"
 #include "menus/tuning.h"
 #include "platform/type_registry.h"
 
@@ -8,6 +9,9 @@ namespace ts {
 void registerMenuTypes(TypeRegistry& types) {
     types.add<LoadStats>("LoadStats");
     types.add<SaveStats>("SaveStats");
+    types.add<Settings>("Settings");
+    types.add<RateUs>("RateUs");
+    types.add<Links>("Links");
 }
 
 }  // namespace ts
