@@ -1,5 +1,6 @@
 #include "menus/register_menu_types.h"
 
+#include "menus/level_selector.h"
 #include "menus/settings.h"
 #include "menus/tuning.h"
 #include "platform/type_registry.h"
@@ -12,6 +13,7 @@ void registerMenuTypes(TypeRegistry& types) {
     types.add<Settings>("Settings");
     types.add<RateUs>("RateUs");
     types.add<Links>("Links");
+    types.add<LevelSelector>("LevelSelector");
 }
 
 }  // namespace ts

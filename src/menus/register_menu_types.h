@@ -4,8 +4,8 @@ namespace ts {
 
 class TypeRegistry;
 
-// "LoadStats", "SaveStats", "Settings", "RateUs", "Links", and the other menu behaviours as
-// they join.
+// "LoadStats", "SaveStats", "Settings", "RateUs", "Links", "LevelSelector", and the other menu
+// behaviours as they join.
 void registerMenuTypes(TypeRegistry& types);
 
 }  // namespace ts
