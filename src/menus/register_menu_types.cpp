@@ -2,6 +2,7 @@
 
 #include "menus/level_selector.h"
 #include "menus/settings.h"
+#include "menus/showroom.h"
 #include "menus/tuning.h"
 #include "platform/type_registry.h"
 
@@ -14,6 +15,7 @@ void registerMenuTypes(TypeRegistry& types) {
     types.add<RateUs>("RateUs");
     types.add<Links>("Links");
     types.add<LevelSelector>("LevelSelector");
+    types.add<SelectCarPanel>("SelectCarPanel");
 }
 
 }  // namespace ts

@@ -4,8 +4,7 @@ namespace ts {
 
 class TypeRegistry;
 
-// "LoadStats", "SaveStats", "Settings", "RateUs", "Links", "LevelSelector", and the other menu
-// behaviours as they join.
+// "LoadStats", "SaveStats", "Settings", "RateUs", "Links", "LevelSelector", "SelectCarPanel".
 void registerMenuTypes(TypeRegistry& types);
 
 }  // namespace ts
