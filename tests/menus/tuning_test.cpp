@@ -19,7 +19,7 @@ namespace {
 
 using nlohmann::json;
 
-struct WheelSpec {
+struct WheelSetup {
     const char* name;
     float x, z;
     float camber;
@@ -35,18 +35,18 @@ class TuningTest : public spine_test::SpineTest {
     VTX_CarControllerV3& makeTunedCar(const std::string& name, int extras = 0,
                                       const std::string& tag = "Player") {
         useSettings();
-        std::vector<WheelSpec> specs = {{"FL", -0.8f, 1.3f, -1.0f, 0.31f},
-                                        {"FR", 0.8f, 1.3f, -2.0f, 0.32f},
-                                        {"RL", -0.8f, -1.3f, -3.0f, 0.33f},
-                                        {"RR", 0.8f, -1.3f, -4.0f, 0.34f}};
+        std::vector<WheelSetup> setups = {{"FL", -0.8f, 1.3f, -1.0f, 0.31f},
+                                          {"FR", 0.8f, 1.3f, -2.0f, 0.32f},
+                                          {"RL", -0.8f, -1.3f, -3.0f, 0.33f},
+                                          {"RR", 0.8f, -1.3f, -4.0f, 0.34f}};
         const char* extraNames[] = {"RL2", "RR2", "RL3", "RR3"};
         for (int i = 0; i < extras; ++i)
-            specs.push_back(
+            setups.push_back(
                 {extraNames[i], i % 2 ? 0.8f : -0.8f, -2.4f - i, -5.0f - i, 0.35f + 0.01f * i});
         json wheels = json::array(), models = json::array(), extraModels = json::array(),
              extraWheels = json::array();
-        for (std::size_t i = 0; i < specs.size(); ++i) {
-            const WheelSpec& s = specs[i];
+        for (std::size_t i = 0; i < setups.size(); ++i) {
+            const WheelSetup& s = setups[i];
             models.push_back({{"name", s.name}, {"position", {s.x, -0.15f, s.z}}});
             wheels.push_back({{"name", s.name},
                               {"position", {s.x, 0.0f, s.z}},
