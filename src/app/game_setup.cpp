@@ -4,6 +4,8 @@
 
 #include "app/probes.h"
 #include "app/test_drive.h"
+#include "flow/boot.h"
+#include "menus/register_menu_types.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_system.h"
 #include "platform/mesh/mesh_renderer.h"
@@ -11,6 +13,7 @@
 #include "platform/store/data_location.h"
 #include "platform/store/sqlite_store.h"
 #include "platform/widgets.h"
+#include "scene/scene_helpers.h"
 #include "vehicle/register_vehicle_types.h"
 
 namespace ts::app {
@@ -21,6 +24,9 @@ void registerAllTypes(TypeRegistry& types) {
     registerPhysicsTypes(types);
     registerAudioTypes(types);
     registerVehicleTypes(types);
+    registerFlowTypes(types);
+    registerMenuTypes(types);
+    registerSceneHelperTypes(types);
     registerProbeTypes(types);
     registerTestDriveTypes(types);
 }

@@ -1,0 +1,21 @@
+#include "menus/register_menu_types.h"
+
+#include "menus/level_selector.h"
+#include "menus/settings.h"
+#include "menus/showroom.h"
+#include "menus/tuning.h"
+#include "platform/type_registry.h"
+
+namespace ts {
+
+void registerMenuTypes(TypeRegistry& types) {
+    types.add<LoadStats>("LoadStats");
+    types.add<SaveStats>("SaveStats");
+    types.add<Settings>("Settings");
+    types.add<RateUs>("RateUs");
+    types.add<Links>("Links");
+    types.add<LevelSelector>("LevelSelector");
+    types.add<SelectCarPanel>("SelectCarPanel");
+}
+
+}  // namespace ts

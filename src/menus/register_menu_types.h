@@ -1,0 +1,10 @@
+#pragma once
+// Registers the garage and menu behaviours with their field tables and operations.
+namespace ts {
+
+class TypeRegistry;
+
+// "LoadStats", "SaveStats", "Settings", "RateUs", "Links", "LevelSelector", "SelectCarPanel".
+void registerMenuTypes(TypeRegistry& types);
+
+}  // namespace ts

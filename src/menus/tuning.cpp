@@ -1,0 +1,199 @@
+#include "menus/tuning.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/math.h"
+#include "platform/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/store/key_value_store.h"
+#include "vehicle/car_controller.h"
+#include "vehicle/wheel_collider.h"
+
+namespace ts {
+
+namespace {
+
+bool isFront(const VTX_CarControllerV3& car, const VTX_WheelCollider* wheel) {
+    return wheel == car.FrontLeftWheelCollider.get() || wheel == car.FrontRightWheelCollider.get();
+}
+
+PhysicsWheel* physicsWheelOf(const Ref<VTX_WheelCollider>& wheel) {
+    return wheel ? wheel->wheelCollider.get() : nullptr;
+}
+
+float camberOf(const Ref<VTX_WheelCollider>& wheel) {
+    return wheel ? wheel->camber : 0.0f;
+}
+
+float distanceOf(const Ref<VTX_WheelCollider>& wheel) {
+    const PhysicsWheel* w = physicsWheelOf(wheel);
+    return w ? w->suspensionDistance : 0.0f;
+}
+
+void setCambers(EngineContext& engine, VTX_CarControllerV3* car, float angle, bool front) {
+    if (!LoadStats::CheckVehicle(engine, car)) return;
+    if (!std::isfinite(angle)) {
+        engine.log().warning("camber of \"" + car->object().name() +
+                             "\" is not a number; the wheels keep theirs");
+    } else {
+        for (VTX_WheelCollider* wheel :
+             car->object().getComponentsInChildren<VTX_WheelCollider>(true))
+            if (isFront(*car, wheel) == front) wheel->camber = angle;
+    }
+    LoadStats::OverrideVTX(car);
+}
+
+float usableDistance(float distance) {
+    return std::isfinite(distance) && distance > 0.0f ? distance
+                                                      : LoadStats::kMinSuspensionDistance;
+}
+
+void setDistance(const Ref<VTX_WheelCollider>& wheel, float distance) {
+    if (PhysicsWheel* w = physicsWheelOf(wheel)) w->setSuspensionDistance(distance);
+}
+
+void setTargetPos(EngineContext& engine, VTX_CarControllerV3* car, float targetPosition,
+                  bool front) {
+    if (!LoadStats::CheckVehicle(engine, car)) return;
+    const Ref<VTX_WheelCollider>& left =
+        front ? car->FrontLeftWheelCollider : car->RearLeftWheelCollider;
+    const Ref<VTX_WheelCollider>& right =
+        front ? car->FrontRightWheelCollider : car->RearRightWheelCollider;
+    // A NaN argument counts as 0 (fully extended rest point) rather than reaching the spring.
+    const float t = std::isnan(targetPosition) ? 0.0f : clamp01(targetPosition);
+    for (const Ref<VTX_WheelCollider>* wheel : {&left, &right}) {
+        PhysicsWheel* w = physicsWheelOf(*wheel);
+        if (!w) continue;
+        SuspensionSpring spring = w->suspensionSpring();
+        spring.targetPosition = 1.0f - t;
+        w->setSuspensionSpring(spring);
+    }
+    LoadStats::OverrideVTX(car);
+}
+
+std::string key(const VTX_CarControllerV3& car, std::string_view suffix) {
+    return car.object().name() + std::string(suffix);
+}
+
+VTX_CarControllerV3* findPlayerCar(EngineContext& engine, Ref<SceneObject>& object) {
+    object.reset(engine.findWithTag("Player"));
+    return object ? object->getComponent<VTX_CarControllerV3>() : nullptr;
+}
+
+}  // namespace
+
+bool LoadStats::CheckVehicle(EngineContext& engine, VTX_CarControllerV3* vehicle) {
+    if (vehicle) return true;
+    engine.log().error("Vehicle is missing!");
+    return false;
+}
+
+void LoadStats::OverrideVTX(VTX_CarControllerV3* vehicle) {
+    if (vehicle) vehicle->isSleeping = false;
+}
+
+void LoadStats::SetFrontCambers(EngineContext& engine, VTX_CarControllerV3* vehicle,
+                                float camberAngle) {
+    setCambers(engine, vehicle, camberAngle, true);
+}
+
+void LoadStats::SetRearCambers(EngineContext& engine, VTX_CarControllerV3* vehicle,
+                               float camberAngle) {
+    setCambers(engine, vehicle, camberAngle, false);
+}
+
+void LoadStats::SetFrontSuspensionsDistances(EngineContext& engine, VTX_CarControllerV3* vehicle,
+                                             float distance) {
+    if (!CheckVehicle(engine, vehicle)) return;
+    const float d = usableDistance(distance);
+    setDistance(vehicle->FrontLeftWheelCollider, d);
+    setDistance(vehicle->FrontRightWheelCollider, d);
+    OverrideVTX(vehicle);
+}
+
+void LoadStats::SetRearSuspensionsDistances(EngineContext& engine, VTX_CarControllerV3* vehicle,
+                                            float distance) {
+    if (!CheckVehicle(engine, vehicle)) return;
+    const float d = usableDistance(distance);
+    setDistance(vehicle->RearLeftWheelCollider, d);
+    setDistance(vehicle->RearRightWheelCollider, d);
+    for (const Ref<VTX_WheelCollider>& extra : vehicle->ExtraRearWheelsCollider)
+        setDistance(extra, d);
+    OverrideVTX(vehicle);
+}
+
+void LoadStats::SetFrontSuspensionsTargetPos(EngineContext& engine, VTX_CarControllerV3* vehicle,
+                                             float targetPosition) {
+    setTargetPos(engine, vehicle, targetPosition, true);
+}
+
+void LoadStats::SetRearSuspensionsTargetPos(EngineContext& engine, VTX_CarControllerV3* vehicle,
+                                            float targetPosition) {
+    setTargetPos(engine, vehicle, targetPosition, false);
+}
+
+void LoadStats::LoadStatsTuning(EngineContext& engine, VTX_CarControllerV3* vehicle) {
+    if (!CheckVehicle(engine, vehicle)) return;
+    KeyValueStore& store = engine.store();
+    VTX_CarControllerV3& car = *vehicle;
+    // Each default is read just before its own step, after the steps before it have applied.
+    SetFrontCambers(
+        engine, vehicle,
+        store.getFloat(key(car, tuningkeys::kFrontCamber), camberOf(car.FrontLeftWheelCollider)));
+    SetRearCambers(
+        engine, vehicle,
+        store.getFloat(key(car, tuningkeys::kRearCamber), camberOf(car.RearLeftWheelCollider)));
+    SetFrontSuspensionsDistances(engine, vehicle,
+                                 store.getFloat(key(car, tuningkeys::kFrontDistance),
+                                                distanceOf(car.FrontLeftWheelCollider)));
+    SetRearSuspensionsDistances(
+        engine, vehicle,
+        store.getFloat(key(car, tuningkeys::kRearDistance), distanceOf(car.RearLeftWheelCollider)));
+}
+
+void LoadStats::onFirstFrame() {
+    Loadtuning();
+}
+
+void LoadStats::Loadtuning() {
+    vehicle.reset(findPlayerCar(engine(), vehicleobj));
+    LoadStatsTuning(engine(), vehicle.get());
+}
+
+void LoadStats::describe(TypeBuilder<LoadStats>& t) {
+    t.field("vehicleobj", &LoadStats::vehicleobj)
+        .field("vehicle", &LoadStats::vehicle)
+        .op("Loadtuning", &LoadStats::Loadtuning);
+}
+
+void SaveStats::Saves() {
+    vehicle.reset(findPlayerCar(engine(), vehicleobj));
+    save(vehicle.get());
+}
+
+void SaveStats::SaveTuning() {
+    save(findPlayerCar(engine(), vehicleobj));
+}
+
+void SaveStats::SaveTuning(VTX_CarControllerV3*) {
+    SaveTuning();
+}
+
+void SaveStats::save(VTX_CarControllerV3* car) {
+    if (!CheckVehicle(engine(), car)) return;
+    KeyValueStore& store = engine().store();
+    store.setFloat(key(*car, tuningkeys::kFrontCamber), camberOf(car->FrontLeftWheelCollider));
+    store.setFloat(key(*car, tuningkeys::kRearCamber), camberOf(car->RearLeftWheelCollider));
+    store.setFloat(key(*car, tuningkeys::kFrontDistance), distanceOf(car->FrontLeftWheelCollider));
+    store.setFloat(key(*car, tuningkeys::kRearDistance), distanceOf(car->RearLeftWheelCollider));
+}
+
+void SaveStats::describe(TypeBuilder<SaveStats>& t) {
+    t.field("vehicleobj", &SaveStats::vehicleobj)
+        .field("vehicle", &SaveStats::vehicle)
+        .op("Saves", &SaveStats::Saves)
+        .op("SaveTuning", static_cast<void (SaveStats::*)()>(&SaveStats::SaveTuning));
+}
+
+}  // namespace ts

@@ -1,0 +1,92 @@
+#pragma once
+// Per-car suspension tuning kept in the progress store: the camber of the front and rear wheels
+// and the suspension travel of the front and rear wheels.
+//
+// The keys are the car's scene-object name followed by a fixed suffix ("Car3_FrontCamber"), so
+// every car keeps its own settings. SaveStats stores the player's car's values; LoadStats reads
+// them back and applies them on its first frame or when a button asks. Both find the car by the
+// tag "Player".
+//
+// The static operations take the engine (for the log line when no car is given) and the car's
+// controller, which may be null. Every setter checks the car first and wakes it last, so its
+// wheels take the change on the next physics step even at rest.
+#include <string_view>
+
+#include "platform/component.h"
+#include "platform/fields.h"
+#include "platform/ref.h"
+#include "platform/scene_object.h"
+
+namespace ts {
+
+class EngineContext;
+class TypeRegistry;
+class VTX_CarControllerV3;
+
+namespace tuningkeys {
+inline constexpr std::string_view kFrontCamber = "_FrontCamber";
+inline constexpr std::string_view kRearCamber = "_RearCamber";
+inline constexpr std::string_view kFrontDistance = "_FrontSuspensionsDistance";
+inline constexpr std::string_view kRearDistance = "_RearSuspensionsDistance";
+}  // namespace tuningkeys
+
+class LoadStats : public Component {
+  public:
+    Ref<SceneObject> vehicleobj;       // the car found by the tag "Player"
+    Ref<VTX_CarControllerV3> vehicle;  // its controller
+
+    // A suspension travel of 0 or less (or not a finite number) is replaced by this, metres:
+    // a wheel without travel cannot stand on the ground.
+    static constexpr float kMinSuspensionDistance = 0.05f;
+
+    // True when a car is given; otherwise logs "Vehicle is missing!".
+    static bool CheckVehicle(EngineContext& engine, VTX_CarControllerV3* vehicle);
+    // Reads the car's four keys and applies them; an absent key re-applies the car's own value.
+    static void LoadStatsTuning(EngineContext& engine, VTX_CarControllerV3* vehicle);
+    // Degrees. The front pair, or every other wheel of the car (extra rear wheels too). A camber
+    // that is not a finite number is refused with a warning: it would turn the wheel models.
+    static void SetFrontCambers(EngineContext& engine, VTX_CarControllerV3* vehicle,
+                                float camberAngle);
+    static void SetRearCambers(EngineContext& engine, VTX_CarControllerV3* vehicle,
+                               float camberAngle);
+    // Metres of travel on the front pair, or on the rear pair and every extra rear wheel.
+    static void SetFrontSuspensionsDistances(EngineContext& engine, VTX_CarControllerV3* vehicle,
+                                             float distance);
+    static void SetRearSuspensionsDistances(EngineContext& engine, VTX_CarControllerV3* vehicle,
+                                            float distance);
+    // Spring rest point of an axle's two wheels: 0 … 1 (clamped), stored as 1 − the value.
+    static void SetFrontSuspensionsTargetPos(EngineContext& engine, VTX_CarControllerV3* vehicle,
+                                             float targetPosition);
+    static void SetRearSuspensionsTargetPos(EngineContext& engine, VTX_CarControllerV3* vehicle,
+                                            float targetPosition);
+    // Wakes the car so the wheels run their next physics step.
+    static void OverrideVTX(VTX_CarControllerV3* vehicle);
+
+    void onFirstFrame() override;
+    void Loadtuning();  // finds the car and loads its keys, as on the first frame
+
+    static void describe(TypeBuilder<LoadStats>& t);
+};
+
+class SaveStats : public Component {
+  public:
+    Ref<SceneObject> vehicleobj;
+    Ref<VTX_CarControllerV3> vehicle;
+
+    // Finds the car tagged "Player" (keeping it and its controller) and stores its four values.
+    void Saves();
+    // The same as Saves(), keeping only the car object. The argument is not looked at: the car
+    // is always the one tagged "Player".
+    void SaveTuning();
+    void SaveTuning(VTX_CarControllerV3* ignored);
+    static bool CheckVehicle(EngineContext& engine, VTX_CarControllerV3* vehicle) {
+        return LoadStats::CheckVehicle(engine, vehicle);
+    }
+
+    static void describe(TypeBuilder<SaveStats>& t);
+
+  private:
+    void save(VTX_CarControllerV3* car);
+};
+
+}  // namespace ts

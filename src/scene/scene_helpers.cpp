@@ -1,0 +1,79 @@
+#include "scene/scene_helpers.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/type_registry.h"
+#include "platform/widgets.h"
+#include "vehicle/car_controller.h"
+
+namespace ts {
+
+namespace {
+
+void enableOwnController(SceneObject& object) {
+    if (auto* controller = object.getComponent<VTX_CarControllerV3>()) controller->setEnabled(true);
+}
+
+void setShown(const Ref<SceneObject>& object, bool shown) {
+    if (object) object->setShown(shown);
+}
+
+}  // namespace
+
+void ActivateAICars::onFirstFrame() {
+    enableOwnController(object());
+}
+
+void SelfActivate::onFirstFrame() {
+    enableOwnController(object());
+}
+
+void ActivateCamAnim::onFirstFrame() {
+    PlayerCam.reset(engine().findWithTag("PlayerCam"));
+    PlayerCam2.reset(engine().findWithTag("PlayerCam2"));
+    setShown(PlayerCam2, false);
+}
+
+void ActivateCamAnim::onTriggerEnter(Collider&) {
+    start(camm());
+}
+
+Sequence ActivateCamAnim::camm() {
+    if (PlayerCam)
+        if (auto* clips = PlayerCam->getComponent<ClipAnimation>()) clips->play("CamAnim");
+    co_await wait(kHandOverDelay);
+    setShown(PlayerCam, false);
+    setShown(PlayerCam2, true);
+}
+
+void ActivateCamAnim::describe(TypeBuilder<ActivateCamAnim>& t) {
+    t.field("PlayerCam", &ActivateCamAnim::PlayerCam)
+        .field("PlayerCam2", &ActivateCamAnim::PlayerCam2);
+}
+
+void Disablerigidbody::onTriggerEnter(Collider& other) {
+    if (other.object().tag() != "Player") return;
+    if (auto* body = object().getComponent<RigidBody>()) body->setKinematic(false);
+}
+
+void Rotate::onFrame() {
+    const float degrees = rotatespeed * 180.0f;
+    object().setLocalRotation(object().localRotation() *
+                              glm::angleAxis(glm::radians(degrees), glm::vec3(0.0f, 1.0f, 0.0f)));
+}
+
+void Rotate::describe(TypeBuilder<Rotate>& t) {
+    t.field("rotatespeed", &Rotate::rotatespeed);
+}
+
+void registerSceneHelperTypes(TypeRegistry& types) {
+    types.add<ActivateAICars>("ActivateAICars");
+    types.add<SelfActivate>("SelfActivate");
+    types.add<ActivateCamAnim>("ActivateCamAnim");
+    types.add<Disablerigidbody>("Disablerigidbody");
+    types.add<Rotate>("Rotate");
+}
+
+}  // namespace ts
