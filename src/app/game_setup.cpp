@@ -2,10 +2,13 @@
 
 #include <chrono>
 
+#include "ads/register_ads_types.h"
+#include "app/ad_probe.h"
 #include "app/probes.h"
 #include "app/test_drive.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_system.h"
+#include "platform/local_ad_service.h"
 #include "platform/mesh/mesh_renderer.h"
 #include "platform/physics/physics.h"
 #include "platform/store/data_location.h"
@@ -21,7 +24,9 @@ void registerAllTypes(TypeRegistry& types) {
     registerPhysicsTypes(types);
     registerAudioTypes(types);
     registerVehicleTypes(types);
+    registerAdsTypes(types);
     registerProbeTypes(types);
+    registerAdProbeTypes(types);
     registerTestDriveTypes(types);
 }
 
@@ -69,6 +74,9 @@ GameContext makeGame(const AppOptions& options, const GameOptions& game) {
     registerAllTypes(engine.types());
     engine.addSystem<PhysicsSystem>(engine);
     addAudioSystem(engine, game.audio);
+    auto& ads = engine.addSystem<LocalAdService>(engine);
+    ads.apply(game.ads);
+    ads.setVideoSeconds(game.adSeconds);
     loadSceneList(engine);
     return g;
 }

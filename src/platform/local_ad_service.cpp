@@ -165,10 +165,10 @@ void LocalAdService::apply(AdStartState state) {
                                                : AdShowResult::Finished;
 }
 
-float LocalAdService::secondsLeft() const {
-    if (!open_) return 0.0f;
+double LocalAdService::secondsLeft() const {
+    if (!open_) return 0.0;
     const double left = open_->openedAt + open_->seconds - engine_.time().time;
-    return left > 0.0 ? static_cast<float>(left) : 0.0f;
+    return left > 0.0 ? left : 0.0;
 }
 
 void LocalAdService::closeVideo() {

@@ -69,7 +69,7 @@ class LocalAdService final : public EngineSystem, public AdService {
         bool rewarded = true;
         bool testMode = false;  // the latest initialisation asked for test videos
         double openedAt = 0.0;  // game seconds
-        float seconds = 0.0f;   // how long it stays open
+        double seconds = 0.0;   // how long it stays open
         std::int64_t openedFrame = 0;
     };
 
@@ -91,8 +91,8 @@ class LocalAdService final : public EngineSystem, public AdService {
     void apply(AdStartState state);
     // Game seconds a video stays open; 0 closes it at the first point between frames after one
     // whole frame under it.
-    void setVideoSeconds(float seconds) { videoSeconds_ = seconds < 0.0f ? 0.0f : seconds; }
-    float videoSeconds() const { return videoSeconds_; }
+    void setVideoSeconds(double seconds) { videoSeconds_ = seconds < 0.0 ? 0.0 : seconds; }
+    double videoSeconds() const { return videoSeconds_; }
 
     // The player's Close button: the open video ends Skipped (answered between frames).
     void closeVideo();
@@ -102,7 +102,7 @@ class LocalAdService final : public EngineSystem, public AdService {
     const std::vector<Request>& requests() const { return requests_; }
     const std::optional<OpenVideo>& openVideo() const { return open_; }
     // Seconds the open video still runs (0 when none is open).
-    float secondsLeft() const;
+    double secondsLeft() const;
 
     void betweenFrames() override;
 
@@ -130,7 +130,7 @@ class LocalAdService final : public EngineSystem, public AdService {
     bool readyAll_ = true;
     AdShowResult resultAll_ = AdShowResult::Finished;
     std::vector<Rule> rules_;
-    float videoSeconds_ = 0.0f;
+    double videoSeconds_ = 0.0;
 
     std::vector<Initialisation> initialisations_;
     std::vector<Request> requests_;

@@ -269,9 +269,9 @@ TEST_F(AdServiceTest, AVideoStaysOpenForItsLengthAndCloseSkipsIt) {
     ASSERT_TRUE(f.request());
     ASSERT_TRUE(ads.openVideo());
     EXPECT_EQ(ads.openVideo()->placement, "rewardedVideo");
-    EXPECT_FLOAT_EQ(ads.secondsLeft(), 0.5f);
+    EXPECT_DOUBLE_EQ(ads.secondsLeft(), 0.5);
     frames(10);
-    EXPECT_NEAR(ads.secondsLeft(), 0.3f, 1e-4f);
+    EXPECT_NEAR(ads.secondsLeft(), 0.3, 1e-9);
     frames(14);
     EXPECT_TRUE(ads.openVideo());
     EXPECT_THAT(f.results, IsEmpty());
