@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 
 #include "platform/engine.h"
+#include "render/ad_panel.h"
 #include "render/image.h"
 #include "render/input_feed.h"
 #include "render/renderer.h"
@@ -110,7 +111,11 @@ int runWindowed(EngineContext& engine, const FrontEndOptions& o) {
             // The pointer goes to the game even over a button: on the phone a touch on
             // the play button is a touch of the screen too.
             (void)uiTook;
-            input.handle(e);
+            // While a video covers the game, the touches and keys are the video's.
+            if (adVideoOpen(engine))
+                input.releaseAll();
+            else
+                input.handle(e);
         }
         if (!running) break;
 
