@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include <SDL2/SDL.h>
+
 #include "platform/local_ad_service.h"
 #include "platform/mesh/mesh_renderer.h"
 #include "platform/widgets.h"
@@ -83,6 +85,49 @@ TEST_F(AdPanel, CoversTheSceneAndItsWidgets) {
     // The title and the countdown are light on the dark panel.
     const glm::vec3 title = img.mean(200, 95, 440, 125);
     EXPECT_GT(title.r + title.g + title.b, 3 * 0.12f);
+}
+
+// Presses the left mouse button through SDL on its second frame and notes whether the game's
+// input ever saw the pointer held.
+struct PressOnSecondFrame : Component {
+    int frames = 0;
+    bool sawPointer = false;
+    void onFrame() override {
+        if (engine().input().pointer()) sawPointer = true;
+        if (++frames != 2) return;
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = SDL_PRESSED;
+        e.button.x = e.button.y = 100;
+        SDL_PushEvent(&e);
+    }
+};
+
+// On the phone a video takes the screen and its touches: a press made while the panel is up
+// does not reach the game (the speed hold would take it for the run's first touch).
+TEST(AdPanelInput, ThePanelKeepsDeviceInputFromTheGame) {
+    for (const bool videoOpen : {false, true}) {
+        SCOPED_TRACE(videoOpen ? "video open" : "no video");
+        EngineContext engine{EngineContext::Config{}};
+        engine.log().setEchoToStderr(false);
+        auto& ads = engine.addSystem<LocalAdService>(engine);
+        auto& probe = engine.createObject("Probe").addComponent<PressOnSecondFrame>();
+        ads.setVideoSeconds(30.0);
+        if (videoOpen) ads.show("rewardedVideo", AdShowOptions{[](AdShowResult) {}, nullptr});
+        FrontEndOptions o;
+        o.width = 320;
+        o.height = 180;
+        o.videoDriver = "offscreen";
+        o.benchFrames = 8;
+        ::testing::internal::CaptureStdout();
+        const int rc = runWindowed(engine, o);
+        ::testing::internal::GetCapturedStdout();
+        if (rc == kFrontEndNoDisplay) GTEST_SKIP() << "no OpenGL context available";
+        ASSERT_EQ(rc, 0);
+        ASSERT_EQ(probe.frames, 8);
+        EXPECT_EQ(probe.sawPointer, !videoOpen);
+    }
 }
 
 }  // namespace
