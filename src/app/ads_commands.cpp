@@ -33,7 +33,16 @@ bool runAdsCommand(EngineContext& engine, const std::vector<std::string>& w, std
     LocalAdService* ads = localAdService(engine);
     if (!ads) return error = "ads: this engine has no local ad service", false;
     const std::string sub = w.size() > 1 ? w[1] : "";
+    // A misspelt placement in a script would quietly configure a slot no flow asks for.
+    auto unknown = [&](const std::string& placement) {
+        if (placement == "all" || ads->knows(placement)) return false;
+        error = "ads " + sub + ": no placement \"" + placement + "\" (configured:";
+        for (const auto& p : ads->placements()) error += " " + p;
+        error += ")";
+        return true;
+    };
     if (sub == "ready" && w.size() == 4 && (w[3] == "on" || w[3] == "off")) {
+        if (unknown(w[2])) return false;
         if (w[2] == "all")
             ads->setReadyAll(w[3] == "on");
         else
@@ -43,6 +52,7 @@ bool runAdsCommand(EngineContext& engine, const std::vector<std::string>& w, std
     if (sub == "result" && (w.size() == 3 || w.size() == 4)) {
         const auto result = parseAdShowResult(w.back());
         if (!result) return error = "ads result: expected finished, skipped or failed", false;
+        if (w.size() == 4 && unknown(w[2])) return false;
         if (w.size() == 3 || w[2] == "all")
             ads->setResultAll(*result);
         else

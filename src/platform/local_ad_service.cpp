@@ -40,7 +40,17 @@ bool isGameIdentifier(std::string_view id) {
 
 }  // namespace
 
-LocalAdService::LocalAdService(EngineContext& engine) : engine_(engine) {}
+std::vector<std::string> LocalAdService::gamePlacements() {
+    return {"rewardedVideo", "RewardEngineFree", "RewardBoostFree", "RewardEarningsFree",
+            std::string(kDefaultPlacement)};
+}
+
+LocalAdService::LocalAdService(EngineContext& engine, std::vector<std::string> placements)
+    : engine_(engine), placements_(std::move(placements)) {}
+
+bool LocalAdService::knows(std::string_view placement) const {
+    return std::find(placements_.begin(), placements_.end(), placement) != placements_.end();
+}
 
 void LocalAdService::initialize(std::string_view gameId, bool testMode) {
     // Either identifier, any number of times: the service only records the calls, so no
@@ -58,6 +68,15 @@ LocalAdService::Rule* LocalAdService::rule(std::string_view placement) {
 }
 
 bool LocalAdService::isReady(std::string_view placement) {
+    if (!knows(placement)) {
+        if (std::find(warnedUnknown_.begin(), warnedUnknown_.end(), placement) ==
+            warnedUnknown_.end()) {
+            warnedUnknown_.emplace_back(placement);
+            engine_.log().warning("ads: no placement \"" + std::string(placement) +
+                                  "\" is configured; it is never ready");
+        }
+        return false;
+    }
     // Readiness is the placement's setting only: an open video does not make a placement
     // unready, so a second request in one press is answered (Failed) instead of vanishing.
     const Rule* r = rule(placement);
@@ -139,6 +158,7 @@ void LocalAdService::setReadyAll(bool ready) {
 }
 
 void LocalAdService::setReady(std::string_view placement, bool ready) {
+    if (!knows(placement)) placements_.emplace_back(placement);
     if (Rule* r = rule(placement))
         r->ready = ready;
     else
@@ -151,6 +171,7 @@ void LocalAdService::setResultAll(AdShowResult result) {
 }
 
 void LocalAdService::setResult(std::string_view placement, AdShowResult result) {
+    if (!knows(placement)) placements_.emplace_back(placement);
     if (Rule* r = rule(placement))
         r->result = result;
     else

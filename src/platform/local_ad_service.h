@@ -73,7 +73,15 @@ class LocalAdService final : public EngineSystem, public AdService {
         std::int64_t openedFrame = 0;
     };
 
-    explicit LocalAdService(EngineContext& engine);
+    // The placements the service is configured with: the game's four rewarded placements and
+    // the default one. A placement it does not know is never ready, with a warning once per
+    // name, so a misspelt placement in a flow shows up here as it would with any service.
+    static std::vector<std::string> gamePlacements();
+
+    explicit LocalAdService(EngineContext& engine,
+                            std::vector<std::string> placements = gamePlacements());
+    bool knows(std::string_view placement) const;
+    const std::vector<std::string>& placements() const { return placements_; }
 
     // --- AdService ---
     void initialize(std::string_view gameId, bool testMode = false) override;
@@ -84,6 +92,7 @@ class LocalAdService final : public EngineSystem, public AdService {
     // --- settings (start state, script commands, tests) ---
     // Every placement, forgetting what was set for single ones.
     void setReadyAll(bool ready);
+    // One placement; one the service does not know yet joins its placements.
     void setReady(std::string_view placement, bool ready);
     // How the coming videos end when their time is up (Failed: they never open).
     void setResultAll(AdShowResult result);
@@ -127,6 +136,8 @@ class LocalAdService final : public EngineSystem, public AdService {
     void closeOpen(AdShowResult result, std::string note);
 
     EngineContext& engine_;
+    std::vector<std::string> placements_;
+    std::vector<std::string> warnedUnknown_;
     bool readyAll_ = true;
     AdShowResult resultAll_ = AdShowResult::Finished;
     std::vector<Rule> rules_;

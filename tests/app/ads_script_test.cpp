@@ -164,6 +164,10 @@ TEST_F(AdsScriptTest, BadCommandsNameTheLine) {
         {"ads length soon\n", "ads length: expected seconds"},
         {"ads close\n", "script.txt:1: ads close: no video is open"},
         {"ads\n", "usage: ads ready"},
+        {"ads ready rewardedVidoe on\n",
+         "script.txt:1: ads ready: no placement \"rewardedVidoe\" (configured: rewardedVideo "
+         "RewardEngineFree RewardBoostFree RewardEarningsFree defaultVideo)"},
+        {"ads result RewardBoost failed\n", "ads result: no placement \"RewardBoost\""},
     };
     for (const Bad& b : cases) {
         SCOPED_TRACE(b.script);

@@ -197,6 +197,21 @@ TEST_F(AdServiceTest, AHandlerThatShowsAgainGetsTheNewResultAtALaterPointBetween
     EXPECT_EQ(f.deepest, 1) << "a handler never runs inside another";
 }
 
+TEST_F(AdServiceTest, AnUnknownPlacementIsNeverReadyAndWarnsOnce) {
+    Flow& f = flow("f", "RewardEngineFre");
+    EXPECT_FALSE(f.request());
+    EXPECT_FALSE(f.request());
+    frames(3);
+    EXPECT_THAT(f.results, IsEmpty());
+    EXPECT_EQ(engine_->log().count(LogLevel::Warning), 1u);
+    EXPECT_EQ(engine_->log().countContaining("no placement \"RewardEngineFre\""), 1u);
+    // Configuring a placement makes it one the service knows.
+    ads.setReady("RewardEngineFre", true);
+    EXPECT_TRUE(f.request());
+    frames(2);
+    EXPECT_THAT(f.results, ElementsAre(AdShowResult::Finished));
+}
+
 TEST_F(AdServiceTest, ReadinessAndResultsAreSetPerPlacement) {
     ads.setReadyAll(false);
     ads.setReady("RewardEngineFree", true);
