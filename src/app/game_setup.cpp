@@ -2,12 +2,15 @@
 
 #include <chrono>
 
+#include "ads/register_ads_types.h"
+#include "app/ad_probe.h"
 #include "app/probes.h"
 #include "app/test_drive.h"
 #include "flow/boot.h"
 #include "menus/register_menu_types.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_system.h"
+#include "platform/local_ad_service.h"
 #include "platform/mesh/mesh_renderer.h"
 #include "platform/physics/physics.h"
 #include "platform/store/data_location.h"
@@ -24,10 +27,12 @@ void registerAllTypes(TypeRegistry& types) {
     registerPhysicsTypes(types);
     registerAudioTypes(types);
     registerVehicleTypes(types);
+    registerAdsTypes(types);
     registerFlowTypes(types);
     registerMenuTypes(types);
     registerSceneHelperTypes(types);
     registerProbeTypes(types);
+    registerAdProbeTypes(types);
     registerTestDriveTypes(types);
 }
 
@@ -75,6 +80,9 @@ GameContext makeGame(const AppOptions& options, const GameOptions& game) {
     registerAllTypes(engine.types());
     engine.addSystem<PhysicsSystem>(engine);
     addAudioSystem(engine, game.audio);
+    auto& ads = engine.addSystem<LocalAdService>(engine);
+    ads.apply(game.ads);
+    ads.setVideoSeconds(game.adSeconds);
     loadSceneList(engine);
     return g;
 }

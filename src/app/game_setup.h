@@ -5,6 +5,7 @@
 
 #include "app/app_options.h"
 #include "platform/engine.h"
+#include "platform/local_ad_service.h"
 
 namespace ts {
 class KeyValueStore;
@@ -34,10 +35,13 @@ struct GameContext {
 
 struct GameOptions {
     bool audio = false;  // true: play through OpenAL Soft when a device exists; false: silent
+    AdStartState ads = AdStartState::On;  // the local ad service's readiness and results
+    double adSeconds = 0.0;               // game seconds a video stays open (0: one frame)
 };
 
 // An engine over the options' assets folder and seed, with the persistent progress
-// store of the options' data folder (flushed before every scene load), physics and audio.
+// store of the options' data folder (flushed before every scene load), physics, audio and the
+// local ad service.
 GameContext makeGame(const AppOptions& options, const GameOptions& game = {});
 
 }  // namespace ts::app

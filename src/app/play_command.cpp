@@ -2,12 +2,14 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "app/game_setup.h"
 #include "app/script_driver.h"
 #include "app/script_window.h"
 #include "app/test_drive.h"
 #include "core/format.h"
+#include "platform/local_ad_service.h"
 #include "platform/store/key_value_store.h"
 #include "platform/store/signal_flush.h"
 #include "render/front_end.h"
@@ -26,7 +28,18 @@ struct PlayArgs {
     bool quiet = false;
     bool realtime = false;  // windowed scripts: pace frames to the wall clock
     render::FrontEndOptions window;
+    std::string ads = "on";           // the local ad service's start state
+    std::optional<double> adSeconds;  // default: 0 headless (scripts), 5 in a window
 };
+
+// The ad service as the options start it; a video lasts `defaultSeconds` unless told.
+GameOptions gameOptions(const PlayArgs& args, double defaultSeconds, bool audio) {
+    GameOptions game;
+    game.audio = audio;
+    game.ads = parseAdStartState(args.ads).value_or(AdStartState::On);
+    game.adSeconds = args.adSeconds.value_or(defaultSeconds);
+    return game;
+}
 
 // The scripted run played when there is no display (and by `make play` on a server).
 constexpr const char* kDemoScript = "Scripts/demo.txt";
@@ -49,7 +62,7 @@ bool loadStartScene(EngineContext& engine, const PlayArgs& args) {
 }
 
 int runHeadless(const AppOptions& options, const PlayArgs& args) {
-    auto game = makeGame(options);
+    auto game = makeGame(options, gameOptions(args, 0.0f, false));
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
     ExitSignalWatch signals;
@@ -80,7 +93,7 @@ int runHeadless(const AppOptions& options, const PlayArgs& args) {
 }
 
 int runWindowedGame(const AppOptions& options, const PlayArgs& args) {
-    auto game = makeGame(options, GameOptions{.audio = !args.window.mute});
+    auto game = makeGame(options, gameOptions(args, 5.0f, !args.window.mute));
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
     if (!loadStartScene(engine, args)) return kAssetError;
@@ -92,7 +105,8 @@ int runWindowedGame(const AppOptions& options, const PlayArgs& args) {
 // The script played in the window: the same commands as headless, with every frame drawn
 // and the input given as device events.
 int runWindowedScript(const AppOptions& options, const PlayArgs& args) {
-    auto game = makeGame(options, GameOptions{.audio = !args.window.mute});
+    // Videos last as long as headless (0 s unless told), so a script ends the same either way.
+    auto game = makeGame(options, gameOptions(args, 0.0f, !args.window.mute));
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
     ExitSignalWatch signals;
@@ -142,6 +156,13 @@ void addPlayCommand(CLI::App& app, const AppOptions& options, int& exitCode) {
     play->add_flag("--realtime", args->realtime,
                    "Windowed scripts: pace frames to the wall clock (to watch a run)");
     play->add_flag("--quiet", args->quiet, "Do not echo info log lines to stderr");
+    play->add_option("--ads", args->ads,
+                     "Start state of the local ad service: on (videos ready, watched to the "
+                     "end), off (none ready), fail, skip")
+        ->check(CLI::IsMember({"on", "off", "fail", "skip"}));
+    play->add_option("--ad-length", args->adSeconds,
+                     "Game seconds a video stays open (default 0 headless, 5 in a window)")
+        ->check(CLI::Range(0.0, 3600.0));
     play->add_option("--width", args->window.width, "Window width in pixels")
         ->check(CLI::Range(64, 16384));
     play->add_option("--height", args->window.height, "Window height in pixels")

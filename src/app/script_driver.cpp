@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/ads_commands.h"
 #include "platform/engine.h"
 #include "platform/store/key_value_store.h"
 #include "platform/widgets.h"
@@ -95,6 +96,7 @@ nlohmann::ordered_json dumpState(EngineContext& engine, bool takeLog) {
             store[e.key] = e.f;
     }
     d["store"] = std::move(store);
+    if (auto ads = dumpAds(engine); !ads.is_null()) d["ads"] = std::move(ads);
     nlohmann::ordered_json log = nlohmann::ordered_json::array();
     if (takeLog)
         for (auto& l : engine.log().takeCaptured())
@@ -274,6 +276,9 @@ int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view so
         const std::string op = dot == std::string::npos ? w[2] : w[2].substr(dot + 1);
         if (!engine_.callOperation(*o, type, op))
             return scriptError(source, lineNo, "call: \"" + w[1] + "\" has no operation " + w[2]);
+    } else if (cmd == "ads") {
+        std::string error;
+        if (!runAdsCommand(engine_, w, error)) return scriptError(source, lineNo, error);
     } else if (cmd == "dump") {
         if (int rc = need(1, "dump")) return rc;
         lastDump_ = dumpState(engine_);

@@ -6,12 +6,15 @@
 //
 // Not built yet: each routine keeps its place in the controller's order and does nothing
 // beyond marking the step.
+#include "platform/game_config.h"
 #include "vehicle/car_controller.h"
 
 namespace ts {
 
 // Ad service.
-void VTX_CarControllerV3::InitializeAds() {}
+void VTX_CarControllerV3::InitializeAds() {
+    adService(engine()).initialize(gameConfig(engine()).primaryGameId, false);
+}
 
 // Run and economy: creation steps, per-frame steps, run start and finish.
 void VTX_CarControllerV3::GameLayerCreate() {}

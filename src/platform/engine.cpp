@@ -94,7 +94,7 @@ std::unique_ptr<SceneObject> EngineContext::detach(SceneObject& object) {
 }
 
 void EngineContext::notifyReparented(SceneObject& object) {
-    for (auto& [type, sys] : systems_) sys->objectReparented(object);
+    forEachSystem([&](EngineSystem& sys) { sys.objectReparented(object); });
 }
 
 void EngineContext::destroy(SceneObject& object) {
@@ -285,7 +285,7 @@ void EngineContext::runPhysicsStep() {
         Component* c = components_[i];
         if (c && !c->destroyed_ && c->firstFrameDone_ && c->isActive()) c->onPhysicsStep();
     }
-    for (auto& [type, sys] : systems_) sys->fixedStep(time_.fixedDeltaTime);
+    forEachSystem([&](EngineSystem& sys) { sys.fixedStep(time_.fixedDeltaTime); });
     ++time_.physicsSteps;
     time_.inPhysicsStep = false;
 }
@@ -322,7 +322,7 @@ void EngineContext::frame(double dt) {
         Component* c = components_[i];
         if (c && !c->destroyed_ && c->firstFrameDone_ && c->isActive()) c->onFrame();
     }
-    for (auto& [type, sys] : systems_) sys->frameEnd();
+    forEachSystem([&](EngineSystem& sys) { sys.frameEnd(); });
     // 5. timed sequences
     sequences_.resumeTimed();
     // 6. end of frame
@@ -330,6 +330,8 @@ void EngineContext::frame(double dt) {
     processDestroys();
     if (web_.running() > 0) web_.reap(log_);
     input_.endFrame();
+    // 7. between frames
+    forEachSystem([](EngineSystem& sys) { sys.betweenFrames(); });
 }
 
 // ---------------------------------------------------------------- scenes
@@ -397,7 +399,7 @@ bool EngineContext::loadSceneNow(std::string_view name) {
     // A missing or malformed scene leaves the current one as it is.
     if (!collectScene(sceneName, 0, parts)) return false;
     if (beforeSceneLoad_) beforeSceneLoad_();
-    for (auto& [type, sys] : systems_) sys->sceneUnloading();
+    forEachSystem([&](EngineSystem& sys) { sys.sceneUnloading(); });
 
     // Non-persistent roots go, with all their components and sequences.
     std::vector<SceneObject*> old;

@@ -10,7 +10,8 @@
 //      then each system's fixedStep (the physics step, triggers and collisions);
 //   4. per-frame routines, then each system's frameEnd;
 //   5. timed sequences whose wait is over;
-//   6. end of frame: end-of-frame waits resume, then destroy requests take effect.
+//   6. end of frame: end-of-frame waits resume, then destroy requests take effect;
+//   7. between frames: each system's betweenFrames (the ad service hands out its results).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -61,6 +62,10 @@ class EngineSystem {
     virtual ~EngineSystem() = default;
     virtual void fixedStep(float /*dt*/) {}
     virtual void frameEnd() {}
+    // After the frame has ended and its destroys have taken effect, before the next frame:
+    // the one point where a system may call game code that expects no frame phase to be
+    // running (the ad service's result handlers).
+    virtual void betweenFrames() {}
     virtual void sceneUnloading() {}
     // An object moved to another parent (its components may now belong to another body).
     virtual void objectReparented(SceneObject& /*object*/) {}
@@ -208,6 +213,12 @@ class EngineContext {
     void buildError(std::string_view source, std::string_view pointer, std::string_view what);
     std::unique_ptr<SceneObject> detach(SceneObject& object);
     void notifyReparented(SceneObject& object);
+    // By index: a system's call may add another system (a shared record loaded on first use),
+    // which would move the list under a range loop.
+    template <class Call>
+    void forEachSystem(Call call) {
+        for (std::size_t i = 0; i < systems_.size(); ++i) call(*systems_[i].second);
+    }
 
     Config config_;
     Log log_;

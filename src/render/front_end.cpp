@@ -10,6 +10,8 @@
 #include "platform/engine.h"
 #include "platform/widgets.h"
 #include "render/frame_target.h"
+#include "render/ad_panel.h"
+#include "render/image.h"
 #include "render/input_feed.h"
 #include "render/renderer.h"
 #include "render/scene_view.h"
@@ -107,7 +109,11 @@ void FrontEnd::dispatch(const SDL_Event& e) {
     // The pointer goes to the game even over a button: on the phone a touch on
     // the play button is a touch of the screen too.
     (void)uiTook;
-    input_->handle(e);
+    // While a video covers the game, the touches and keys are the video's.
+    if (adVideoOpen(engine_))
+        input_->releaseAll();
+    else
+        input_->handle(e);
 }
 
 bool FrontEnd::key(std::string_view name, bool down) {

@@ -12,6 +12,7 @@
 
 #include "platform/engine.h"
 #include "platform/widgets.h"
+#include "render/ad_panel.h"
 #include "render/canvas.h"
 #include "render/window.h"
 
@@ -168,8 +169,11 @@ void Ui::frame(EngineContext& engine, int /*width*/, int /*height*/,
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const int w = static_cast<int>(display.x), h = static_cast<int>(display.y);
 
-    drawWidgets(engine, w, h);
-    if (settings_.showDashboard && sample) drawDashboard(*sample, w, h);
+    // An open video covers the game: its widgets are neither drawn nor clickable.
+    const bool covered = adVideoOpen(engine);
+    if (!covered) drawWidgets(engine, w, h);
+    if (settings_.showDashboard && sample && !covered) drawDashboard(*sample, w, h);
+    const bool closeVideo = covered && drawAdPanel(engine, large_, display.x, display.y);
     if (settings_.showTelemetry) drawTelemetry(history, frameMs);
 
     ImGui::Render();
@@ -182,6 +186,7 @@ void Ui::frame(EngineContext& engine, int /*width*/, int /*height*/,
     for (auto& ref : clicked_)
         if (Button* b = ref.get()) b->click();
     clicked_.clear();
+    if (closeVideo) closeAdVideo(engine);
 }
 
 ScreenRect Ui::drawnRect(const SceneObject& object, glm::vec2 window) const {

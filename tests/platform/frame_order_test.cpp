@@ -31,6 +31,7 @@ class SystemProbe : public EngineSystem {
     explicit SystemProbe(Trace& t) : trace(t) {}
     void fixedStep(float) override { trace.push_back("sys:fixedStep"); }
     void frameEnd() override { trace.push_back("sys:frameEnd"); }
+    void betweenFrames() override { trace.push_back("sys:betweenFrames"); }
     Trace& trace;
 };
 
@@ -39,14 +40,46 @@ TEST_F(EngineTest, OneFrameRunsItsPhasesInOrder) {
     SceneObject& o = engine_->createObject("Probe");
     o.addComponent<PhaseProbe>("p");
     frames(1);
-    EXPECT_THAT(trace(), ElementsAre("p:create", "p:enable", "p:first", "p:physics",
-                                     "sys:fixedStep", "p:frame", "sys:frameEnd", "p:endOfFrame"));
+    EXPECT_THAT(trace(),
+                ElementsAre("p:create", "p:enable", "p:first", "p:physics", "sys:fixedStep",
+                            "p:frame", "sys:frameEnd", "p:endOfFrame", "sys:betweenFrames"));
     trace().clear();
+    engine_->destroy(o);
     frames(1);
     // The wait(0) started in the first frame resumes in the next one, after its
-    // per-frame routines; end-of-frame waits come last.
-    EXPECT_THAT(trace(),
-                ElementsAre("p:physics", "sys:fixedStep", "p:frame", "sys:frameEnd", "p:sequence"));
+    // per-frame routines; end-of-frame waits and destroys come next, and the point between
+    // frames last.
+    EXPECT_THAT(trace(), ElementsAre("p:physics", "sys:fixedStep", "p:frame", "sys:frameEnd",
+                                     "p:sequence", "p:disable", "p:destroy", "sys:betweenFrames"));
+}
+
+// A system's call may add another system (a shared record loaded on first use): the loop over
+// the systems must survive the list growing under it, in every phase.
+TEST_F(EngineTest, ASystemMayAddSystemsFromItsCalls) {
+    struct Added : EngineSystem {};
+    struct Growing : EngineSystem {
+        explicit Growing(EngineContext& e) : engine(e) {}
+        void grow() {
+            for (int i = 0; i < 200; ++i) engine.addSystem<Added>();
+        }
+        void fixedStep(float) override { grow(); }
+        void frameEnd() override { grow(); }
+        void betweenFrames() override { grow(); }
+        void sceneUnloading() override { grow(); }
+        void objectReparented(SceneObject&) override { grow(); }
+        EngineContext& engine;
+    };
+    engine_->addSystem<Growing>(*engine_);
+    auto& probe = engine_->addSystem<SystemProbe>(trace());
+    SceneObject& a = engine_->createObject("A");
+    SceneObject& b = engine_->createObject("B");
+    b.setParent(&a, false);
+    writeAsset("Scenes/Empty.json", R"({"objects": []})");
+    ASSERT_TRUE(engine_->loadSceneNow("Empty"));
+    frames(2);
+    EXPECT_EQ(engine_->system<SystemProbe>(), &probe);
+    EXPECT_THAT(traceOf("sys:"), ElementsAre("fixedStep", "frameEnd", "betweenFrames", "fixedStep",
+                                             "frameEnd", "betweenFrames"));
 }
 
 TEST_F(EngineTest, EndOfFrameWaitResumesInTheSameFrame) {

@@ -128,7 +128,8 @@ TEST_F(MenusScriptTest, ADamagedStoreLeavesTheGameRunningInTheFirstLevel) {
     storeSet("rate", "-3", "--int");
     storeSet("Car1_FrontSuspensionsDistance", "nan", "--float");
     storeSet("locked4", "-1", "--int");
-    const auto r = play(R"(frames 3
+    const auto r = play(R"(ads ready all off
+frames 3
 expect /scene "Level1"
 wait 1
 expect /store/rate -3
@@ -151,7 +152,7 @@ dump
     for (const Json& line : d["log"])
         if (line["text"] == "Vehicle is missing!") ++missing;
     EXPECT_EQ(missing, 3) << "one per scene start: no car is tagged \"Player\"";
-    EXPECT_EQ(d["store"]["locked4"], -1) << "no ad service: the unlock is never offered";
+    EXPECT_EQ(d["store"]["locked4"], -1) << "no video ready: the unlock is never offered";
 }
 
 TEST_F(MenusScriptTest, TheHomeButtonHoldsTheResumeAndALaterReloadResumes) {
