@@ -1,19 +1,21 @@
 #include "menus/menu_config.h"
 
+#include "platform/game_config.h"
+
 namespace ts {
 
-MenuConfig menuConfig(EngineContext& /*engine*/) {
-    // Stand-ins until the shared configuration asset is read here (through the engine's
-    // resources); every address must stay https, the only scheme the web opener accepts.
+MenuConfig menuConfig(EngineContext& engine) {
+    // The menus' view of the game's configuration asset (Config/Game).
+    const GameConfig& config = gameConfig(engine);
     return MenuConfig{
-        .primaryGameId = "1000001",
-        .videoChannel = "https://example.com/trapspeed/video-channel",
-        .moreGames = "https://example.com/trapspeed/more-games",
-        .socialLinks = "https://example.com/trapspeed/social",
-        .socialSettings = "https://example.com/trapspeed/social-settings",
-        .privacyLinks = "https://example.com/trapspeed/privacy",
-        .privacySettings = "https://example.com/trapspeed/privacy-settings",
-        .gamePage = "https://example.com/trapspeed/store-page",
+        .primaryGameId = config.primaryGameId,
+        .videoChannel = config.links.videoChannel,
+        .moreGames = config.links.moreGames,
+        .socialLinks = config.links.socialLinksPanel,
+        .socialSettings = config.links.socialSettingsPanel,
+        .privacyLinks = config.links.privacyLinksPanel,
+        .privacySettings = config.links.privacySettingsPanel,
+        .gamePage = config.links.storePage,
     };
 }
 

@@ -2,10 +2,8 @@
 // The configuration values the menus read: the ad service's primary game identifier and the
 // seven outside web addresses.
 //
-// These values belong to the game's shared configuration asset. Until that asset exists,
-// menuConfig() returns stand-ins (a placeholder identifier and addresses on the reserved
-// example.com domain). It is the only place that knows them: pointing it at the asset changes no
-// caller.
+// They come from the game's configuration asset (Config/Game, see platform/game_config.h),
+// named as the menus use them.
 #include <string>
 
 namespace ts {

@@ -1,6 +1,8 @@
 #pragma once
 // Six small level scenes on a temporary assets folder: "Level1" carries the boot object (and
 // whatever else a test adds to it), each level a marker object named after it.
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -25,6 +27,9 @@ class LevelsTest : public ts::testing::EngineTest {
         }
         engine_->setSceneList(list);
         writeLevel(1, json::array({bootObject()}));
+        // The game's configuration asset, as shipped: identifiers and outside addresses.
+        std::ifstream shipped(TS_SOURCE_DIR "/assets/Config/Game.json");
+        writeAsset("Config/Game.json", std::string(std::istreambuf_iterator<char>(shipped), {}));
     }
 
     static json bootObject() {

@@ -86,6 +86,9 @@ class MenusScriptTest : public ::testing::Test {
             std::ofstream(dir_ / "assets/Scenes" / (name + ".json")) << levelScene(level).dump(2);
         }
         std::ofstream(dir_ / "assets/scenes.json") << Json{{"scenes", names}}.dump();
+        std::filesystem::create_directories(dir_ / "assets/Config");
+        std::filesystem::copy_file(TS_SOURCE_DIR "/assets/Config/Game.json",
+                                   dir_ / "assets/Config/Game.json");
     }
     ~MenusScriptTest() override { std::filesystem::remove_all(dir_); }
 
