@@ -151,15 +151,16 @@ void WheelSolver::addWheel(const WheelContactInput& in) {
     rows_.push_back(row);
 }
 
-void WheelSolver::solveFriction(Row& row) {
+float WheelSolver::solveFriction(Row& row) {
     const Wheel& w = *row.in.wheel;
     const float dtLoad = dt_ * (row.load + row.pBump / dt_);
     if (dtLoad <= 0.0f) {
         // Unloaded: the tyre lets go.
         const glm::vec3 j = row.f * (-row.pf) + row.s * (-row.ps);
         applyImpulse(j, row.rp);
+        const float change = impulseChange(row, -row.pf, -row.ps);
         row.pf = row.ps = 0.0f;
-        return;
+        return change;
     }
     const FrictionCurve& fc = w.settings.forwardFriction;
     const FrictionCurve& sc = w.settings.sidewaysFriction;
@@ -230,12 +231,24 @@ void WheelSolver::solveFriction(Row& row) {
     }
 
     applyImpulse(row.f * (pf - row.pf) + row.s * (ps - row.ps), row.rp);
+    const float change = impulseChange(row, pf - row.pf, ps - row.ps);
     row.pf = pf;
     row.ps = ps;
+    return change;
+}
+
+// The contact velocity a change of the tyre impulses makes: along f it moves the body and
+// the wheel's spin, across only the body.
+float WheelSolver::impulseChange(const Row& row, float dpf, float dps) const {
+    const float spin = row.radius * row.radius / row.inertia;
+    return std::max(std::fabs(dpf) * (row.kf + spin), std::fabs(dps) * row.ks);
 }
 
 void WheelSolver::solve() {
     for (int it = 0; it < kIterations; ++it) {
+        // Largest change of any contact's velocity this sweep caused (m/s): once the sweep
+        // moves nothing by more than kTolerance, further sweeps would only repeat it.
+        float change = 0.0f;
         for (Row& row : rows_) {
             if (!row.in.grounded) continue;
             if (row.bump && row.kUp > 0.0f) {
@@ -243,10 +256,12 @@ void WheelSolver::solve() {
                 const float lambda = (closing + row.bumpBias) / row.kUp;
                 const float p = std::max(row.pBump + lambda, 0.0f);
                 applyImpulse(row.n * (p - row.pBump), row.rm);
+                change = std::max(change, std::fabs(p - row.pBump) * row.kUp);
                 row.pBump = p;
             }
-            if (row.friction) solveFriction(row);
+            if (row.friction) change = std::max(change, solveFriction(row));
         }
+        if (change <= kTolerance) break;
     }
     for (Row& row : rows_) finish(row);
 }

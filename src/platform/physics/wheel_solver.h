@@ -55,7 +55,10 @@ class WheelSolver {
     // Below this creep speed (m/s) along and across the tyre, friction sticks outright up to
     // the curve's peak (static friction).
     static constexpr float kStaticSpeed = 0.1f;
+    // Sweeps of the wheels at most; the solve stops earlier once a sweep changes no contact's
+    // velocity by more than kTolerance (m/s).
     static constexpr int kIterations = 8;
+    static constexpr float kTolerance = 1e-5f;
 
     WheelSolver();
     void begin(const WheelBody& body, float dt);
@@ -88,7 +91,9 @@ class WheelSolver {
     void applyImpulse(const glm::vec3& j, const glm::vec3& r);
     float effectiveInverseMass(const glm::vec3& dir, const glm::vec3& r) const;
     glm::vec3 velocityAt(const Row& row, const glm::vec3& r) const;
-    void solveFriction(Row& row);
+    // Both return the largest contact-velocity change they made (m/s).
+    float solveFriction(Row& row);
+    float impulseChange(const Row& row, float dpf, float dps) const;
     void finish(Row& row);
 
     float dt_ = 0.02f;
