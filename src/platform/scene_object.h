@@ -4,7 +4,9 @@
 //
 // Frames and units: positions in metres, rotations as unit quaternions. Axes:
 // x right, y up, z forward; positive yaw turns +z towards +x. World values are
-// derived from the parent chain on every call (trees are shallow).
+// derived from the parent chain and cached: a change of an object's local transform or
+// parent marks it and its descendants stale, and the next world query recomputes each
+// stale object once from its (then current) parent.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x3.hpp>
 #include <glm/vec3.hpp>
 
 #include "platform/component.h"
@@ -47,17 +50,26 @@ class SceneObject : public Tracked {
     const glm::vec3& localPosition() const { return localPosition_; }
     const glm::quat& localRotation() const { return localRotation_; }
     const glm::vec3& localScale() const { return localScale_; }
-    void setLocalPosition(const glm::vec3& p) { localPosition_ = p; }
-    void setLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
-    void setLocalScale(const glm::vec3& s) { localScale_ = s; }
+    void setLocalPosition(const glm::vec3& p) {
+        localPosition_ = p;
+        markWorldStale();
+    }
+    void setLocalRotation(const glm::quat& q) {
+        localRotation_ = glm::normalize(q);
+        markWorldStale();
+    }
+    void setLocalScale(const glm::vec3& s) {
+        localScale_ = s;
+        markWorldStale();
+    }
     // Local Euler angles in degrees (x pitch, y yaw, z roll).
     glm::vec3 localEulerAngles() const;
     void setLocalEulerAngles(const glm::vec3& degrees);
 
     // --- transform: world ---
-    glm::vec3 position() const;
-    glm::quat rotation() const;
-    glm::vec3 lossyScale() const;
+    glm::vec3 position() const { return world().position; }
+    glm::quat rotation() const { return world().rotation; }
+    glm::vec3 lossyScale() const { return world().scale; }
     glm::vec3 eulerAngles() const;  // degrees, each in [0, 360)
     void setPosition(const glm::vec3& world);
     void setRotation(const glm::quat& world);
@@ -113,6 +125,25 @@ class SceneObject : public Tracked {
     friend class EngineContext;
     friend class Component;
 
+    // The world transform, recomputed when stale. `linear` maps local offsets to world ones
+    // (rotation and scale of the whole chain); `inverse` undoes it when no scale is zero.
+    struct World {
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 scale{1.0f};
+        glm::mat3 linear{1.0f};
+        glm::mat3 inverse{1.0f};
+        bool invertible = true;
+    };
+    const World& world() const {
+        if (worldStale_) updateWorld();
+        return world_;
+    }
+    void updateWorld() const;
+    // Marks this object and its descendants stale (a stale object's descendants are stale
+    // already, so the walk stops there).
+    void markWorldStale();
+
     Component& attach(std::unique_ptr<Component> c, bool runCreation);
     void refreshActivity(bool parentActive);
     template <class T>
@@ -129,6 +160,8 @@ class SceneObject : public Tracked {
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
+    mutable World world_;
+    mutable bool worldStale_ = true;
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
