@@ -128,6 +128,7 @@ void EngineContext::notifyDestroyed(Component& c) {
         c.onDisable();
     }
     c.destroyed_ = true;
+    if (c.object_) ++c.object_->componentsVersion_;
     if (c.created_) c.onDestroy();
 }
 

@@ -154,6 +154,7 @@ Component& SceneObject::attach(std::unique_ptr<Component> c, bool runCreation) {
     ref.engine_ = engine_;
     if (!ref.typeInfo_) ref.typeInfo_ = engine_->types().find(typeid(ref));
     components_.push_back(std::move(c));
+    ++componentsVersion_;
     engine_->registerComponent(ref);
     if (runCreation) engine_->runCreation(ref);
     return ref;

@@ -7,6 +7,7 @@
 // derived from the parent chain and cached: a change of an object's local transform or
 // parent marks it and its descendants stale, and the next world query recomputes each
 // stale object once from its (then current) parent.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -119,6 +120,9 @@ class SceneObject : public Tracked {
     std::vector<T*> getComponents() const;
 
     std::size_t componentCount() const { return components_.size(); }
+    // Changes whenever a component is added to this object or destroyed: a lookup cached under
+    // one value stays good while the value stays.
+    std::uint32_t componentsVersion() const { return componentsVersion_; }
     Component& component(std::size_t i) const { return *components_[i]; }
 
   private:
@@ -162,6 +166,7 @@ class SceneObject : public Tracked {
     glm::vec3 localScale_{1.0f};
     mutable World world_;
     mutable bool worldStale_ = true;
+    std::uint32_t componentsVersion_ = 0;
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
