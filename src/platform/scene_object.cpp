@@ -46,7 +46,7 @@ void SceneObject::updateWorld() const {
         world_.linear = local;
     }
     world_.invertible = world_.scale.x != 0.0f && world_.scale.y != 0.0f && world_.scale.z != 0.0f;
-    if (world_.invertible) world_.inverse = glm::inverse(world_.linear);
+    world_.inverseReady = false;
     worldStale_ = false;
 }
 
@@ -68,7 +68,13 @@ glm::vec3 SceneObject::transformPoint(const glm::vec3& local) const {
 
 glm::vec3 SceneObject::inverseTransformPoint(const glm::vec3& world) const {
     const World& w = this->world();
-    if (w.invertible) return w.inverse * (world - w.position);
+    if (w.invertible) {
+        if (!w.inverseReady) {
+            world_.inverse = glm::inverse(w.linear);
+            world_.inverseReady = true;
+        }
+        return w.inverse * (world - w.position);
+    }
     // A zero scale somewhere up the chain: undo each level, that axis reads 0.
     const glm::vec3 inParent = parent_ ? parent_->inverseTransformPoint(world) : world;
     glm::vec3 p = glm::inverse(localRotation_) * (inParent - localPosition_);

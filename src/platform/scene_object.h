@@ -130,7 +130,8 @@ class SceneObject : public Tracked {
     friend class Component;
 
     // The world transform, recomputed when stale. `linear` maps local offsets to world ones
-    // (rotation and scale of the whole chain); `inverse` undoes it when no scale is zero.
+    // (rotation and scale of the whole chain); `inverse` undoes it when no scale is zero, and is
+    // only worked out when first asked for after an update.
     struct World {
         glm::vec3 position{0.0f};
         glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -138,6 +139,7 @@ class SceneObject : public Tracked {
         glm::mat3 linear{1.0f};
         glm::mat3 inverse{1.0f};
         bool invertible = true;
+        bool inverseReady = false;
     };
     const World& world() const {
         if (worldStale_) updateWorld();
