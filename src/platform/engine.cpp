@@ -284,7 +284,8 @@ void EngineContext::runPhysicsStep() {
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (c && !c->destroyed_ && c->firstFrameDone_ && c->isActive()) c->onPhysicsStep();
+        if (c && c->runsPhysicsStep_ && !c->destroyed_ && c->firstFrameDone_ && c->isActive())
+            c->onPhysicsStep();
     }
     for (auto& [type, sys] : systems_) sys->fixedStep(time_.fixedDeltaTime);
     ++time_.physicsSteps;
@@ -321,7 +322,8 @@ void EngineContext::frame(double dt) {
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (c && !c->destroyed_ && c->firstFrameDone_ && c->isActive()) c->onFrame();
+        if (c && c->runsFrame_ && !c->destroyed_ && c->firstFrameDone_ && c->isActive())
+            c->onFrame();
     }
     for (auto& [type, sys] : systems_) sys->frameEnd();
     // 5. timed sequences

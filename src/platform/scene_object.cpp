@@ -159,6 +159,10 @@ Component& SceneObject::attach(std::unique_ptr<Component> c, bool runCreation) {
     ref.object_ = this;
     ref.engine_ = engine_;
     if (!ref.typeInfo_) ref.typeInfo_ = engine_->types().find(typeid(ref));
+    if (ref.typeInfo_ && ref.typeInfo_->type == typeid(ref)) {
+        ref.runsFrame_ = ref.typeInfo_->runsFrame;
+        ref.runsPhysicsStep_ = ref.typeInfo_->runsPhysicsStep;
+    }
     components_.push_back(std::move(c));
     ++componentsVersion_;
     engine_->registerComponent(ref);

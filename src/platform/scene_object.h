@@ -177,7 +177,10 @@ class SceneObject : public Tracked {
 template <class T, class... Args>
 T& SceneObject::addComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
-    return static_cast<T&>(attach(std::make_unique<T>(std::forward<Args>(args)...), true));
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    c->runsFrame_ = kOverridesOnFrame<T>;
+    c->runsPhysicsStep_ = kOverridesOnPhysicsStep<T>;
+    return static_cast<T&>(attach(std::move(c), true));
 }
 
 template <class T>
