@@ -17,6 +17,7 @@ glm::vec3 SceneObject::localEulerAngles() const {
 }
 void SceneObject::setLocalEulerAngles(const glm::vec3& degrees) {
     localRotation_ = quatFromEuler(degrees);
+    localLinearStale_ = true;
     markWorldStale();
 }
 glm::vec3 SceneObject::eulerAngles() const {
@@ -30,9 +31,12 @@ void SceneObject::markWorldStale() {
 }
 
 void SceneObject::updateWorld() const {
-    const glm::mat3 local =
-        glm::mat3_cast(localRotation_) *
-        glm::mat3(localScale_.x, 0, 0, 0, localScale_.y, 0, 0, 0, localScale_.z);
+    if (localLinearStale_) {
+        localLinear_ = glm::mat3_cast(localRotation_);
+        for (int i = 0; i < 3; ++i) localLinear_[i] *= localScale_[i];
+        localLinearStale_ = false;
+    }
+    const glm::mat3& local = localLinear_;
     if (parent_) {
         const World& p = parent_->world();
         world_.position = p.position + p.linear * localPosition_;
@@ -58,6 +62,7 @@ void SceneObject::setPosition(const glm::vec3& world) {
 void SceneObject::setRotation(const glm::quat& world) {
     localRotation_ =
         parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : glm::normalize(world);
+    localLinearStale_ = true;
     markWorldStale();
 }
 
@@ -115,6 +120,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
         const glm::vec3 ps = parent ? parent->lossyScale() : glm::vec3(1.0f);
         for (int i = 0; i < 3; ++i) localScale_[i] = ps[i] != 0.0f ? s[i] / ps[i] : s[i];
     }
+    localLinearStale_ = true;
     markWorldStale();
     refreshActivity(parent ? parent->activeInHierarchy_ : true);
     engine_->notifyReparented(*this);

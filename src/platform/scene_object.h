@@ -57,10 +57,12 @@ class SceneObject : public Tracked {
     }
     void setLocalRotation(const glm::quat& q) {
         localRotation_ = glm::normalize(q);
+        localLinearStale_ = true;
         markWorldStale();
     }
     void setLocalScale(const glm::vec3& s) {
         localScale_ = s;
+        localLinearStale_ = true;
         markWorldStale();
     }
     // Local Euler angles in degrees (x pitch, y yaw, z roll).
@@ -168,6 +170,10 @@ class SceneObject : public Tracked {
     glm::vec3 localScale_{1.0f};
     mutable World world_;
     mutable bool worldStale_ = true;
+    // Local rotation × scale as a matrix, kept while neither changes (most objects under a
+    // moving car only move with it).
+    mutable glm::mat3 localLinear_{1.0f};
+    mutable bool localLinearStale_ = true;
     std::uint32_t componentsVersion_ = 0;
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
