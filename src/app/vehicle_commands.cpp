@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "app/game_setup.h"
 #include "app/script_driver.h"
@@ -106,6 +107,10 @@ bool runDrive(EngineContext& engine, const DriveArgs& args, DriveResult& result,
     bool wasChanging = false;
     int lastGear = car->currentGear;
     float lastOnGround = 0.0f;
+    // Found once: the drive counts the wheels on the ground every step.
+    std::vector<Ref<PhysicsWheel>> wheels;
+    for (PhysicsWheel* w : car->object().getComponentsInChildren<PhysicsWheel>())
+        wheels.emplace_back(w);
     const auto wallStart = std::chrono::steady_clock::now();
     for (int i = 0; i < steps; ++i) {
         if (args.audio) {
@@ -136,8 +141,8 @@ bool runDrive(EngineContext& engine, const DriveArgs& args, DriveResult& result,
         s.x = pos.x;
         s.y = pos.y;
         s.z = pos.z;
-        for (const PhysicsWheel* w : car->object().getComponentsInChildren<PhysicsWheel>())
-            s.wheelsOnGround += w->isGrounded() ? 1 : 0;
+        for (const Ref<PhysicsWheel>& w : wheels)
+            if (w) s.wheelsOnGround += w->isGrounded() ? 1 : 0;
         result.samples.push_back(s);
 
         if (car->changingGear && !wasChanging)
