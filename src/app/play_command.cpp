@@ -6,10 +6,11 @@
 #include "app/game_setup.h"
 #include "app/script_driver.h"
 #include "app/test_drive.h"
-#include "app/window_module.h"
 #include "core/format.h"
 #include "platform/store/key_value_store.h"
 #include "platform/store/signal_flush.h"
+#include "render/front_end.h"
+#include "render/window.h"
 #include "vehicle/car_controller.h"
 
 namespace ts::app {
@@ -66,7 +67,7 @@ int runHeadless(const AppOptions& options, const PlayArgs& args) {
     return rc;
 }
 
-int runWindowedGame(const AppOptions& options, const PlayArgs& args, const WindowModule& window) {
+int runWindowedGame(const AppOptions& options, const PlayArgs& args) {
     auto game = makeGame(options, GameOptions{.audio = !args.window.mute});
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
@@ -77,7 +78,7 @@ int runWindowedGame(const AppOptions& options, const PlayArgs& args, const Windo
         std::cerr << "trapspeed: cannot load scene \"" << scene << "\"\n";
         return kAssetError;
     }
-    const int rc = window.entry().runWindowed(engine, args.window);
+    const int rc = render::runWindowed(engine, args.window);
     game.store->flush();
     return rc;
 }
@@ -113,23 +114,12 @@ void addPlayCommand(CLI::App& app, const AppOptions& options, int& exitCode) {
         // Screenshots and frame benches can render offscreen; a plain play needs a display.
         const bool offscreenOk =
             !args->window.screenshotPath.empty() || args->window.benchFrames > 0;
-        WindowModule window;
-        if (!args->headless) {
-            std::string error;
-            window = WindowModule::load(error);
-            if (!window) {
-                std::cerr << "trapspeed: cannot load the window front-end: " << error << "\n";
-                exitCode = render::kFrontEndNoDisplay;
-                return;
-            }
-        }
-        if (!args->headless && !offscreenOk && !window.entry().probeDisplay().available) {
+        if (!args->headless && !offscreenOk && !render::probeDisplay().available) {
             std::cout
                 << "no display found; running a headless demo — use --headless to silence this\n";
             args->headless = true;
         }
-        exitCode =
-            args->headless ? runHeadless(options, *args) : runWindowedGame(options, *args, window);
+        exitCode = args->headless ? runHeadless(options, *args) : runWindowedGame(options, *args);
     });
 }
 
