@@ -196,12 +196,19 @@ void BM_PhysicsStep_BulletRaycastVehicle(benchmark::State& state) {
 BENCHMARK(BM_PhysicsStep_OurWheels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsStep_BulletRaycastVehicle)->Unit(benchmark::kMicrosecond);
 
-// Console output as usual, and the per-step times kept for the summary line.
+// Console output as usual, and the per-step times kept for the summary line (with repetitions,
+// the median).
 class SummaryReporter : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, Run> runs;
     void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& r : reports) runs[r.benchmark_name()] = r;
+        for (const Run& r : reports) {
+            const std::string& name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Iteration && !runs.contains(name))
+                runs[name] = r;
+            else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                runs[name] = r;
+        }
         ConsoleReporter::ReportRuns(reports);
     }
 };

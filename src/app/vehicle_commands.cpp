@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "app/game_setup.h"
 #include "app/script_driver.h"
@@ -105,6 +106,11 @@ bool runDrive(EngineContext& engine, const DriveArgs& args, DriveResult& result,
     glm::vec3 last = car->object().position();
     bool wasChanging = false;
     int lastGear = car->currentGear;
+    float lastOnGround = 0.0f;
+    // Found once: the drive counts the wheels on the ground every step.
+    std::vector<Ref<PhysicsWheel>> wheels;
+    for (PhysicsWheel* w : car->object().getComponentsInChildren<PhysicsWheel>())
+        wheels.emplace_back(w);
     const auto wallStart = std::chrono::steady_clock::now();
     for (int i = 0; i < steps; ++i) {
         if (args.audio) {
@@ -132,6 +138,11 @@ bool runDrive(EngineContext& engine, const DriveArgs& args, DriveResult& result,
         s.clutch = car->clutchInput;
         s.gas = car->_gasInput();
         s.distance = result.distance;
+        s.x = pos.x;
+        s.y = pos.y;
+        s.z = pos.z;
+        for (const Ref<PhysicsWheel>& w : wheels)
+            if (w) s.wheelsOnGround += w->isGrounded() ? 1 : 0;
         result.samples.push_back(s);
 
         if (car->changingGear && !wasChanging)
@@ -140,6 +151,11 @@ bool runDrive(EngineContext& engine, const DriveArgs& args, DriveResult& result,
         if (!car->changingGear) lastGear = car->currentGear;
         if (result.timeTo100 < 0.0f && s.speed >= 100.0f) result.timeTo100 = s.t;
         result.topSpeed = std::max(result.topSpeed, s.speed);
+        if (s.wheelsOnGround > 0) lastOnGround = s.t;
+        if (s.t - lastOnGround > kLeftTrackAfter) {
+            result.leftTrackAt = lastOnGround;
+            break;
+        }
     }
     return true;
 }
@@ -162,6 +178,9 @@ void printDriveSummary(const DriveResult& r, std::ostream& out) {
     for (const GearChange& g : r.gearChanges)
         out << "  t " << g.t << " s: from gear " << g.from << " at " << g.speed << " km/h\n";
     out << "distance: " << r.distance << " m\n";
+    if (r.leftTrackAt >= 0.0f)
+        out << "left the track: at " << r.leftTrackAt << " s no wheel touched the ground for "
+            << kLeftTrackAfter << " s; the drive stopped there\n";
 }
 
 bool writeDriveCsv(const DriveResult& r, const std::string& path, std::ostream& err) {
@@ -170,12 +189,13 @@ bool writeDriveCsv(const DriveResult& r, const std::string& path, std::ostream& 
         err << "trapspeed: cannot write \"" << path << "\"\n";
         return false;
     }
-    f << "t,speed,rpm,gear,direction,clutch,gas\n";
+    f << "t,speed,rpm,gear,direction,clutch,gas,x,y,z,wheels_on_ground\n";
     f << std::fixed;
     for (const DriveSample& s : r.samples)
         f << std::setprecision(2) << s.t << ',' << std::setprecision(3) << s.speed << ','
           << std::setprecision(1) << s.rpm << ',' << s.gear << ',' << s.direction << ','
-          << std::setprecision(4) << s.clutch << ',' << s.gas << '\n';
+          << std::setprecision(4) << s.clutch << ',' << s.gas << ',' << std::setprecision(2) << s.x
+          << ',' << s.y << ',' << s.z << ',' << s.wheelsOnGround << '\n';
     return static_cast<bool>(f);
 }
 

@@ -42,9 +42,15 @@ struct DriveSample {
     int gear = 0;
     int direction = 1;
     float clutch = 0.0f;
-    float gas = 0.0f;       // effective throttle
-    float distance = 0.0f;  // m travelled (horizontal)
+    float gas = 0.0f;                    // effective throttle
+    float distance = 0.0f;               // m travelled (horizontal)
+    float x = 0.0f, y = 0.0f, z = 0.0f;  // the car's world position, m
+    int wheelsOnGround = 0;
 };
+
+// A drive ends early when no wheel of the car has touched the ground for this long (game
+// seconds): the car has left the track, and what follows is a fall, not a drive.
+inline constexpr float kLeftTrackAfter = 1.0f;
 
 struct GearChange {
     float t = 0.0f;
@@ -59,6 +65,9 @@ struct DriveResult {
     float topSpeed = 0.0f;    // km/h
     float maxspeed = 0.0f;    // the car's limit, km/h
     float distance = 0.0f;    // m
+    // When the car left the track (s since the spawn, the last step a wheel touched the ground);
+    // negative when it stayed on.
+    float leftTrackAt = -1.0f;
 };
 
 // Runs a drive on an engine set up with the game's types and systems. False (with a message on

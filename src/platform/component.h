@@ -12,6 +12,7 @@
 //   onFrame / onPhysicsStep / trigger / collision hooks only while active;
 //   onDestroy     when its object (or the component) is destroyed.
 #include <string_view>
+#include <type_traits>
 
 #include "platform/ref.h"
 #include "platform/sequence.h"
@@ -68,6 +69,18 @@ class Component : public Tracked {
     bool created_ = false;         // onCreate has run
     bool firstFrameDone_ = false;  // onFirstFrame has run
     bool destroyed_ = false;       // onDestroy has run; waiting to be freed
+    // Whether the type has its own per-frame and per-physics-step routines: the frame loop
+    // skips the calls (and the activity test) for the many components that have none.
+    bool runsFrame_ = true;
+    bool runsPhysicsStep_ = true;
 };
+
+// Whether T, or a class between it and Component, overrides the routine.
+template <class T>
+inline constexpr bool kOverridesOnFrame =
+    !std::is_same_v<decltype(&T::onFrame), void (Component::*)()>;
+template <class T>
+inline constexpr bool kOverridesOnPhysicsStep =
+    !std::is_same_v<decltype(&T::onPhysicsStep), void (Component::*)()>;
 
 }  // namespace ts

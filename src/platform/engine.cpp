@@ -43,6 +43,7 @@ void EngineContext::destroyAllObjects() {
 
 void EngineContext::registerComponent(Component& c) {
     components_.push_back(&c);
+    firstFramePending_.push_back(&c);
 }
 
 void EngineContext::runCreation(Component& c) {
@@ -128,6 +129,7 @@ void EngineContext::notifyDestroyed(Component& c) {
         c.onDisable();
     }
     c.destroyed_ = true;
+    if (c.object_) ++c.object_->componentsVersion_;
     if (c.created_) c.onDestroy();
 }
 
@@ -151,6 +153,7 @@ void EngineContext::destroyComponentNow(Component& c) {
 
 void EngineContext::compactComponents() {
     std::erase_if(components_, [](Component* c) { return c == nullptr || c->destroyed_; });
+    compactFirstFramePending();
 }
 
 void EngineContext::processDestroys() {
@@ -268,14 +271,21 @@ bool EngineContext::callOperation(SceneObject& target, std::string_view typeName
 
 // ---------------------------------------------------------------- frame
 
+void EngineContext::compactFirstFramePending() {
+    std::erase_if(firstFramePending_,
+                  [](Component* c) { return c == nullptr || c->destroyed_ || c->firstFrameDone_; });
+}
+
 void EngineContext::runFirstFrames() {
-    // Components created by a first-frame step get theirs in this same pass.
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
+    // Only the components still waiting, in creation order; components created by a
+    // first-frame step join the list and get theirs in this same pass.
+    for (std::size_t i = 0; i < firstFramePending_.size(); ++i) {
+        Component* c = firstFramePending_[i];
         if (!c || c->destroyed_ || c->firstFrameDone_ || !c->created_ || !c->isActive()) continue;
         c->firstFrameDone_ = true;
         c->onFirstFrame();
     }
+    compactFirstFramePending();
 }
 
 void EngineContext::runPhysicsStep() {
@@ -283,7 +293,8 @@ void EngineContext::runPhysicsStep() {
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (c && !c->destroyed_ && c->firstFrameDone_ && c->isActive()) c->onPhysicsStep();
+        if (c && c->runsPhysicsStep_ && !c->destroyed_ && c->firstFrameDone_ && c->isActive())
+            c->onPhysicsStep();
     }
     forEachSystem([&](EngineSystem& sys) { sys.fixedStep(time_.fixedDeltaTime); });
     ++time_.physicsSteps;
@@ -320,7 +331,8 @@ void EngineContext::frame(double dt) {
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (c && !c->destroyed_ && c->firstFrameDone_ && c->isActive()) c->onFrame();
+        if (c && c->runsFrame_ && !c->destroyed_ && c->firstFrameDone_ && c->isActive())
+            c->onFrame();
     }
     forEachSystem([&](EngineSystem& sys) { sys.frameEnd(); });
     // 5. timed sequences

@@ -203,6 +203,7 @@ class EngineContext {
     void runPhysicsStep();
     void processDestroys();
     void compactComponents();
+    void compactFirstFramePending();
     bool buildTree(const nlohmann::json& node, SceneObject* parent, std::vector<SceneObject*>& made,
                    std::vector<Component*>& comps, std::vector<const nlohmann::json*>& compJson,
                    std::vector<std::string>& compPointer, const std::string& pointer,
@@ -235,6 +236,9 @@ class EngineContext {
 
     std::vector<std::unique_ptr<SceneObject>> roots_;  // persistent roots first
     std::vector<Component*> components_;               // creation order; nullptr once freed
+    // The subset still waiting for its first-frame step (hidden, disabled or just made), in
+    // creation order; compacted with components_, so it never holds a freed component.
+    std::vector<Component*> firstFramePending_;
     bool componentsDirty_ = false;
     std::vector<Ref<SceneObject>> destroyQueue_;
     std::vector<Ref<Component>> destroyComponentQueue_;

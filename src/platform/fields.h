@@ -301,6 +301,8 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> create;  // a default-constructed component
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
+    bool runsFrame = true;  // the type overrides onFrame / onPhysicsStep
+    bool runsPhysicsStep = true;
 
     const FieldInfo* field(std::string_view n) const;
     const OpInfo* op(std::string_view n) const;

@@ -17,38 +17,70 @@ glm::vec3 SceneObject::localEulerAngles() const {
 }
 void SceneObject::setLocalEulerAngles(const glm::vec3& degrees) {
     localRotation_ = quatFromEuler(degrees);
+    localLinearStale_ = true;
+    markWorldStale();
 }
 glm::vec3 SceneObject::eulerAngles() const {
     return eulerFromQuat(rotation());
 }
 
-glm::vec3 SceneObject::position() const {
-    return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+void SceneObject::markWorldStale() {
+    if (worldStale_) return;
+    worldStale_ = true;
+    for (auto& ch : children_) ch->markWorldStale();
 }
 
-glm::quat SceneObject::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
-}
-
-glm::vec3 SceneObject::lossyScale() const {
-    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+void SceneObject::updateWorld() const {
+    if (localLinearStale_) {
+        localLinear_ = glm::mat3_cast(localRotation_);
+        for (int i = 0; i < 3; ++i) localLinear_[i] *= localScale_[i];
+        localLinearStale_ = false;
+    }
+    const glm::mat3& local = localLinear_;
+    if (parent_) {
+        const World& p = parent_->world();
+        world_.position = p.position + p.linear * localPosition_;
+        world_.rotation = glm::normalize(p.rotation * localRotation_);
+        world_.scale = p.scale * localScale_;
+        world_.linear = p.linear * local;
+    } else {
+        world_.position = localPosition_;
+        world_.rotation = localRotation_;
+        world_.scale = localScale_;
+        world_.linear = local;
+    }
+    world_.invertible = world_.scale.x != 0.0f && world_.scale.y != 0.0f && world_.scale.z != 0.0f;
+    world_.inverseReady = false;
+    worldStale_ = false;
 }
 
 void SceneObject::setPosition(const glm::vec3& world) {
     localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+    markWorldStale();
 }
 
 void SceneObject::setRotation(const glm::quat& world) {
     localRotation_ =
         parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : glm::normalize(world);
+    localLinearStale_ = true;
+    markWorldStale();
 }
 
 glm::vec3 SceneObject::transformPoint(const glm::vec3& local) const {
-    const glm::vec3 inParent = localPosition_ + localRotation_ * (localScale_ * local);
-    return parent_ ? parent_->transformPoint(inParent) : inParent;
+    const World& w = world();
+    return w.position + w.linear * local;
 }
 
 glm::vec3 SceneObject::inverseTransformPoint(const glm::vec3& world) const {
+    const World& w = this->world();
+    if (w.invertible) {
+        if (!w.inverseReady) {
+            world_.inverse = glm::inverse(w.linear);
+            world_.inverseReady = true;
+        }
+        return w.inverse * (world - w.position);
+    }
+    // A zero scale somewhere up the chain: undo each level, that axis reads 0.
     const glm::vec3 inParent = parent_ ? parent_->inverseTransformPoint(world) : world;
     glm::vec3 p = glm::inverse(localRotation_) * (inParent - localPosition_);
     for (int i = 0; i < 3; ++i) p[i] = localScale_[i] != 0.0f ? p[i] / localScale_[i] : 0.0f;
@@ -75,6 +107,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     const glm::vec3 s = lossyScale();
     auto self = engine_->detach(*this);
     parent_ = parent;
+    markWorldStale();
     if (parent) {
         parent->children_.push_back(std::move(self));
     } else {
@@ -87,6 +120,8 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
         const glm::vec3 ps = parent ? parent->lossyScale() : glm::vec3(1.0f);
         for (int i = 0; i < 3; ++i) localScale_[i] = ps[i] != 0.0f ? s[i] / ps[i] : s[i];
     }
+    localLinearStale_ = true;
+    markWorldStale();
     refreshActivity(parent ? parent->activeInHierarchy_ : true);
     engine_->notifyReparented(*this);
 }
@@ -130,7 +165,12 @@ Component& SceneObject::attach(std::unique_ptr<Component> c, bool runCreation) {
     ref.object_ = this;
     ref.engine_ = engine_;
     if (!ref.typeInfo_) ref.typeInfo_ = engine_->types().find(typeid(ref));
+    if (ref.typeInfo_ && ref.typeInfo_->type == typeid(ref)) {
+        ref.runsFrame_ = ref.typeInfo_->runsFrame;
+        ref.runsPhysicsStep_ = ref.typeInfo_->runsPhysicsStep;
+    }
     components_.push_back(std::move(c));
+    ++componentsVersion_;
     engine_->registerComponent(ref);
     if (runCreation) engine_->runCreation(ref);
     return ref;

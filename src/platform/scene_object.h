@@ -4,7 +4,10 @@
 //
 // Frames and units: positions in metres, rotations as unit quaternions. Axes:
 // x right, y up, z forward; positive yaw turns +z towards +x. World values are
-// derived from the parent chain on every call (trees are shallow).
+// derived from the parent chain and cached: a change of an object's local transform or
+// parent marks it and its descendants stale, and the next world query recomputes each
+// stale object once from its (then current) parent.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x3.hpp>
 #include <glm/vec3.hpp>
 
 #include "platform/component.h"
@@ -47,17 +51,28 @@ class SceneObject : public Tracked {
     const glm::vec3& localPosition() const { return localPosition_; }
     const glm::quat& localRotation() const { return localRotation_; }
     const glm::vec3& localScale() const { return localScale_; }
-    void setLocalPosition(const glm::vec3& p) { localPosition_ = p; }
-    void setLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
-    void setLocalScale(const glm::vec3& s) { localScale_ = s; }
+    void setLocalPosition(const glm::vec3& p) {
+        localPosition_ = p;
+        markWorldStale();
+    }
+    void setLocalRotation(const glm::quat& q) {
+        localRotation_ = glm::normalize(q);
+        localLinearStale_ = true;
+        markWorldStale();
+    }
+    void setLocalScale(const glm::vec3& s) {
+        localScale_ = s;
+        localLinearStale_ = true;
+        markWorldStale();
+    }
     // Local Euler angles in degrees (x pitch, y yaw, z roll).
     glm::vec3 localEulerAngles() const;
     void setLocalEulerAngles(const glm::vec3& degrees);
 
     // --- transform: world ---
-    glm::vec3 position() const;
-    glm::quat rotation() const;
-    glm::vec3 lossyScale() const;
+    glm::vec3 position() const { return world().position; }
+    glm::quat rotation() const { return world().rotation; }
+    glm::vec3 lossyScale() const { return world().scale; }
     glm::vec3 eulerAngles() const;  // degrees, each in [0, 360)
     void setPosition(const glm::vec3& world);
     void setRotation(const glm::quat& world);
@@ -107,11 +122,35 @@ class SceneObject : public Tracked {
     std::vector<T*> getComponents() const;
 
     std::size_t componentCount() const { return components_.size(); }
+    // Changes whenever a component is added to this object or destroyed: a lookup cached under
+    // one value stays good while the value stays.
+    std::uint32_t componentsVersion() const { return componentsVersion_; }
     Component& component(std::size_t i) const { return *components_[i]; }
 
   private:
     friend class EngineContext;
     friend class Component;
+
+    // The world transform, recomputed when stale. `linear` maps local offsets to world ones
+    // (rotation and scale of the whole chain); `inverse` undoes it when no scale is zero, and is
+    // only worked out when first asked for after an update.
+    struct World {
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 scale{1.0f};
+        glm::mat3 linear{1.0f};
+        glm::mat3 inverse{1.0f};
+        bool invertible = true;
+        bool inverseReady = false;
+    };
+    const World& world() const {
+        if (worldStale_) updateWorld();
+        return world_;
+    }
+    void updateWorld() const;
+    // Marks this object and its descendants stale (a stale object's descendants are stale
+    // already, so the walk stops there).
+    void markWorldStale();
 
     Component& attach(std::unique_ptr<Component> c, bool runCreation);
     void refreshActivity(bool parentActive);
@@ -129,6 +168,13 @@ class SceneObject : public Tracked {
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
+    mutable World world_;
+    mutable bool worldStale_ = true;
+    // Local rotation × scale as a matrix, kept while neither changes (most objects under a
+    // moving car only move with it).
+    mutable glm::mat3 localLinear_{1.0f};
+    mutable bool localLinearStale_ = true;
+    std::uint32_t componentsVersion_ = 0;
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
@@ -137,7 +183,10 @@ class SceneObject : public Tracked {
 template <class T, class... Args>
 T& SceneObject::addComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
-    return static_cast<T&>(attach(std::make_unique<T>(std::forward<Args>(args)...), true));
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    c->runsFrame_ = kOverridesOnFrame<T>;
+    c->runsPhysicsStep_ = kOverridesOnPhysicsStep<T>;
+    return static_cast<T&>(attach(std::move(c), true));
 }
 
 template <class T>

@@ -26,6 +26,8 @@ class TypeRegistry {
         auto info = std::make_unique<TypeInfo>();
         info->name = std::move(name);
         info->type = typeid(T);
+        info->runsFrame = kOverridesOnFrame<T>;
+        info->runsPhysicsStep = kOverridesOnPhysicsStep<T>;
         if constexpr (std::is_default_constructible_v<T>)
             info->create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
         if constexpr (Describable<T>) {

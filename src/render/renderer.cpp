@@ -331,8 +331,11 @@ void Renderer::clearOnly(int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+// Drawn after the opaque meshes, at the far plane with the depth test on: only the pixels no
+// mesh covers run the sky's shader (on a software rasteriser the sky was most of the frame).
 void Renderer::drawSky(const RenderFrame& frame, const glm::mat4& invViewProj) {
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glUseProgram(skyProgram_);
     glUniformMatrix4fv(loc(skyProgram_, "uInvViewProj"), 1, GL_FALSE, glm::value_ptr(invViewProj));
@@ -341,7 +344,7 @@ void Renderer::drawSky(const RenderFrame& frame, const glm::mat4& invViewProj) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
     glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
 }
 
 void Renderer::drawSkids(const RenderFrame& frame, const glm::mat4& viewProj) {
@@ -411,7 +414,6 @@ void Renderer::render(const RenderFrame& frame, int width, int height) {
 
     const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
     const glm::mat4 viewProj = projectionMatrix(frame.camera, aspect) * viewMatrix(frame.camera);
-    drawSky(frame, glm::inverse(viewProj));
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -437,6 +439,7 @@ void Renderer::render(const RenderFrame& frame, int width, int height) {
         glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
         ++stats_.drawCalls;
     }
+    drawSky(frame, glm::inverse(viewProj));
     drawSkids(frame, viewProj);
     drawSprites(frame, viewProj);
     glBindVertexArray(0);

@@ -86,6 +86,20 @@ void addBurst(const ParticleEffect& fx, std::uint32_t seed, double time, int cou
 
 }  // namespace
 
+namespace {
+
+// One walk over the shown objects, in hierarchy order, handing each live component to `f`:
+// the frame is collected without building a list per kind.
+template <class F>
+void visitComponents(const SceneObject& o, F& f) {
+    if (!o.activeInHierarchy()) return;
+    for (std::size_t i = 0; i < o.componentCount(); ++i)
+        if (Component& c = o.component(i); !c.destroyed()) f(c);
+    for (std::size_t i = 0; i < o.childCount(); ++i) visitComponents(o.child(i), f);
+}
+
+}  // namespace
+
 void collectFrame(EngineContext& engine, RenderFrame& frame, const SceneViewSettings& settings) {
     frame.clear();
     frame.camera = playerView(engine);
@@ -94,24 +108,24 @@ void collectFrame(EngineContext& engine, RenderFrame& frame, const SceneViewSett
         // into the default horizon, not last frame's: a reused frame must not drift.
         frame.sky.horizon = glm::vec3(c->clearColor) * 0.5f + SkyColors{}.horizon * 0.5f;
     }
-    for (MeshRenderer* r : engine.findComponents<MeshRenderer>()) {
-        if (!r->isActive() || !r->mesh) continue;
-        frame.items.push_back({r->mesh, objectMatrix(r->object()), r->color});
-    }
-    for (SkidMarkSource* s : engine.findComponents<SkidMarkSource>()) {
-        const auto* c = dynamic_cast<const Component*>(s);
-        if (c && !c->isActive()) continue;
-        const auto quads = s->skidQuads();
-        frame.skids.insert(frame.skids.end(), quads.begin(), quads.end());
-    }
     const int count = engine.settings().qualityLevel <= 0 ? settings.spritesPerEffect / 2
                                                           : settings.spritesPerEffect;
+    const double time = engine.time().time;
     std::uint32_t seed = 1;
-    for (ParticleEffect* fx : engine.findComponents<ParticleEffect>()) {
-        ++seed;
-        if (!fx->isActive() || !fx->playing() || !fx->emission) continue;
-        addBurst(*fx, seed, engine.time().time, count, frame.sprites);
-    }
+    auto collect = [&](Component& c) {
+        if (auto* r = dynamic_cast<MeshRenderer*>(&c)) {
+            if (r->isActive() && r->mesh)
+                frame.items.push_back({r->mesh, objectMatrix(r->object()), r->color});
+        } else if (auto* fx = dynamic_cast<ParticleEffect*>(&c)) {
+            ++seed;
+            if (fx->isActive() && fx->playing() && fx->emission)
+                addBurst(*fx, seed, time, count, frame.sprites);
+        } else if (auto* s = dynamic_cast<SkidMarkSource*>(&c); s && c.isActive()) {
+            const auto quads = s->skidQuads();
+            frame.skids.insert(frame.skids.end(), quads.begin(), quads.end());
+        }
+    };
+    for (const auto& root : engine.roots()) visitComponents(*root, collect);
 }
 
 }  // namespace ts::render

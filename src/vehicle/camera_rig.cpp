@@ -27,9 +27,14 @@ void VTX_CameraRig::onDisable() {
 VTX_CarControllerV3* VTX_CameraRig::target() const {
     if (auto* car = playerCar.get()) return car;
     if (auto* owner = object().getComponentInParent<VTX_CarControllerV3>()) return owner;
-    if (auto* manager = VTX_SceneManager::Instance(engine()))
-        return manager->activePlayerVehicle.get();
+    if (auto* manager = sceneManager()) return manager->activePlayerVehicle.get();
     return nullptr;
+}
+
+VTX_SceneManager* VTX_CameraRig::sceneManager() const {
+    if (auto* m = manager_.get(); m && m->isActive()) return m;
+    manager_.reset(VTX_SceneManager::Instance(engine()));
+    return manager_.get();
 }
 
 glm::vec3 VTX_CameraRig::desiredPosition(const VTX_CarControllerV3& car) const {

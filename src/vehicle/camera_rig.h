@@ -15,6 +15,7 @@
 namespace ts {
 
 class VTX_CarControllerV3;
+class VTX_SceneManager;
 struct Collision;
 
 class VTX_CameraRig : public Component {
@@ -40,6 +41,10 @@ class VTX_CameraRig : public Component {
 
   private:
     glm::vec3 desiredPosition(const VTX_CarControllerV3& car) const;
+    // The scene manager, found once and kept while it stays active (the lookup walks the whole
+    // scene, and the rig asks every frame).
+    VTX_SceneManager* sceneManager() const;
+    mutable Ref<VTX_SceneManager> manager_;
     SubscriptionId collisionSubscription_ = 0;
 };
 

@@ -244,6 +244,33 @@ TEST_F(PlayerTest, FiltersOnTheSameObjectShapeThatPlayer) {
     EXPECT_EQ(mix(p).mix.lowPassGainHF, 1.0f);
 }
 
+// The filters are looked up once and kept: a filter added to, or destroyed on, a playing
+// player's object must still reach its mix from the next frame on.
+TEST_F(PlayerTest, FiltersAddedOrDestroyedLaterReachTheMix) {
+    AudioPlayer& p = addPlayer("Turbo", toneClip(3000, 1.0), true);
+    p.play();
+    frames(2);
+    EXPECT_FALSE(mix(p).mix.lowPass);
+    auto& lp = p.object().addComponent<LowPassFilter>();
+    lp.cutoffFrequency = 2000.0f;
+    frames(1);
+    EXPECT_TRUE(mix(p).mix.lowPass);
+    EXPECT_FLOAT_EQ(mix(p).mix.lowPassGainHF, lowPassGainHF(2000.0f));
+    auto& hp = p.object().addComponent<HighPassFilter>();
+    frames(1);
+    EXPECT_TRUE(mix(p).mix.highPass);
+    engine_->destroy(lp);
+    frames(2);
+    EXPECT_FALSE(mix(p).mix.lowPass);
+    EXPECT_TRUE(mix(p).mix.highPass);
+    engine_->destroy(hp);
+    auto& lp2 = p.object().addComponent<LowPassFilter>();
+    lp2.cutoffFrequency = 4000.0f;
+    frames(2);
+    EXPECT_FALSE(mix(p).mix.highPass);
+    EXPECT_FLOAT_EQ(mix(p).mix.lowPassGainHF, lowPassGainHF(4000.0f));
+}
+
 TEST_F(PlayerTest, PlayersOutliveNeitherTheirObjectNorTheSystem) {
     AudioPlayer& p = addPlayer("P", toneClip(440, 1.0), true);
     p.play();

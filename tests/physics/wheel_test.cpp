@@ -8,6 +8,7 @@
 
 #include "core/math.h"
 #include "physics/car_fixture.h"
+#include "platform/physics/wheel_solver.h"
 
 namespace ts::phys::test {
 namespace {
@@ -37,6 +38,84 @@ TEST(FrictionCurve, RisesToExtremumThenBlendsToAsymptoteAndStaysFlat) {
         EXPECT_NEAR(c.evaluate(k.slip), k.expected, 1e-5f) << "slip " << k.slip;
     }
     EXPECT_NEAR(c.peak(), 1.5f, 1e-6f);
+}
+
+// The tyre impulse in closed form against a plain numeric root: scan g(p) = p − dtLoad ×
+// curve(slip(p)) finely from 0 for its first sign change, then bisect. Cases cover each
+// denominator (sliding speed, wheel speed, the low-speed floor), sign changes of both lines
+// inside the range, every curve segment, and the stick and bound answers.
+TEST(TyreImpulse, ClosedFormMatchesTheFirstRootOfTheImplicitEquation) {
+    const FrictionCurve fwd{0.4f, 1.0f, 0.8f, 0.5f, 1.0f};
+    const FrictionCurve side{0.2f, 1.0f, 0.5f, 0.75f, 1.2f};
+    const FrictionCurve flatStart{0.0f, 0.9f, 0.6f, 0.4f, 1.0f};
+    struct Case {
+        const char* what;
+        TyreImpulse t;
+        float pStick, pPeak, dtLoad;
+        const FrictionCurve* curve;
+    };
+    auto tyre = [](float u0, float a, float a0, float a1, float b0, float b1) {
+        TyreImpulse t;
+        t.u0 = u0;
+        t.a = a;
+        t.alpha0 = a0;
+        t.alpha1 = a1;
+        t.beta0 = b0;
+        t.beta1 = b1;
+        return t;
+    };
+    const Case cases[] = {
+        {"held wheel sliding fast", tyre(20.0f, 1e-3f, -20.0f, 1e-3f, 0, 0), 2e4f, 70.0f, 70.0f,
+         &fwd},
+        {"held wheel creeping below the floor", tyre(0.004f, 1e-3f, -0.004f, 1e-3f, 0, 0), 4.0f,
+         70.0f, 70.0f, &fwd},
+        {"free wheel spinning up at speed", tyre(3.0f, 0.101f, 30.0f, -1e-3f, 33.0f, -0.1f),
+         3.0f / 0.101f, 70.0f, 70.0f, &fwd},
+        {"free wheel spinning on the spot", tyre(2.0f, 0.101f, 0.0f, 1e-3f, 2.0f, -0.1f),
+         2.0f / 0.101f, 70.0f, 70.0f, &fwd},
+        {"free wheel, both lines change sign", tyre(1.0f, 0.3f, -0.2f, 0.2f, 0.8f, -0.1f),
+         1.0f / 0.3f, 10.0f, 3.0f, &fwd},
+        {"low load, falling part of the curve", tyre(5.0f, 0.101f, 10.0f, -1e-3f, 15.0f, -0.1f),
+         5.0f / 0.101f, 1.0f, 1.0f, &fwd},
+        {"sideways sliding at speed", tyre(4.0f, 1e-3f, 30.0f, 0, 0, 0), 4e3f, 84.0f, 70.0f, &side},
+        {"sideways at walking pace", tyre(0.5f, 2e-3f, 1.2f, 0, 0, 0), 250.0f, 84.0f, 70.0f, &side},
+        {"curve starting at its extremum", tyre(2.0f, 0.05f, 5.0f, -0.01f, 3.0f, -0.05f), 40.0f,
+         45.0f, 50.0f, &flatStart},
+    };
+    for (const Case& c : cases) {
+        const float p = solveTyreImpulse(c.t, c.pStick, c.pPeak, c.dtLoad, *c.curve, false);
+        const float pMax = std::min(c.pStick, c.pPeak);
+        auto g = [&](double q) {
+            return q - c.dtLoad * c.curve->evaluate(c.t.slipAt(static_cast<float>(q)));
+        };
+        double ref = pMax;
+        if (g(0.0) >= 0.0) {
+            ref = 0.0;
+        } else {
+            constexpr int kScan = 200000;
+            for (int i = 1; i <= kScan; ++i) {
+                const double hi = pMax * i / kScan, lo = pMax * (i - 1) / kScan;
+                if (g(hi) < 0.0) continue;
+                double a = lo, b = hi;
+                for (int k = 0; k < 60; ++k) (g(0.5 * (a + b)) < 0.0 ? a : b) = 0.5 * (a + b);
+                ref = 0.5 * (a + b);
+                break;
+            }
+        }
+        EXPECT_NEAR(p, ref, 1e-5 * pMax + 1e-6) << c.what;
+        EXPECT_GE(p, 0.0f) << c.what;
+        EXPECT_LE(p, pMax) << c.what;
+    }
+    // Static friction takes the whole sticking impulse when the curve's peak allows it; above
+    // the peak it does not stick.
+    const TyreImpulse creep = tyre(0.05f, 0.01f, -0.05f, 0.01f, 0, 0);
+    EXPECT_FLOAT_EQ(solveTyreImpulse(creep, 5.0f, 70.0f, 70.0f, fwd, true), 5.0f);
+    EXPECT_LT(solveTyreImpulse(creep, 5.0f, 70.0f, 70.0f, fwd, false), 5.0f);
+    EXPECT_LE(solveTyreImpulse(creep, 5.0f, 2.0f, 2.0f, fwd, true), 2.0f);
+    // No load, no slip: nothing.
+    EXPECT_EQ(solveTyreImpulse(creep, 5.0f, 70.0f, 0.0f, fwd, false), 0.0f);
+    EXPECT_EQ(solveTyreImpulse(tyre(0, 0.01f, 0, 0.01f, 0, 0), 0.0f, 70.0f, 70.0f, fwd, false),
+              0.0f);
 }
 
 // --- suspension -----------------------------------------------------------------------------

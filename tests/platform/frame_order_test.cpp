@@ -225,5 +225,39 @@ TEST_F(EngineTest, BadSceneLoadKeepsTheCurrentScene) {
     EXPECT_FALSE(engine_->loadScene("Nowhere"));
 }
 
+// The frame loop skips types without their own per-frame or per-physics-step routine; a
+// routine declared in a class between the type and Component still counts as the type's.
+struct CountsBoth : Component {
+    int frames = 0, steps = 0;
+    void onFrame() override { ++frames; }
+    void onPhysicsStep() override { ++steps; }
+};
+struct InheritsBoth : CountsBoth {};  // declares neither itself
+struct FrameOnly : Component {
+    int frames = 0;
+    void onFrame() override { ++frames; }
+};
+
+TEST_F(EngineTest, RoutinesInheritedFromAnIntermediateClassStillRun) {
+    engine_->types().add<InheritsBoth>("InheritsBoth");
+    engine_->types().add<FrameOnly>("FrameOnly");
+    writeAsset(
+        "Cars/Both.json",
+        R"({"name": "Both", "components": [{"type": "InheritsBoth"}, {"type": "FrameOnly"}]})");
+    SceneObject* fromFile = engine_->instantiate("Cars/Both", {}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(fromFile, nullptr);
+    SceneObject& inCode = engine_->createObject("InCode");
+    auto& a = inCode.addComponent<InheritsBoth>();
+    auto& f = inCode.addComponent<FrameOnly>();
+    frames(3);
+    for (const InheritsBoth* c : {&a, fromFile->getComponent<InheritsBoth>()}) {
+        EXPECT_EQ(c->frames, 3);
+        EXPECT_EQ(c->steps, 3);
+    }
+    EXPECT_EQ(f.frames, 3);
+    EXPECT_EQ(fromFile->getComponent<FrameOnly>()->frames, 3);
+    static_assert(!kOverridesOnPhysicsStep<FrameOnly> && kOverridesOnPhysicsStep<InheritsBoth>);
+}
+
 }  // namespace
 }  // namespace ts::testing

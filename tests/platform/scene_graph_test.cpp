@@ -1,6 +1,9 @@
 // Scene objects: shown and active rules, transforms, lookups, weak references.
 #include <glm/gtc/epsilon.hpp>
 
+#include <cmath>
+#include <functional>
+
 #include "engine_fixture.h"
 
 namespace ts::testing {
@@ -121,6 +124,87 @@ TEST_F(EngineTest, ScaledParentScalesChildPoints) {
     expectNear(c.position(), {2, 0, 0});
     expectNear(c.lossyScale(), {2, 2, 2});
     expectNear(p.inverseTransformPoint({2, 0, 0}), {1, 0, 0});
+}
+
+// World values are cached; every kind of change up the chain must reach the cached values of
+// the objects below it. Each step reads the grandchild first (so its cache is warm), makes one
+// change, then checks the grandchild against the chain of local transforms walked by hand.
+glm::vec3 pointByHand(const SceneObject& o, glm::vec3 p) {
+    for (const SceneObject* s = &o; s; s = s->parent())
+        p = s->localPosition() + s->localRotation() * (s->localScale() * p);
+    return p;
+}
+glm::quat rotationByHand(const SceneObject& o) {
+    glm::quat q = o.localRotation();
+    for (const SceneObject* s = o.parent(); s; s = s->parent())
+        q = glm::normalize(s->localRotation() * q);
+    return q;
+}
+
+TEST_F(EngineTest, CachedWorldPlacementFollowsEveryChangeAboveIt) {
+    SceneObject& root = engine_->createObject("Root");
+    SceneObject& mid = engine_->createObject("Mid", &root);
+    SceneObject& leaf = engine_->createObject("Leaf", &mid);
+    SceneObject& other = engine_->createObject("Other");
+    other.setPosition({-4, 1, 9});
+    other.setLocalEulerAngles({0, 30, 0});
+    leaf.setLocalPosition({0.5f, -1, 2});
+    const glm::quat yaw40 = glm::angleAxis(glm::radians(40.0f), glm::vec3(0, 1, 0));
+    const glm::quat pitch25 = glm::angleAxis(glm::radians(25.0f), glm::vec3(1, 0, 0));
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"root moved",
+         [&] {
+             root.setPosition({3, 0, -2});
+         }},
+        {"root turned", [&] { root.setRotation(yaw40); }},
+        {"mid moved locally",
+         [&] {
+             mid.setLocalPosition({0, 1, 4});
+         }},
+        {"mid pitched locally", [&] { mid.setLocalRotation(pitch25); }},
+        {"mid scaled unevenly",
+         [&] {
+             mid.setLocalScale({2, 1, 0.5f});
+         }},
+        {"mid turned by Euler angles",
+         [&] {
+             mid.setLocalEulerAngles({10, -20, 5});
+         }},
+        {"leaf placed in world",
+         [&] {
+             leaf.setPosition({1, 2, 3});
+         }},
+        {"mid moved under another root", [&] { mid.setParent(&other, false); }},
+        {"old root moved (no longer above)",
+         [&] {
+             root.setPosition({100, 0, 0});
+         }},
+        {"new root moved",
+         [&] {
+             other.setPosition({7, 7, 7});
+         }},
+        {"mid back under root, keeping its place", [&] { mid.setParent(&root, true); }},
+    };
+    for (const Step& st : steps) {
+        (void)leaf.position();
+        (void)leaf.rotation();
+        st.change();
+        expectNear(leaf.position(), pointByHand(leaf, glm::vec3(0.0f)), 1e-3f);
+        expectNear(leaf.transformPoint({1, 2, -1}), pointByHand(leaf, {1, 2, -1}), 1e-3f);
+        expectNear(leaf.inverseTransformPoint(pointByHand(leaf, {1, 2, -1})), {1, 2, -1}, 1e-3f);
+        const glm::quat q = rotationByHand(leaf);
+        EXPECT_NEAR(std::fabs(glm::dot(leaf.rotation(), q)), 1.0f, 1e-5f) << st.what;
+        expectNear(leaf.lossyScale(),
+                   leaf.localScale() * mid.localScale() * leaf.parent()->parent()->localScale());
+    }
+    // A zero scale up the chain: the flattened axis reads 0 in that object's frame (here the
+    // leaf's offset below it), the others come back.
+    mid.setLocalScale({1, 0, 1});
+    expectNear(leaf.inverseTransformPoint(pointByHand(leaf, {1, 5, -1})),
+               {1, -leaf.localPosition().y, -1}, 1e-3f);
 }
 
 TEST_F(EngineTest, ReferencesReadEmptyOnceTheTargetIsDestroyed) {

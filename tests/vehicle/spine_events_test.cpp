@@ -134,6 +134,32 @@ TEST_F(SpineTest, DestroyingACarUnderControlDetachesItsCameraRig) {
     }
 }
 
+// A free-standing rig keeps the manager it found, but follows that manager's changes and moves
+// on to the next active manager once its own is hidden or destroyed.
+TEST_F(SpineTest, AFreeCameraRigFollowsTheActiveManagersPlayerVehicle) {
+    VTX_CarControllerV3& a = makeCar();
+    VTX_CarControllerV3& b = makeCar();
+    auto& rig = engine_->createObject("Rig").addComponent<VTX_CameraRig>();
+    EXPECT_EQ(rig.target(), nullptr);
+    auto& first = engine_->createObject("First").addComponent<VTX_SceneManager>();
+    auto& second = engine_->createObject("Second").addComponent<VTX_SceneManager>();
+    first.SetActivePlayerVehicle(&a);
+    second.SetActivePlayerVehicle(&b);
+    EXPECT_EQ(rig.target(), &a);
+    first.SetActivePlayerVehicle(&b);
+    EXPECT_EQ(rig.target(), &b);
+    first.SetActivePlayerVehicle(&a);
+    first.object().setShown(false);
+    EXPECT_EQ(rig.target(), &b) << "a hidden manager hands over to the next one";
+    first.object().setShown(true);
+    engine_->destroy(second.object());
+    frames(1);
+    EXPECT_EQ(rig.target(), &a) << "a destroyed manager too";
+    engine_->destroy(first.object());
+    frames(1);
+    EXPECT_EQ(rig.target(), nullptr);
+}
+
 TEST_F(SpineTest, AudioFactorySharesOneContainerAndSetsThePlayerUp) {
     SceneObject& owner = engine_->createObject("Owner");
     owner.setPosition(glm::vec3(3.0f, 1.0f, -2.0f));

@@ -1,5 +1,6 @@
 #include "platform/audio/audio_clip.h"
 
+#include <bit>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -100,8 +101,12 @@ WavResult decodeWav(std::span<const std::uint8_t> bytes, std::string_view fileNa
             clip.sampleRate = static_cast<int>(rate);
             clip.channels = channels;
             clip.samples.resize(frames * channels);
-            for (std::size_t i = 0; i < clip.samples.size(); ++i)
-                clip.samples[i] = static_cast<std::int16_t>(u16(b + body + 2 * i));
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(clip.samples.data(), b + body, clip.samples.size() * 2);
+            } else {
+                for (std::size_t i = 0; i < clip.samples.size(); ++i)
+                    clip.samples[i] = static_cast<std::int16_t>(u16(b + body + 2 * i));
+            }
             WavResult r;
             r.clip = std::move(clip);
             return r;
@@ -114,10 +119,15 @@ WavResult decodeWav(std::span<const std::uint8_t> bytes, std::string_view fileNa
 }
 
 WavResult loadWav(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
+    // One read of the whole file: start-up loads every clip the cars name.
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) return fail(file.string(), "cannot open");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    if (size < 0) return fail(file.string(), "cannot read");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+        return fail(file.string(), "cannot read");
     return decodeWav(bytes, file.string());
 }
 

@@ -17,6 +17,8 @@ namespace ts {
 
 class AudioSystem;
 class TypeRegistry;
+struct LowPassFilter;
+struct HighPassFilter;
 
 class AudioPlayer : public Component {
   public:
@@ -66,6 +68,11 @@ class AudioPlayer : public Component {
     VoiceMix lastMix_;              // sent at the last frame end
     glm::vec3 lastPosition_{0.0f};  // world, at the last frame end
     bool hasLastPosition_ = false;
+    // The filters on this player's object, looked up again only when its components change.
+    const LowPassFilter* lowPass_ = nullptr;
+    const HighPassFilter* highPass_ = nullptr;
+    std::uint32_t filtersVersion_ = 0;
+    bool filtersFound_ = false;
 };
 
 struct LowPassFilter : Component {

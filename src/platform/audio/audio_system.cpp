@@ -88,12 +88,19 @@ void AudioSystem::push(AudioPlayer& p, float dt) {
         p.lastPosition_ = pos;
         p.hasLastPosition_ = true;
     }
-    if (const auto* lp = p.object().getComponent<LowPassFilter>(); lp && lp->enabled()) {
+    const SceneObject& o = p.object();
+    if (!p.filtersFound_ || p.filtersVersion_ != o.componentsVersion()) {
+        p.lowPass_ = o.getComponent<LowPassFilter>();
+        p.highPass_ = o.getComponent<HighPassFilter>();
+        p.filtersVersion_ = o.componentsVersion();
+        p.filtersFound_ = true;
+    }
+    if (const LowPassFilter* lp = p.lowPass_; lp && lp->enabled()) {
         params.lowPass = true;
         params.lowPassCutoff = lp->cutoffFrequency;
         params.lowPassQ = lp->lowpassResonanceQ;
     }
-    if (const auto* hp = p.object().getComponent<HighPassFilter>(); hp && hp->enabled()) {
+    if (const HighPassFilter* hp = p.highPass_; hp && hp->enabled()) {
         params.highPass = true;
         params.highPassCutoff = hp->cutoffFrequency;
         params.highPassQ = hp->highpassResonanceQ;

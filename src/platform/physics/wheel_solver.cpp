@@ -15,46 +15,140 @@ float signOf(float x) {
     return x < 0.0f ? -1.0f : 1.0f;
 }
 
-// Smallest p in [0, pMax] with p = dtLoad × curve(slipAt(p)); g(p) = p − dtLoad × curve(...)
-// starts ≤ 0 and ends ≥ 0 by construction of pMax. Illinois false position: a handful of curve
-// evaluations, robust on the curve's kinks.
-// With `stick` (the contact creeps slower than WheelSolver::kStaticSpeed) an impulse that stops
-// the slip completely within the curve's peak is taken whole: static friction, so a parked car
-// does not creep at the tiny slip the curve would need to hold it.
-template <class SlipAt>
-float solveImpulse(float pStick, float pPeak, float dtLoad, const FrictionCurve& curve, bool stick,
-                   SlipAt slipAt) {
-    if (stick && pStick <= pPeak) return pStick;
-    const float pMax = std::min(pStick, pPeak);
-    if (pMax <= 0.0f || dtLoad <= 0.0f) return 0.0f;
-    auto g = [&](float p) { return p - dtLoad * curve.evaluate(slipAt(p)); };
-    float a = 0.0f, fa = g(0.0f);
-    if (fa >= 0.0f) return 0.0f;
-    float b = pMax, fb = g(pMax);
-    if (fb <= 0.0f) return pMax;
-    const float tol = 1e-6f * pMax;
-    int side = 0;
-    float c = b;
-    for (int i = 0; i < 40; ++i) {
-        c = (a * fb - b * fa) / (fb - fa);
-        const float fc = g(c);
-        if (std::fabs(fc) <= tol || (b - a) <= tol) break;
-        if (fc > 0.0f) {
-            b = c;
-            fb = fc;
-            if (side == -1) fa *= 0.5f;
-            side = -1;
-        } else {
-            a = c;
-            fa = fc;
-            if (side == 1) fb *= 0.5f;
-            side = 1;
-        }
-    }
-    return c;
+// Ascending insert into a short list.
+template <std::size_t N>
+void insertSorted(float (&list)[N], int& count, float v) {
+    if (count >= static_cast<int>(N)) return;
+    int i = count++;
+    for (; i > 0 && list[i - 1] > v; --i) list[i] = list[i - 1];
+    list[i] = v;
+}
+
+// Where c0 + c1 p crosses `level` strictly inside (lo, hi), added to the list.
+template <std::size_t N>
+void addCrossing(float (&list)[N], int& count, float c0, float c1, float level, float lo,
+                 float hi) {
+    if (c1 == 0.0f) return;
+    const float p = (level - c0) / c1;
+    if (p > lo && p < hi) insertSorted(list, count, p);
 }
 
 }  // namespace
+
+float TyreImpulse::slipAt(float p) const {
+    const float u = std::max(u0 - a * p, 0.0f);
+    const float d = std::max(std::max(std::fabs(alpha0 + alpha1 * p), std::fabs(beta0 + beta1 * p)),
+                             WheelSolver::kMinSlipSpeed);
+    return u / d;
+}
+
+float solveTyreImpulse(const TyreImpulse& t, float pStick, float pPeak, float dtLoad,
+                       const FrictionCurve& curve, bool stick) {
+    if (stick && pStick <= pPeak) return pStick;
+    const float pMax = std::min(pStick, pPeak);
+    if (pMax <= 0.0f || dtLoad <= 0.0f) return 0.0f;
+    auto g = [&](float p) { return p - dtLoad * curve.evaluate(t.slipAt(p)); };
+    float lo = 0.0f, gLo = g(0.0f);
+    if (gLo >= 0.0f) return 0.0f;
+    const float gMax = g(pMax);
+    if (gMax <= 0.0f) return pMax;
+
+    // Kinks of the denominator: where a line changes sign, where the two lines meet, where either
+    // reaches the low-speed floor.
+    constexpr float kMin = WheelSolver::kMinSlipSpeed;
+    float kinks[10];
+    int nk = 0;
+    addCrossing(kinks, nk, t.alpha0, t.alpha1, 0.0f, 0.0f, pMax);
+    addCrossing(kinks, nk, t.beta0, t.beta1, 0.0f, 0.0f, pMax);
+    addCrossing(kinks, nk, t.alpha0 - t.beta0, t.alpha1 - t.beta1, 0.0f, 0.0f, pMax);
+    addCrossing(kinks, nk, t.alpha0 + t.beta0, t.alpha1 + t.beta1, 0.0f, 0.0f, pMax);
+    for (float level : {kMin, -kMin}) {
+        addCrossing(kinks, nk, t.alpha0, t.alpha1, level, 0.0f, pMax);
+        addCrossing(kinks, nk, t.beta0, t.beta1, level, 0.0f, pMax);
+    }
+    kinks[nk++] = pMax;
+
+    const float stiff = std::max(curve.stiffness, 0.0f);
+    const float es = curve.extremumSlip, ev = curve.extremumValue;
+    const float as = curve.asymptoteSlip, av = curve.asymptoteValue;
+    for (int k = 0; k < nk; ++k) {
+        const float kinkHi = kinks[k];
+        if (kinkHi <= lo) continue;
+        // The denominator on this piece: the largest of the two lines and the floor, d0 + d1 p.
+        const float mid = 0.5f * (lo + kinkHi);
+        float d0 = kMin, d1 = 0.0f;
+        const float am = t.alpha0 + t.alpha1 * mid, bm = t.beta0 + t.beta1 * mid;
+        if (std::fabs(am) >= std::fabs(bm) && std::fabs(am) > kMin) {
+            d0 = am < 0.0f ? -t.alpha0 : t.alpha0;
+            d1 = am < 0.0f ? -t.alpha1 : t.alpha1;
+        } else if (std::fabs(bm) > kMin) {
+            d0 = bm < 0.0f ? -t.beta0 : t.beta0;
+            d1 = bm < 0.0f ? -t.beta1 : t.beta1;
+        }
+        // The curve's corners inside the piece: u0 − a p = slip × (d0 + d1 p).
+        float ends[3];
+        int ne = 0;
+        for (float corner : {es, as}) {
+            const float den = t.a + corner * d1;
+            if (den == 0.0f) continue;
+            const float p = (t.u0 - corner * d0) / den;
+            if (p > lo && p < kinkHi) insertSorted(ends, ne, p);
+        }
+        ends[ne++] = kinkHi;
+        for (int e = 0; e < ne; ++e) {
+            const float hi = ends[e];
+            const float gHi = hi == pMax ? gMax : g(hi);
+            if (gHi < 0.0f) {
+                lo = hi;
+                gLo = gHi;
+                continue;
+            }
+            // The root is in (lo, hi]: the curve there is c0 + c1 × slip, so
+            //   p (d0 + d1 p) = dtLoad (c0 (d0 + d1 p) + c1 (u0 − a p)).
+            const float s = t.slipAt(0.5f * (lo + hi));
+            double c0 = 0.0, c1 = 0.0;
+            if (s <= es) {
+                if (es > 0.0f)
+                    c1 = ev / es;
+                else
+                    c0 = ev;
+            } else if (s < as) {
+                c1 = (av - ev) / (as - es);
+                c0 = ev - c1 * es;
+            } else {
+                c0 = av;
+            }
+            c0 *= stiff;
+            c1 *= stiff;
+            const double L = dtLoad;
+            const double A = d1;
+            const double B = d0 - L * c0 * d1 + L * c1 * t.a;
+            const double C = -L * (c0 * d0 + c1 * t.u0);
+            double root = -1.0;
+            if (std::fabs(A) * hi <= 1e-9 * std::fabs(B)) {
+                if (B != 0.0) root = -C / B;
+            } else {
+                const double disc = B * B - 4.0 * A * C;
+                if (disc >= 0.0) {
+                    // The two roots without cancellation; the one inside the piece is the answer.
+                    const double qd = -0.5 * (B + std::copysign(std::sqrt(disc), B));
+                    const double r1 = qd / A;
+                    const double r2 = qd != 0.0 ? C / qd : r1;
+                    const double slack = 1e-4 * (hi - lo);
+                    auto inside = [&](double r) { return r >= lo - slack && r <= hi + slack; };
+                    root = inside(r1) && (!inside(r2) || r1 <= r2) ? r1 : r2;
+                }
+            }
+            if (root >= lo && root <= hi) return static_cast<float>(root);
+            if (root >= lo - 1e-4 * (hi - lo) && root <= hi + 1e-4 * (hi - lo))
+                return clamp(static_cast<float>(root), lo, hi);
+            // A negative authored curve value clamps the curve and bends the piece: fall back
+            // to false position between the ends.
+            return lo - gLo * (hi - lo) / (gHi - gLo);
+        }
+    }
+    return pMax;
+}
 
 WheelSolver::WheelSolver() {
     rows_.reserve(16);
@@ -146,20 +240,23 @@ void WheelSolver::addWheel(const WheelContactInput& in) {
         row.s = glm::cross(n, row.f);
         row.kf = effectiveInverseMass(row.f, row.rp);
         row.ks = effectiveInverseMass(row.s, row.rp);
+        row.peakF = s.forwardFriction.peak();
+        row.peakS = s.sidewaysFriction.peak();
         row.friction = true;
     }
     rows_.push_back(row);
 }
 
-void WheelSolver::solveFriction(Row& row) {
+float WheelSolver::solveFriction(Row& row) {
     const Wheel& w = *row.in.wheel;
     const float dtLoad = dt_ * (row.load + row.pBump / dt_);
     if (dtLoad <= 0.0f) {
         // Unloaded: the tyre lets go.
         const glm::vec3 j = row.f * (-row.pf) + row.s * (-row.ps);
         applyImpulse(j, row.rp);
+        const float change = impulseChange(row, -row.pf, -row.ps);
         row.pf = row.ps = 0.0f;
-        return;
+        return change;
     }
     const FrictionCurve& fc = w.settings.forwardFriction;
     const FrictionCurve& sc = w.settings.sidewaysFriction;
@@ -171,34 +268,35 @@ void WheelSolver::solveFriction(Row& row) {
     const float inf = std::numeric_limits<float>::infinity();
 
     const bool slow = std::fabs(vfFree) < kStaticSpeed && std::fabs(row.omega1 * r) < kStaticSpeed;
-    // Longitudinal, first as if the wheel were held still.
+    // Longitudinal, first as if the wheel were held still: the slip is then measured against the
+    // sliding speed alone. An unbraked wheel cannot be held, so it goes straight to the free solve.
     float pf = 0.0f;
-    {
+    bool held = false;
+    if (row.brakeImpulse > 0.0f) {
         const float sigma = signOf(-vfFree);
-        const float u0 = std::fabs(vfFree);
-        const float pStick = row.kf > 0.0f ? u0 / row.kf : inf;
-        const float p = solveImpulse(pStick, dtLoad * fc.peak(), dtLoad, fc, slow, [&](float q) {
-            const float vf = vfFree + row.kf * sigma * q;
-            const float u = std::max(u0 - row.kf * q, 0.0f);
-            return u / std::max(std::fabs(vf), kMinSlipSpeed);
-        });
-        pf = sigma * p;
+        TyreImpulse t;
+        t.u0 = std::fabs(vfFree);
+        t.a = row.kf;
+        t.alpha0 = vfFree;
+        t.alpha1 = row.kf * sigma;
+        const float pStick = row.kf > 0.0f ? t.u0 / row.kf : inf;
+        pf = sigma * solveTyreImpulse(t, pStick, dtLoad * row.peakF, dtLoad, fc, slow);
+        held = std::fabs(row.omega1 - pf * r * invI) * row.inertia <= row.brakeImpulse;
     }
-    const float spinIfHeld = row.omega1 - pf * r * invI;
-    if (std::fabs(spinIfHeld) * row.inertia > row.brakeImpulse) {
+    if (!held) {
+        const float spinIfHeld = row.omega1 - pf * r * invI;
         // The brake cannot hold it: full brake torque against the way it would turn.
         const float omega2 = row.omega1 - signOf(spinIfHeld) * row.brakeImpulse * invI;
-        const float a = r * r * invI + row.kf;
         const float u0Signed = omega2 * r - vfFree;
         const float sigma = signOf(u0Signed);
-        const float u0 = std::fabs(u0Signed);
-        const float p = solveImpulse(u0 / a, dtLoad * fc.peak(), dtLoad, fc, slow, [&](float q) {
-            const float vf = vfFree + row.kf * sigma * q;
-            const float wr = (omega2 - sigma * q * r * invI) * r;
-            const float u = std::max(u0 - a * q, 0.0f);
-            return u / std::max(std::max(std::fabs(vf), std::fabs(wr)), kMinSlipSpeed);
-        });
-        pf = sigma * p;
+        TyreImpulse t;
+        t.u0 = std::fabs(u0Signed);
+        t.a = r * r * invI + row.kf;
+        t.alpha0 = vfFree;
+        t.alpha1 = row.kf * sigma;
+        t.beta0 = omega2 * r;
+        t.beta1 = -sigma * r * r * invI;
+        pf = sigma * solveTyreImpulse(t, t.u0 / t.a, dtLoad * row.peakF, dtLoad, fc, slow);
     }
 
     // Lateral.
@@ -206,20 +304,19 @@ void WheelSolver::solveFriction(Row& row) {
     float ps = 0.0f;
     {
         const float sigma = signOf(-vsFree);
-        const float u0 = std::fabs(vsFree);
-        const float pStick = row.ks > 0.0f ? u0 / row.ks : inf;
-        const float den = std::max(std::fabs(vfEnd), kMinSlipSpeed);
-        const bool slowSide = std::fabs(vfEnd) < kStaticSpeed && u0 < kStaticSpeed;
-        const float p =
-            solveImpulse(pStick, dtLoad * sc.peak(), dtLoad, sc, slowSide,
-                         [&](float q) { return std::max(u0 - row.ks * q, 0.0f) / den; });
-        ps = sigma * p;
+        TyreImpulse t;
+        t.u0 = std::fabs(vsFree);
+        t.a = row.ks;
+        t.alpha0 = std::max(std::fabs(vfEnd), kMinSlipSpeed);
+        const float pStick = row.ks > 0.0f ? t.u0 / row.ks : inf;
+        const bool slowSide = std::fabs(vfEnd) < kStaticSpeed && t.u0 < kStaticSpeed;
+        ps = sigma * solveTyreImpulse(t, pStick, dtLoad * row.peakS, dtLoad, sc, slowSide);
     }
 
     // Friction ellipse with the two curves' peaks as axes; a direction without grip drops out
     // instead of dividing by zero.
-    const float maxF = dtLoad * fc.peak();
-    const float maxS = dtLoad * sc.peak();
+    const float maxF = dtLoad * row.peakF;
+    const float maxS = dtLoad * row.peakS;
     float e = 0.0f;
     if (maxF > 0.0f) e += (pf / maxF) * (pf / maxF);
     if (maxS > 0.0f) e += (ps / maxS) * (ps / maxS);
@@ -230,12 +327,24 @@ void WheelSolver::solveFriction(Row& row) {
     }
 
     applyImpulse(row.f * (pf - row.pf) + row.s * (ps - row.ps), row.rp);
+    const float change = impulseChange(row, pf - row.pf, ps - row.ps);
     row.pf = pf;
     row.ps = ps;
+    return change;
+}
+
+// The contact velocity a change of the tyre impulses makes: along f it moves the body and
+// the wheel's spin, across only the body.
+float WheelSolver::impulseChange(const Row& row, float dpf, float dps) const {
+    const float spin = row.radius * row.radius / row.inertia;
+    return std::max(std::fabs(dpf) * (row.kf + spin), std::fabs(dps) * row.ks);
 }
 
 void WheelSolver::solve() {
     for (int it = 0; it < kIterations; ++it) {
+        // Largest change of any contact's velocity this sweep caused (m/s): once the sweep
+        // moves nothing by more than kTolerance, further sweeps would only repeat it.
+        float change = 0.0f;
         for (Row& row : rows_) {
             if (!row.in.grounded) continue;
             if (row.bump && row.kUp > 0.0f) {
@@ -243,10 +352,12 @@ void WheelSolver::solve() {
                 const float lambda = (closing + row.bumpBias) / row.kUp;
                 const float p = std::max(row.pBump + lambda, 0.0f);
                 applyImpulse(row.n * (p - row.pBump), row.rm);
+                change = std::max(change, std::fabs(p - row.pBump) * row.kUp);
                 row.pBump = p;
             }
-            if (row.friction) solveFriction(row);
+            if (row.friction) change = std::max(change, solveFriction(row));
         }
+        if (change <= kTolerance) break;
     }
     for (Row& row : rows_) finish(row);
 }

@@ -20,6 +20,28 @@
 
 namespace ts::phys {
 
+// One tyre direction's impulse problem. An impulse p (N·s, against the slip) leaves the slip
+//   slip(p) = max(u0 − a p, 0) / max(|α0 + α1 p|, |β0 + β1 p|, WheelSolver::kMinSlipSpeed)
+// (u0: the slip speed before it, a: how fast p closes it; the two α, β lines are the speeds the
+// slip is measured against, each zero when unused), and the tyre answers with
+// dtLoad × curve(slip(p)).
+struct TyreImpulse {
+    float u0 = 0.0f;
+    float a = 0.0f;
+    float alpha0 = 0.0f, alpha1 = 0.0f;
+    float beta0 = 0.0f, beta1 = 0.0f;
+    float slipAt(float p) const;
+};
+
+// The smallest p in [0, min(pStick, pPeak)] with p = dtLoad × curve(slip(p)), or the bound itself
+// when the tyre could give more. The slip is linear over linear between the kinks of the
+// denominator's max and the curve's two corners, so on each such piece the equation is a quadratic:
+// the pieces are walked from 0 and the one where the tyre's answer falls below p is solved in
+// closed form. With `stick` an impulse that stops the slip within the curve's peak is taken whole
+// (static friction).
+float solveTyreImpulse(const TyreImpulse& t, float pStick, float pPeak, float dtLoad,
+                       const FrictionCurve& curve, bool stick);
+
 struct WheelBody {
     glm::vec3 com{0.0f};              // world centre of mass
     glm::vec3 velocity{0.0f};         // current, m/s
@@ -55,7 +77,10 @@ class WheelSolver {
     // Below this creep speed (m/s) along and across the tyre, friction sticks outright up to
     // the curve's peak (static friction).
     static constexpr float kStaticSpeed = 0.1f;
+    // Sweeps of the wheels at most; the solve stops earlier once a sweep changes no contact's
+    // velocity by more than kTolerance (m/s).
     static constexpr int kIterations = 8;
+    static constexpr float kTolerance = 1e-5f;
 
     WheelSolver();
     void begin(const WheelBody& body, float dt);
@@ -78,6 +103,7 @@ class WheelSolver {
         float brakeImpulse = 0.0f;  // max brake angular impulse this step, N·m·s
         float load = 0.0f;          // suspension force, N
         float kf = 0.0f, ks = 0.0f, kUp = 0.0f;
+        float peakF = 0.0f, peakS = 0.0f;          // the two friction curves' peaks
         float pf = 0.0f, ps = 0.0f, pBump = 0.0f;  // accumulated impulses, N·s
         float bumpBias = 0.0f;                     // closing speed the bump stop aims for (≤ 0)
         bool bump = false;
@@ -88,7 +114,9 @@ class WheelSolver {
     void applyImpulse(const glm::vec3& j, const glm::vec3& r);
     float effectiveInverseMass(const glm::vec3& dir, const glm::vec3& r) const;
     glm::vec3 velocityAt(const Row& row, const glm::vec3& r) const;
-    void solveFriction(Row& row);
+    // Both return the largest contact-velocity change they made (m/s).
+    float solveFriction(Row& row);
+    float impulseChange(const Row& row, float dpf, float dps) const;
     void finish(Row& row);
 
     float dt_ = 0.02f;
