@@ -4,6 +4,7 @@
 
 #include "app/probes.h"
 #include "app/test_drive.h"
+#include "game/register_game_types.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_system.h"
 #include "platform/mesh/mesh_renderer.h"
@@ -21,6 +22,7 @@ void registerAllTypes(TypeRegistry& types) {
     registerPhysicsTypes(types);
     registerAudioTypes(types);
     registerVehicleTypes(types);
+    registerGameTypes(types);
     registerProbeTypes(types);
     registerTestDriveTypes(types);
 }
