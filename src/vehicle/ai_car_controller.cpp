@@ -40,6 +40,8 @@ void VTX_AICarController::describe(TypeBuilder<VTX_AICarController>& t) {
 void VTX_AICarController::onFirstFrame() {
     car_.reset(object().getComponent<VTX_CarControllerV3>());
     if (VTX_CarControllerV3* car = car_.get()) car->externalController = true;
+    // A car made from a template cannot name the scene's waypoints: it finds them by tag.
+    if (!waypoints) waypoints.reset(engine().findWithTag("Waypoints"));
     buildCourse();
 }
 

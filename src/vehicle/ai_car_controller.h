@@ -3,9 +3,10 @@
 // physics step while the car is under control, feeds the pedals and the steering so that the car
 // follows the course's centre line.
 //
-// The course is the chain of `waypoints`' children, in order (world positions); without
-// waypoints it is the straight line through the car's starting position along its starting
-// heading. Past the last waypoint the driver brakes the car to a stop and holds it there.
+// The course is the chain of `waypoints`' children, in order (world positions); `waypoints`
+// unset, the object tagged "Waypoints" is taken; without either the course is the straight line
+// through the car's starting position along its starting heading. Past the last waypoint the driver
+// brakes the car to a stop and holds it there.
 //
 // Speed limit: while `limitSpeed` is set and the car is in a forward gear, the throttle is
 // multiplied by clamp01(lerpClamped(10, 0, speed / maximumSpeed)): full up to 90 % of
