@@ -7,6 +7,13 @@ import os
 src=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..') + '/'
 track=json.load(open(src+'assets/Scenes/TestTrack.json'))
 road=[o for o in track['objects'] if o['name'] in ('Road','Verge')]
+# The level's ground is flat: boxes answer the wheels' ray queries far cheaper than the test
+# track's triangle meshes. Top faces at the meshes' heights.
+for o in road:
+    for i,c in enumerate(o['components']):
+        if c['type']=='MeshCollider':
+            size=[12,1,3000] if o['name']=='Road' else [120,1,3100]
+            o['components'][i]={'type':'BoxCollider','size':size,'center':[0,-0.5,0],'material':c['material']}
 
 import sys
 
