@@ -130,7 +130,7 @@ void VTX_AICarController::onPhysicsStep() {
     const float wheelDeg = glm::degrees(std::atan(curvature * wheelbase));
     const float lock = std::max(car->steerAngle, 1.0f);
     float yawRate = 0.0f;
-    if (RigidBody* body = object().getComponent<RigidBody>())
+    if (const RigidBody* body = object().getComponent<RigidBody>())
         yawRate = glm::dot(body->angularVelocity(), object().up());
     const float steer = std::clamp(wheelDeg / lock - yawDamping * yawRate, -1.0f, 1.0f);
     car->steerInput = steer;
@@ -144,8 +144,13 @@ void VTX_AICarController::onPhysicsStep() {
         return;
     }
 
-    // The limit applies in a forward gear only.
-    car->gasInput = car->direction == 1 ? throttleLimit(car->speed) : 1.0f;
+    // A car held in place (a kinematic body, before the run starts) gets no throttle: its
+    // driven wheels would only spin on the spot. The limit applies in a forward gear only.
+    RigidBody* held = object().getComponent<RigidBody>();
+    if (held && held->isKinematic)
+        car->gasInput = 0.0f;
+    else
+        car->gasInput = car->direction == 1 ? throttleLimit(car->speed) : 1.0f;
     car->brakeInput = 0.0f;
 }
 

@@ -8,6 +8,8 @@
 // through the car's starting position along its starting heading. Past the last waypoint the driver
 // brakes the car to a stop and holds it there.
 //
+// A car held in place (its body kinematic) gets no throttle.
+//
 // Speed limit: while `limitSpeed` is set and the car is in a forward gear, the throttle is
 // multiplied by clamp01(lerpClamped(10, 0, speed / maximumSpeed)): full up to 90 % of
 // `maximumSpeed`, none at it. The speed hold behaviour switches it.
