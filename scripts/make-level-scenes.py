@@ -84,7 +84,7 @@ def level_scene(level, finish_tag, FINISH_Z, nitros):
             track_button('Boost','NITRO','BoostUpgradeBut',-110),
             track_button('Earnings','EARNINGS','EarningsUpgBut',300)]),
         ui('Finish Panel','FinishPanel',(0.5,0.5),(0,-30),(940,600),
-            [button('',(0.08,0.1,0.2,0.88),False),{'type':'AnimatorController','controller':'FinishPanelEntry'}],[
+            [button('',(0.08,0.1,0.2,0.88),False),{'type':'AnimatorController','controller':'FinishPanelEntry'},{'type':'UiEntryAnimation','offset':[0,-900],'duration':0.4}],[
             ui('Heading',None,(0.5,0.5),(0,-270),(800,70),[text('FINISH!',64,(1,0.85,0.2,1))]),
             ui('Speed','FinishSpeed',(0.5,0.5),(0,-195),(800,80),[text('0 km/h',72)]),
             ui('Reward Label',None,(0.5,0.5),(-180,-120),(360,50),[text('REWARD',36,(0.8,0.85,1,1))]),

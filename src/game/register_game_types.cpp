@@ -3,6 +3,7 @@
 #include "game/car_selector.h"
 #include "game/hold_speed.h"
 #include "game/money.h"
+#include "game/ui_entry_animation.h"
 #include "platform/type_registry.h"
 
 namespace ts {
@@ -11,6 +12,7 @@ void registerGameTypes(TypeRegistry& types) {
     types.add<HoldSpeed>("HoldSpeed");
     types.add<CarSelector>("CarSelector");
     types.add<Money>("Money");
+    types.add<UiEntryAnimation>("UiEntryAnimation");
 }
 
 }  // namespace ts

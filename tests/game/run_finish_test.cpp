@@ -174,6 +174,25 @@ TEST_F(RunFinishTest, ASecondPassRepeatsTheDisplayAndTheAnimatorStopsAfterOnePoi
     EXPECT_TRUE(confetti->playing());
 }
 
+// The panel slides in from above each time it shows, its texts and buttons with it.
+TEST_F(RunFinishTest, TheFinishPanelSlidesInWithItsContents) {
+    SceneObject& panel = *anyTagged("FinishPanel");
+    const glm::vec2 home = panel.getComponent<UiRect>()->position;
+    const glm::vec2 collectHome = anyTagged("CollectCoinsButton")->getComponent<UiRect>()->position;
+    leave("Finish1", 120.0f);
+    const glm::vec2 start = panel.getComponent<UiRect>()->position;
+    EXPECT_LT(start.y, home.y - 500.0f) << "starts above its place";
+    frames(5);
+    const glm::vec2 mid = panel.getComponent<UiRect>()->position;
+    EXPECT_GT(mid.y, start.y);
+    EXPECT_LT(mid.y, home.y);
+    EXPECT_FLOAT_EQ(anyTagged("CollectCoinsButton")->getComponent<UiRect>()->position.y - mid.y,
+                    collectHome.y - home.y)
+        << "the subtree moves together";
+    seconds(0.5f);
+    EXPECT_FLOAT_EQ(panel.getComponent<UiRect>()->position.y, home.y);
+}
+
 // An answer that arrives after its scene was reloaded reaches nobody, even from a service that
 // breaks its contract and delivers it.
 TEST_F(RunFinishTest, AnAnswerAfterTheSceneReloadedCreditsNothingAndCrashesNothing) {
