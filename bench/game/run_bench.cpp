@@ -5,8 +5,9 @@
 // Counters:
 //   game_x_real              game seconds per wall-clock second over the timed frames;
 //   allocs_per_step          heap allocations per physics step over the whole run;
-//   allocs_per_quiet_step    the same outside the frames in which a sequence starts (a gear
-//                            change, a nitro pickup) or the finish display runs;
+//   allocs_per_quiet_step    the same outside the frames of the sequences (a gear change, a
+//                            nitro pickup, the free offer opening 0.1 s in) and of the finish
+//                            display;
 //   finish_kmh               the finish speed (the run is the same every time).
 #include <benchmark/benchmark.h>
 
@@ -64,13 +65,16 @@ void BM_Level1Run(benchmark::State& state) {
         while (!panel->shown() && frames < 50 * 120) {
             const bool changing = car->changingGear;
             const float torque = car->engineTorque;
+            const bool offerClosed = car->freeupg;
             const long long before = ts::bench::allocationCount();
             engine->frame(kDt);
             const long long made = ts::bench::allocationCount() - before;
             ++frames;
             allocations += made;
-            // A sequence's own frame: a gear change or a pickup began, or the finish showed.
-            if (!changing && !car->changingGear && car->engineTorque <= torque && !panel->shown()) {
+            // A sequence's own frame (a gear change, a pickup, the free offer opening), or the
+            // finish display's.
+            if (!changing && !car->changingGear && car->engineTorque <= torque &&
+                car->freeupg == offerClosed && !panel->shown()) {
                 quietAllocations += made;
                 ++quietSteps;
             }
