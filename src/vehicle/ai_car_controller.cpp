@@ -32,7 +32,7 @@ void VTX_AICarController::describe(TypeBuilder<VTX_AICarController>& t) {
         .field("maximumSpeed", &A::maximumSpeed)
         .field("lookAheadMin", &A::lookAheadMin)
         .field("lookAheadTime", &A::lookAheadTime)
-        .field("yawDamping", &A::yawDamping)
+        .field("yawRateGain", &A::yawRateGain)
         .field("stopBrake", &A::stopBrake)
         .field("finished", &A::finished);
 }
@@ -132,7 +132,12 @@ void VTX_AICarController::onPhysicsStep() {
     float yawRate = 0.0f;
     if (const RigidBody* body = object().getComponent<RigidBody>())
         yawRate = glm::dot(body->angularVelocity(), object().up());
-    const float steer = std::clamp(wheelDeg / lock - yawDamping * yawRate, -1.0f, 1.0f);
+    // The yaw rate the arc asks for at this speed, and a correction towards it: the car turns
+    // less than its wheels point (more so the faster it goes), which left alone makes the
+    // approach to the line slow and swinging.
+    const float wantedYawRate = v * curvature;
+    const float steer =
+        std::clamp(wheelDeg / lock + yawRateGain * (wantedYawRate - yawRate), -1.0f, 1.0f);
     car->steerInput = steer;
 
     if (finished) {

@@ -16,8 +16,10 @@
 //
 // Steering is pure pursuit: the car aims at the centre-line point a look-ahead distance ahead
 // that grows with speed, so the steering a given lateral offset asks for shrinks as the car goes
-// faster, and the yaw rate is damped. That keeps the car on the line from a standstill to beyond
-// 400 km/h, including the torque surges of nitro pickups.
+// faster; on top, the steering is corrected by how far the car's yaw rate lags the one the arc
+// asks for (the car turns less than its wheels point, the more so the faster it goes). That
+// keeps the car on the line from a standstill to beyond 400 km/h, nitro surges included, and
+// brings it back to the line without swinging about it.
 #include <cstdint>
 #include <vector>
 
@@ -37,8 +39,8 @@ class VTX_AICarController : public Component {
     bool limitSpeed = true;       // the speed limit below is in force
     float maximumSpeed = 100.0f;  // km/h; no throttle at it while limitSpeed is set
     float lookAheadMin = 8.0f;    // m, look-ahead at a standstill
-    float lookAheadTime = 0.6f;   // s of travel added to the look-ahead
-    float yawDamping = 0.35f;     // steering per rad/s of yaw rate
+    float lookAheadTime = 0.5f;   // s of travel added to the look-ahead
+    float yawRateGain = 6.0f;     // steering share per rad/s the yaw rate lags the arc's
     float stopBrake = 1.0f;       // brake pedal (0 … 1) used to stop after the last waypoint
     bool finished = false;        // internal; past the last waypoint
 
