@@ -109,7 +109,7 @@ def level_scene(level, finish_tag, FINISH_Z, nitros):
 
 
 json.dump({'objects':road}, open(src+'assets/Scenes/LevelCourse.json','w'), indent=1)
-level_scene(1,'Finish1',900.0,(120.0,240.0,360.0,480.0,600.0,720.0,840.0))
+level_scene(1,'Finish1',1200.0,(120.0,240.0,360.0,480.0,600.0,720.0,840.0,960.0,1080.0))
 level_scene(2,'Finish2',1100.0,(200.0,450.0,700.0,900.0))
 level_scene(3,'Finish3',1300.0,(200.0,450.0,700.0,950.0,1150.0))
 level_scene(4,'Finish4',1500.0,(200.0,500.0,800.0,1100.0,1300.0))
@@ -117,6 +117,11 @@ level_scene(5,'Finish5',1700.0,(200.0,500.0,800.0,1100.0,1400.0,1550.0))
 level_scene(6,'Finish5',1900.0,(200.0,500.0,800.0,1100.0,1400.0,1700.0))
 car=json.load(open(src+'assets/Cars/TestCar.json'))
 car['name']='Car1'
+# Lighter than the tools' test car: with every car on 800 N·m until its first engine upgrade,
+# a fresh Car1 held down Level1 crosses the line a little under the level's 210 km/h, so a
+# few upgrades and well-taken pickups make the fast pass.
+for c in car['components']:
+    if c['type']=='RigidBody': c['mass']=1150
 for c in car['components']:
     if c['type']=='VTX_CarControllerV3': c.pop('useGameLayer',None)
 car['components']+= [

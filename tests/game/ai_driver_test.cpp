@@ -62,7 +62,8 @@ TEST_P(AiDriverTest, FollowsTheCentreLineAtEverySpeedAndStopsOnTheRunOut) {
     EXPECT_LT(worstYawRate, 0.1f) << s.name << ": no weaving";
     EXPECT_TRUE(driver->finished) << s.name;
     EXPECT_LT(c.speed, 0.5f) << s.name << ": stopped";
-    EXPECT_GT(end.z, 1350.0f) << s.name << ": past the last waypoint";
+    ASSERT_FALSE(driver->course().empty());
+    EXPECT_GT(end.z, driver->course().back().z) << s.name << ": past the last waypoint";
     EXPECT_LT(end.z, 2900.0f) << s.name << ": before the road ends";
     EXPECT_LT(std::fabs(end.x), 1.0f) << s.name;
 }
