@@ -1,9 +1,11 @@
 #include "game/car_selector.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/engine.h"
 #include "platform/store/key_value_store.h"
+#include "vehicle/car_controller.h"
 
 namespace ts {
 
@@ -48,7 +50,23 @@ void CarSelector::onCreate() {
     SpawnPoint.reset(engine().findWithTag("SpawnPoint"));
     SceneObject* at = SpawnPoint.get();
     if (!at) return;
-    engine().instantiate(car->path, at->position(), at->rotation());
+    if (SceneObject* made = engine().instantiate(car->path, at->position(), at->rotation()))
+        car_.reset(made->getComponent<VTX_CarControllerV3>());
+}
+
+TelemetrySample CarSelector::telemetry() const {
+    TelemetrySample s;
+    const VTX_CarControllerV3* c = car_.get();
+    if (!c) return s;
+    s.hasEngine = true;
+    s.speed = c->speed;
+    s.rpm = c->engineRPM;
+    s.maxRpm = c->maxEngineRPM + 1000.0f;
+    s.gear = c->direction == -1 ? -1 : (c->NGear || c->direction == 0) ? 0 : c->currentGear + 1;
+    s.throttle = std::clamp(c->gasInput, 0.0f, 1.0f);
+    s.clutch = 1.0f - std::clamp(c->clutchInput, 0.0f, 1.0f);
+    s.slip = c->frontSlip + c->rearSlip;
+    return s;
 }
 
 void CarSelector::Select(std::int32_t n) {

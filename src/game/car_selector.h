@@ -4,15 +4,20 @@
 //
 // The car number lives in the progress key "carselected": 0 (absent) or 1 is car 1, 2 … 10 the
 // car of that number; any other stored value spawns no car and logs nothing.
+//
+// It also hands the window's dashboard the spawned car's speed, rpm and gear.
 #include <cstdint>
 
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/ref.h"
+#include "platform/visual_sources.h"
 
 namespace ts {
 
-class CarSelector : public Component {
+class VTX_CarControllerV3;
+
+class CarSelector : public Component, public TelemetrySource {
   public:
     static constexpr int kCars = 10;
 
@@ -37,7 +42,12 @@ class CarSelector : public Component {
     void Select9() { Select(9); }
     void Select10() { Select(10); }
 
+    TelemetrySample telemetry() const override;
+
     static void describe(TypeBuilder<CarSelector>& t);
+
+  private:
+    Ref<VTX_CarControllerV3> car_;  // the car placed at creation
 };
 
 }  // namespace ts

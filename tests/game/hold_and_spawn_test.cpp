@@ -141,10 +141,15 @@ TEST_F(SpawnTest, TheStoredCarNumberPicksTheTemplateAndOutsideTheTableNoCar) {
         engine_->log().takeCaptured();
         load();
         EXPECT_EQ(car() != nullptr, row.car) << row.stored;
+        // The dashboard reads the placed car through the selector.
+        const CarSelector* selector = engine_->findComponents<CarSelector>().front();
+        EXPECT_EQ(selector->telemetry().hasEngine, row.car) << row.stored;
         if (!row.car) {
             EXPECT_EQ(engine_->log().count(LogLevel::Error), 0u) << row.stored;
             frames(5);  // the level runs without its car
         } else {
+            car()->speed = 123.0f;
+            EXPECT_EQ(selector->telemetry().speed, 123.0f);
             SceneObject& spawn = tagged("SpawnPoint");
             EXPECT_LT(glm::length(car()->object().position() - spawn.position()), 1e-4f);
         }
