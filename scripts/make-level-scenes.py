@@ -60,7 +60,7 @@ def level_scene(level, finish_tag, FINISH_Z, nitros):
         'components':[{'type':'Camera','fieldOfView':60,'farClip':3500},{'type':'AudioListener'},
                       {'type':'VTX_CameraRig','distance':6.5,'height':2.2}],
         'children':[
-            {'name':'Speed Lines','tag':'SpeedEffect','position':[0,0,6],'components':[fx((0.9,0.95,1,0.8),0.05)]},
+            {'name':'Speed Lines','tag':'SpeedEffect','position':[0,0.3,5],'components':[fx((0.9,0.95,1,0.7),0.12)]},
             {'name':'Confetti L','tag':'Confetti1','position':[-2.5,1.5,8],'components':[fx((1,0.85,0.1,1),0.12,False,2.5)]},
             {'name':'Confetti R','tag':'Confetti2','position':[2.5,1.5,8],'components':[fx((1,0.2,0.6,1),0.12,False,2.5)]}]})
     shared.append({'name':'Car Selector','components':[dict({'type':'CarSelector'},**{'Car%d'%n:'Cars/Car1' for n in range(1,11)})]})
