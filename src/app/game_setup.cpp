@@ -8,6 +8,7 @@
 #include "app/test_drive.h"
 #include "flow/boot.h"
 #include "menus/register_menu_types.h"
+#include "game/register_game_types.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_system.h"
 #include "platform/local_ad_service.h"
@@ -27,6 +28,7 @@ void registerAllTypes(TypeRegistry& types) {
     registerPhysicsTypes(types);
     registerAudioTypes(types);
     registerVehicleTypes(types);
+    registerGameTypes(types);
     registerAdsTypes(types);
     registerFlowTypes(types);
     registerMenuTypes(types);

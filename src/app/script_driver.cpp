@@ -285,6 +285,26 @@ int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view so
         haveDump_ = true;
         // One line per dump, flushed: tools read the dumps while the run goes on.
         out_ << lastDump_.dump() << "\n" << std::flush;
+    } else if (cmd == "print") {
+        // print JSON_POINTER: one line "POINTER VALUE" of the current state, flushed. Object
+        // paths may hold spaces, so the pointer is the rest of the line.
+        const std::string where = restAfter(line, 1);
+        if (where.empty()) return scriptError(source, lineNo, "usage: print JSON_POINTER");
+        nlohmann::ordered_json::json_pointer ptr;
+        try {
+            ptr = nlohmann::ordered_json::json_pointer(where);
+        } catch (...) {
+            return scriptError(source, lineNo, "print: bad JSON pointer \"" + where + "\"");
+        }
+        const auto current = dumpState(engine_, false);
+        bool present = false;
+        try {
+            present = current.contains(ptr);
+        } catch (const nlohmann::ordered_json::exception&) {
+            present = false;
+        }
+        out_ << where << " " << (present ? current.at(ptr).dump() : std::string("null")) << "\n"
+             << std::flush;
     } else if (cmd == "expect") {
         if (w.size() < 3) return scriptError(source, lineNo, "usage: expect JSON_POINTER VALUE");
         const std::string valueText = restAfter(line, 2);

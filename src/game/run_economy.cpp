@@ -1,13 +1,16 @@
 // The run-and-economy routines of the player's car: the ad service call of the creation
-// set-up, the game layer's creation steps and per-frame steps, the run from the play button to
-// the finish, collecting the reward, the upgrades and the nitro pickup. They are members of the
-// car controller (their state is its RunEconomyObjects and RunEconomyState parts) and are
-// called from its creation set-up, frame routine and trigger handler.
-//
-// Not built yet: each routine keeps its place in the controller's order and does nothing
-// beyond marking the step.
+// set-up, and the game layer's creation steps and per-frame steps. They are members of the car
+// controller (their state is its RunEconomyObjects and RunEconomyState parts) and are called
+// from its creation set-up and frame routine. The run and its finish are in run_finish.cpp, the
+// upgrades in upgrades.cpp.
 #include "platform/game_config.h"
 #include "vehicle/car_controller.h"
+
+#include "core/format.h"
+#include "core/math.h"
+#include "game/game_layer.h"
+#include "game/hold_speed.h"
+#include "platform/store/key_value_store.h"
 
 namespace ts {
 
@@ -16,52 +19,166 @@ void VTX_CarControllerV3::InitializeAds() {
     adService(engine()).initialize(gameConfig(engine()).primaryGameId, false);
 }
 
-// Run and economy: creation steps, per-frame steps, run start and finish.
-void VTX_CarControllerV3::GameLayerCreate() {}
+// Game layer: creation steps, in this order (the tags are the level scene's).
+void VTX_CarControllerV3::GameLayerCreate() {
+    using namespace game_layer;
+    if (!useGameLayer) return;
+    EngineContext& e = engine();
+    KeyValueStore& store = e.store();
+
+    Cash = store.getInt("Cash", Cash);
+    runCredited = false;
+
+    Cashtext = lookup(e, "CashText");
+    SpeedEffect = lookup(e, "SpeedEffect");
+    for (const UpgradeTrack& track : kTracks) this->*track.badge = lookup(e, track.badgeTag);
+    for (const UpgradeTrack& track : kTracks) setShown(this->*track.badge, false);
+
+    earnings = store.getFloat("earnings", 0.0f);
+
+    RewardText = lookup(e, "RewardText");
+    BonusText = lookup(e, "BonusText");
+    CollectCoinsBut = lookup(e, "CollectCoinsButton");
+    if (Button* b = button(CollectCoinsBut))
+        b->addAction(*this, &VTX_CarControllerV3::CollectCoins);
+    RewardedText = lookup(e, "RewardedText");
+    CollectText = lookup(e, "CollectText");
+    CollectRewarded = lookup(e, "CollectRewardedButton");
+    NextLvl2But = lookup(e, "nextdoi");
+    NextLvl3But = lookup(e, "nexttrei");
+    NextLvl4But = lookup(e, "nextpatru");
+    NextLvl5But = lookup(e, "nextcinci");
+    NextLvl6But = lookup(e, "nextsase");
+    for (auto* next : {&NextLvl2But, &NextLvl3But, &NextLvl4But, &NextLvl5But, &NextLvl6But})
+        setShown(*next, false);
+
+    NitroExh1 = lookup(e, "NitroExh1");
+    NitroExh2 = lookup(e, "NitroExh2");
+
+    FinishPanel = lookup(e, "FinishPanel");
+    FinishSpeed = lookup(e, "FinishSpeed");
+    setShown(FinishPanel, false);
+
+    for (const UpgradeTrack& track : kTracks) {
+        this->*track.button = lookup(e, track.buttonTag);
+        if (Button* b = button(this->*track.button)) b->addAction(*this, track.paid);
+    }
+    for (const UpgradeTrack& track : kTracks) {
+        this->*track.levelText = lookup(e, track.levelTag);
+        this->*track.priceText = lookup(e, track.priceTag);
+    }
+    for (const UpgradeTrack& track : kTracks) {
+        this->*track.level = store.getInt(track.levelKey, 0);
+        showLevel(*this, track);
+    }
+
+    // Until the first engine upgrade every car drives with 800 N·m, whatever its own torque;
+    // afterwards with the stored one.
+    origtorque = engineTorque;
+    EngineUpgradePrice = store.getInt("EngineUpgradePrice", 0);
+    enginefirst = store.getInt("enginefirst", 0);
+    if (enginefirst == 1) {
+        engineTorque = store.getFloat("engineTorque", 0.0f);
+    } else {
+        engineTorque = 800.0f;
+        EngineUpgradePrice = 350;
+    }
+    showPrice(*this, kTracks[EngineTrack]);
+
+    BoostUpgradePrice = store.getInt("BoostUpgradePrice", 0);
+    boostfirst = store.getInt("boostfirst", 0);
+    if (boostfirst == 1)
+        boost = store.getFloat("Boost", 0.0f);
+    else
+        BoostUpgradePrice = 250;  // boost keeps the car's own value
+    showPrice(*this, kTracks[BoostTrack]);
+
+    EarningsUpgradePrice = store.getInt("EarningsUpgradePrice", 0);
+    earningsfirst = store.getInt("earningsfirst", 0);
+    if (earningsfirst == 1)
+        earnings = store.getFloat("earnings", 0.0f);
+    else
+        EarningsUpgradePrice = 230;
+    showPrice(*this, kTracks[EarningsTrack]);
+
+    PlayBut = lookup(e, "PlayBut");
+    PlayButdoi = lookup(e, "PlayButdoi");
+    for (auto* play : {&PlayBut, &PlayButdoi})
+        if (Button* b = button(*play)) b->addAction(*this, &VTX_CarControllerV3::Play);
+
+    PlayerCam = lookup(e, "PlayerCam");
+    Confetti1 = lookup(e, "Confetti1");
+    Confetti2 = lookup(e, "Confetti2");
+
+    // The offer rotates at every level scene load; any other stored value opens none.
+    freeupgrade = store.getInt("freeupgrade", 0);
+    switch (freeupgrade) {
+        case 0:
+            start(freeeng());
+            break;
+        case 1:
+            start(freeboost());
+            break;
+        case 2:
+            start(freeearnings());
+            break;
+        default:
+            break;
+    }
+}
+
+// Per frame: the cash text, stored every frame (the store keeps it in memory).
 void VTX_CarControllerV3::CashText() {
     markStep(CarStep::CashText);
+    if (!useGameLayer) return;
+    if (TextWidget* text = game_layer::part<TextWidget>(Cashtext)) {
+        text->text = formatN0(Cash);
+        text->text += " $";
+    }
+    engine().store().setInt("Cash", Cash);
 }
+
+// Per frame: speed lines and a wider view above 100 km/h while the screen is held.
 void VTX_CarControllerV3::SpeedEffectStep() {
     markStep(CarStep::SpeedEffect);
+    if (!useGameLayer) return;
+    const HoldSpeed* hold = object().getComponent<HoldSpeed>();
+    ParticleEffect* lines = game_layer::part<ParticleEffect>(SpeedEffect);
+    Camera* camera = game_layer::part<Camera>(PlayerCam);
+    if (hold && hold->screenpressed) {
+        if (speed > 100.0f) {
+            // Playing lines keep playing: a restart every frame would never let them build up.
+            if (lines && !lines->playing()) lines->play();
+            if (camera) camera->fieldOfView = lerpClamped(camera->fieldOfView, 70.0f, t);
+        } else if (speed < 100.0f) {
+            if (lines) lines->stop();
+            if (camera) camera->fieldOfView = lerpClamped(camera->fieldOfView, 60.0f, t);
+        }
+    } else if (lines) {
+        lines->stop();
+    }
 }
+
+// Per frame: affordable upgrades are pressable; unaffordable ones are greyed once anything was
+// obtained in this scene, and left alone while a free offer is open and nothing was.
 void VTX_CarControllerV3::UpgradeButtons() {
     markStep(CarStep::UpgradeButtons);
-}
-void VTX_CarControllerV3::Play() {}
-void VTX_CarControllerV3::FinishTrigger(Collider& /*volume*/) {}
-void VTX_CarControllerV3::CollectCoins() {}
-void VTX_CarControllerV3::CollectRew() {}
-void VTX_CarControllerV3::collectrewe(AdShowResult /*result*/) {}
-Sequence VTX_CarControllerV3::disani() {
-    co_return;
-}
-
-// Upgrades.
-void VTX_CarControllerV3::EngineUpg() {}
-void VTX_CarControllerV3::BoostUpg() {}
-void VTX_CarControllerV3::EarningsUpg() {}
-void VTX_CarControllerV3::EngineUpgrade() {}
-void VTX_CarControllerV3::BoostUpgrade() {}
-void VTX_CarControllerV3::EarningsUpgrade() {}
-void VTX_CarControllerV3::EngineFree() {}
-void VTX_CarControllerV3::BoostFree() {}
-void VTX_CarControllerV3::EarningsFree() {}
-void VTX_CarControllerV3::enginfree(AdShowResult /*result*/) {}
-void VTX_CarControllerV3::boostfree(AdShowResult /*result*/) {}
-void VTX_CarControllerV3::earningsfree(AdShowResult /*result*/) {}
-Sequence VTX_CarControllerV3::freeeng() {
-    co_return;
-}
-Sequence VTX_CarControllerV3::freeboost() {
-    co_return;
-}
-Sequence VTX_CarControllerV3::freeearnings() {
-    co_return;
-}
-
-// Nitro pickup.
-Sequence VTX_CarControllerV3::nitro() {
-    co_return;
+    if (!useGameLayer) return;
+    using namespace game_layer;
+    for (const UpgradeTrack& track : kTracks) {
+        SceneObject* o = (this->*track.button).get();
+        if (!o) continue;
+        Button* b = o->getComponent<Button>();
+        ClipAnimation* clip = o->getComponent<ClipAnimation>();
+        if (Cash >= this->*track.price) {
+            if (b) b->interactable = true;
+            if (clip) clip->play(track.clip);
+        } else if (freeupg) {
+            if (b) b->interactable = false;
+            if (clip) clip->stop();
+            o->setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        }
+    }
 }
 
 }  // namespace ts

@@ -52,6 +52,9 @@ struct RunEconomyObjects {
 };
 
 struct RunEconomyState {
+    // Authored: false for a car outside the level scenes (the vehicle tools' test car), which
+    // then keeps its own torque and has no run, shop or cash.
+    bool useGameLayer = true;
     float origtorque = 0.0f;   // N·m; engineTorque before the game layer replaced it at creation
     float caughtspeed = 0.0f;  // km/h when the car left the finish volume
     std::int32_t EngineLevel = 0;  // upgrade levels and prices (cash)
@@ -74,6 +77,10 @@ struct RunEconomyState {
     bool freeupg = true;  // false from the moment a free offer opens until an upgrade is had
     float t = 2.0f;       // blend of the field-of-view change; at 2 it is immediate
     std::int32_t levelreach = 0;  // not read or written by the controller
+    // Internal: a way out of the run (collect, collect ×4, next level) has credited its cash and
+    // asked for a scene load. A second credit before the load takes effect (a second finished
+    // video answer, say) is refused, so a run's reward is never counted twice.
+    bool runCredited = false;
 };
 
 }  // namespace ts

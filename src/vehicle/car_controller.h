@@ -20,7 +20,9 @@
 //   boosters.cpp             Turbo, NOS, Fuel, EngineHeat
 //   vehicle_sounds.cpp       SoundsInitialize, EngineSounds, Sounds
 //   damage.cpp               collisions, dents, sparks, repair, overturn reset
-//   game/run_economy.cpp     ad service call, run, finish, rewards, upgrades, nitro pickup
+//   game/run_economy.cpp     ad service call, the game layer's creation and per-frame steps
+//   game/run_finish.cpp      run start, finish display, the ways out, nitro pickup
+//   game/upgrades.cpp        paid upgrades, free offers and grants
 //
 // Properties. C++ has none, so each derived value of the record is a member function named like
 // the value; a writable one has a setter named set_<value>:
@@ -244,6 +246,11 @@ class VTX_CarControllerV3 : public Component,
     void CollectCoins();
     void CollectRew();
     void collectrewe(AdShowResult result);
+    void Nextlvl2();  // next level after a fast pass: credit, then load the level's scene
+    void Nextlvl3();
+    void Nextlvl4();
+    void Nextlvl5();
+    void Nextlvl6();
     Sequence disani();
 
     // ---- game layer: upgrades

@@ -254,9 +254,11 @@ void VTX_CarControllerV3::OtherVisuals() {
     SceneObject* wheel = SteeringWheel.get();
     if (!wheel) return;
 
-    // The rest rotation is captured the first time it still reads as no rotation at all.
-    if (glm::length(eulerFromQuat(orgSteeringWheelRot)) < kVectorTolerance)
+    // The rest rotation is captured once, the first time the model is turned.
+    if (!steeringWheelRestCaptured) {
         orgSteeringWheelRot = wheel->localRotation();
+        steeringWheelRestCaptured = true;
+    }
 
     glm::vec3 axis = kRight;
     switch (steeringWheelRotateAround) {

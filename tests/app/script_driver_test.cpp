@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 
 #include "run_process.h"
 
@@ -83,7 +85,12 @@ dump
     EXPECT_FALSE(d[1]["objects"].contains("Crate"));
     // The load asked for in frame N shows in frame N+1, with the new scene's own frame order.
     EXPECT_EQ(d[2]["scene"], "EngineTest2");
-    EXPECT_EQ(d[2]["sceneIndex"], 3);
+    // Its index is its place in the build's scene list.
+    const Json list = Json::parse(std::ifstream(TS_SOURCE_DIR "/assets/scenes.json"));
+    const auto& names = list["scenes"];
+    const auto at = std::find(names.begin(), names.end(), "EngineTest2");
+    ASSERT_NE(at, names.end());
+    EXPECT_EQ(d[2]["sceneIndex"], static_cast<int>(at - names.begin()));
     const int n = d[2]["frame"];
     EXPECT_EQ(d[2]["objects"]["Probe2"]["components"]["EngineProbe"]["events"][0],
               std::to_string(n) + ":create");

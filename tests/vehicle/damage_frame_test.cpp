@@ -131,14 +131,16 @@ TEST_F(DamageFrames, SteeringWheelTurnsAboutItsAxisFromTheRestRotationCapturedOn
     struct Case {
         const char* axisName;
         glm::vec3 axis;
+        double restPitch;  // degrees; 0 is a model at rest with no rotation at all
     };
-    for (const Case& c : {Case{"XAxis", kRight}, Case{"YAxis", kUp}, Case{"ZAxis", kForward}}) {
-        SCOPED_TRACE(c.axisName);
+    for (const Case& c : {Case{"XAxis", kRight, -20.0}, Case{"YAxis", kUp, -20.0},
+                          Case{"ZAxis", kForward, -20.0}, Case{"XAxis", kRight, 0.0}}) {
+        SCOPED_TRACE(std::string(c.axisName) + " from " + std::to_string(c.restPitch));
         const nlohmann::json wheelNode = {
             {"name", "FLCollider"},
             {"components", {{{"type", "VTX_WheelCollider"}}, {{"type", "PhysicsWheel"}}}}};
         const nlohmann::json steering = {{"name", "SteeringWheel"},
-                                         {"rotation", {-20.0, 0.0, 0.0}}};
+                                         {"rotation", {c.restPitch, 0.0, 0.0}}};
         nlohmann::json tree = carTree({{"SteeringWheel", "SteeringWheel"},
                                        {"FrontLeftWheelCollider", "FLCollider"},
                                        {"steeringWheelRotateAround", c.axisName},
@@ -161,6 +163,9 @@ TEST_F(DamageFrames, SteeringWheelTurnsAboutItsAxisFromTheRestRotationCapturedOn
                                 glm::vec4(rest.x, rest.y, rest.z, rest.w)),
                     0.0f, 1e-6f);
         const glm::quat expected = rest * angleAxis(30.0f, c.axis);
+        EXPECT_NEAR(std::abs(glm::dot(model.localRotation(), expected)), 1.0f, 1e-6f);
+        // The same steering again leaves the model where it is.
+        car.OtherVisuals();
         EXPECT_NEAR(std::abs(glm::dot(model.localRotation(), expected)), 1.0f, 1e-6f);
 
         // The rest rotation stays; the model is set from it again, not turned further.

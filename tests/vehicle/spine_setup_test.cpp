@@ -96,7 +96,9 @@ TEST_F(SpineTest, BehaviourTypeOverridesFollowTheirTable) {
         EXPECT_FLOAT_EQ(car.tractionHelperStrength, e.traction) << name;
         EXPECT_FLOAT_EQ(car.highspeedsteerAngle, e.highAngle) << name;
         EXPECT_FLOAT_EQ(car.highspeedsteerAngleAtspeed, e.highAt) << name;
-        EXPECT_FLOAT_EQ(car.engineTorque, e.torque) << name;
+        // The preset's torque is what the game layer found; it then drives every car with 800.
+        EXPECT_FLOAT_EQ(car.origtorque, e.torque) << name;
+        EXPECT_FLOAT_EQ(car.engineTorque, 800.0f) << name;
         EXPECT_FLOAT_EQ(car.antiRollFrontHorizontal, e.antiRoll) << name;
         EXPECT_FLOAT_EQ(car.antiRollRearHorizontal, e.antiRoll) << name;
         EXPECT_FLOAT_EQ(car.gearShiftingDelay, e.shiftDelay) << name;

@@ -33,6 +33,9 @@ struct SteeringState {
     float orgSteerAngle = 0.0f;  // degrees; steerAngle as authored, captured at creation
     glm::quat orgSteeringWheelRot{0.0f, 0.0f, 0.0f,
                                   0.0f};  // rest rotation; all zero until captured
+    // The rest rotation was captured. A flag, not a test of the rotation itself: a model whose
+    // rest rotation is the identity would otherwise be captured again, turned, every frame.
+    bool steeringWheelRestCaptured = false;
 };
 
 }  // namespace ts

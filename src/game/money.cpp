@@ -1,0 +1,56 @@
+#include "game/money.h"
+
+#include <string_view>
+
+#include "core/format.h"
+#include "platform/ad_service.h"
+#include "platform/engine.h"
+#include "platform/store/key_value_store.h"
+#include "platform/widgets.h"
+
+namespace ts {
+
+namespace {
+
+// The ad service's game identifier for the menus. TO BE REPLACED by the ads configuration's
+// accessor for the menu identifier when that lands; this is the one place that names it.
+constexpr std::string_view kMenuGameId = "menu-game-id";
+
+}  // namespace
+
+void Money::describe(TypeBuilder<Money>& t) {
+    t.field("Cash", &Money::Cash)
+        .field("Cashtext", &Money::Cashtext)
+        .field("ShopPanel", &Money::ShopPanel)
+        .op("EngineUpgrade", &Money::EngineUpgrade)
+        .op("BoostUpgrade", &Money::BoostUpgrade)
+        .op("EarningsUpgrade", &Money::EarningsUpgrade);
+}
+
+void Money::onFirstFrame() {
+    Cash = engine().store().getInt("Cash", Cash);
+    adService(engine()).initialize(kMenuGameId, true);
+}
+
+void Money::onFrame() {
+    if (TextWidget* text = Cashtext.get()) {
+        text->text = formatN0(Cash);
+        text->text += " $";
+    }
+    engine().store().setInt("Cash", Cash);
+}
+
+void Money::EngineUpgrade() {
+    Cash -= 350;
+    engine().store().setInt("Cash", Cash);
+}
+void Money::BoostUpgrade() {
+    Cash -= 250;
+    engine().store().setInt("Cash", Cash);
+}
+void Money::EarningsUpgrade() {
+    Cash -= 320;
+    engine().store().setInt("Cash", Cash);
+}
+
+}  // namespace ts

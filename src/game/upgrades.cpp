@@ -1,0 +1,247 @@
+// The game layer's upgrades: paid upgrades, the free offer of the scene (opened by a timed
+// sequence at creation, granted by a rewarded video) and the cash deductions.
+#include <charconv>
+
+#include "game/game_layer.h"
+#include "platform/ad_service.h"
+#include "platform/store/key_value_store.h"
+
+namespace ts {
+
+namespace game_layer {
+
+using C = VTX_CarControllerV3;
+
+const UpgradeTrack kTracks[3] = {
+    {&C::EngineLevel,
+     "EngineLevel",
+     &C::EngineUpgradePrice,
+     "EngineUpgradePrice",
+     350,
+     350,
+     &C::engineTorque,
+     "engineTorque",
+     10.0f,
+     &C::enginefirst,
+     "enginefirst",
+     &C::EngineUpgradeBut,
+     &C::EngineLevelText,
+     &C::EngineUpgradeText,
+     &C::EngineUpgFree,
+     "EngineUpgradeBut",
+     "EngineLevel",
+     "EngineUpgradePrice",
+     "EngineUpgFree",
+     &C::EngineUpg,
+     &C::EngineUpgrade,
+     &C::EngineFree,
+     &C::enginfree,
+     "RewardEngineFree",
+     "EngineUpgBut"},
+    {&C::BoostLevel,
+     "BoostLevel",
+     &C::BoostUpgradePrice,
+     "BoostUpgradePrice",
+     250,
+     250,
+     &C::boost,
+     "Boost",
+     0.02f,
+     &C::boostfirst,
+     "boostfirst",
+     &C::BoostUpgradeBut,
+     &C::BoostLevelText,
+     &C::BoostUpgradeText,
+     &C::BoostUpgFree,
+     "BoostUpgradeBut",
+     "BoostLevel",
+     "BoostUpgradePrice",
+     "BoostUpgFree",
+     &C::BoostUpg,
+     &C::BoostUpgrade,
+     &C::BoostFree,
+     &C::boostfree,
+     "RewardBoostFree",
+     "BoostUpgradeBut"},
+    {&C::EarningsLevel,
+     "EarningsLevel",
+     &C::EarningsUpgradePrice,
+     "EarningsUpgradePrice",
+     230,
+     250,
+     &C::earnings,
+     "earnings",
+     1.0f,
+     &C::earningsfirst,
+     "earningsfirst",
+     &C::EarningsUpgradeBut,
+     &C::EarningsLevelText,
+     &C::EarningsUpgradeText,
+     &C::EarningsUpgFree,
+     "EarningsUpgradeBut",
+     "EarningsLevel",
+     "EarningsUpgradePrice",
+     "EarningsUpgFree",
+     &C::EarningsUpg,
+     &C::EarningsUpgrade,
+     &C::EarningsFree,
+     &C::earningsfree,
+     "RewardEarningsFree",
+     "EarningsUpgBut"},
+};
+
+namespace {
+
+// Decimal digits of v into buf (an int32 fits in 11 characters).
+std::string_view digits(char (&buf)[16], std::int32_t v) {
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    (void)ec;
+    return {buf, static_cast<std::size_t>(end - buf)};
+}
+
+}  // namespace
+
+void showLevel(C& car, const UpgradeTrack& track) {
+    char num[16];
+    char text[32] = "LEVEL ";
+    const std::string_view d = digits(num, car.*track.level);
+    std::copy(d.begin(), d.end(), text + 6);
+    setText(car.*track.levelText, std::string_view(text, 6 + d.size()));
+}
+
+void showPrice(C& car, const UpgradeTrack& track) {
+    char num[16];
+    char text[32];
+    const std::string_view d = digits(num, car.*track.price);
+    std::copy(d.begin(), d.end(), text);
+    text[d.size()] = '$';
+    setText(car.*track.priceText, std::string_view(text, d.size() + 1));
+}
+
+namespace {
+
+void paidUpgrade(C& car, const UpgradeTrack& track) {
+    KeyValueStore& store = car.engine().store();
+    if (car.Cash < car.*track.price) return;
+    car.*track.level += 1;
+    store.setInt(track.levelKey, car.*track.level);
+    showLevel(car, track);
+    (car.*track.deduct)();  // the price before this purchase
+    car.*track.price += track.priceStep;
+    store.setInt(track.priceKey, car.*track.price);
+    showPrice(car, track);
+    car.*track.effect += track.effectStep;
+    store.setFloat(track.effectKey, car.*track.effect);
+    car.*track.first = 1;
+    store.setInt(track.firstKey, 1);
+    car.freeupg = true;
+}
+
+void deduct(C& car, const UpgradeTrack& track) {
+    car.Cash -= car.*track.price;
+    car.engine().store().setInt("Cash", car.Cash);
+}
+
+Sequence openFreeOffer(C& car, const UpgradeTrack& track, std::int32_t next) {
+    co_await wait(0.1f);
+    setShown(car.*track.priceText, false);
+    car.freeupg = false;
+    if (Button* b = button(car.*track.button)) {
+        b->interactable = true;
+        b->removeAllActions();
+    }
+    setShown(car.*track.badge, true);
+    if (Button* b = button(car.*track.button)) b->addAction(car, track.freeAction);
+    if (ClipAnimation* clip = part<ClipAnimation>(car.*track.button)) clip->play(track.clip);
+    car.freeupgrade = next;
+    car.engine().store().setInt("freeupgrade", next);
+}
+
+void requestFree(C& car, const UpgradeTrack& track) {
+    AdService& ads = adService(car.engine());
+    if (!ads.isReady(track.placement)) return;
+    // The service drops an answer whose requester is gone; the handler checks again, so a late
+    // answer after a scene load can never reach a destroyed car.
+    Ref<C> self(&car);
+    void (C::*grant)(AdShowResult) = track.grant;
+    ads.show(track.placement, {[self, grant](AdShowResult r) {
+                                   if (C* c = self.get()) (c->*grant)(r);
+                               },
+                               Ref<Component>(&car)});
+}
+
+void freeGrant(C& car, const UpgradeTrack& track, AdShowResult result) {
+    if (result != AdShowResult::Finished) return;
+    KeyValueStore& store = car.engine().store();
+    if (Button* b = button(car.*track.button)) {
+        b->removeAction(car, track.freeAction);
+        b->addAction(car, track.paid);
+        b->interactable = false;
+    }
+    car.*track.level += 1;
+    store.setInt(track.levelKey, car.*track.level);
+    showLevel(car, track);
+    car.*track.price += track.priceStep;
+    store.setInt(track.priceKey, car.*track.price);
+    showPrice(car, track);
+    car.*track.effect += track.effectStep;
+    store.setFloat(track.effectKey, car.*track.effect);
+    car.*track.first = 1;
+    store.setInt(track.firstKey, 1);
+    setShown(car.*track.badge, false);
+    setShown(car.*track.priceText, true);
+    car.freeupg = true;
+}
+
+}  // namespace
+}  // namespace game_layer
+
+using game_layer::kTracks;
+
+void VTX_CarControllerV3::EngineUpg() {
+    game_layer::paidUpgrade(*this, kTracks[game_layer::EngineTrack]);
+}
+void VTX_CarControllerV3::BoostUpg() {
+    game_layer::paidUpgrade(*this, kTracks[game_layer::BoostTrack]);
+}
+void VTX_CarControllerV3::EarningsUpg() {
+    game_layer::paidUpgrade(*this, kTracks[game_layer::EarningsTrack]);
+}
+void VTX_CarControllerV3::EngineUpgrade() {
+    game_layer::deduct(*this, kTracks[game_layer::EngineTrack]);
+}
+void VTX_CarControllerV3::BoostUpgrade() {
+    game_layer::deduct(*this, kTracks[game_layer::BoostTrack]);
+}
+void VTX_CarControllerV3::EarningsUpgrade() {
+    game_layer::deduct(*this, kTracks[game_layer::EarningsTrack]);
+}
+void VTX_CarControllerV3::EngineFree() {
+    game_layer::requestFree(*this, kTracks[game_layer::EngineTrack]);
+}
+void VTX_CarControllerV3::BoostFree() {
+    game_layer::requestFree(*this, kTracks[game_layer::BoostTrack]);
+}
+void VTX_CarControllerV3::EarningsFree() {
+    game_layer::requestFree(*this, kTracks[game_layer::EarningsTrack]);
+}
+void VTX_CarControllerV3::enginfree(AdShowResult result) {
+    game_layer::freeGrant(*this, kTracks[game_layer::EngineTrack], result);
+}
+void VTX_CarControllerV3::boostfree(AdShowResult result) {
+    game_layer::freeGrant(*this, kTracks[game_layer::BoostTrack], result);
+}
+void VTX_CarControllerV3::earningsfree(AdShowResult result) {
+    game_layer::freeGrant(*this, kTracks[game_layer::EarningsTrack], result);
+}
+Sequence VTX_CarControllerV3::freeeng() {
+    return game_layer::openFreeOffer(*this, kTracks[game_layer::EngineTrack], 1);
+}
+Sequence VTX_CarControllerV3::freeboost() {
+    return game_layer::openFreeOffer(*this, kTracks[game_layer::BoostTrack], 2);
+}
+Sequence VTX_CarControllerV3::freeearnings() {
+    return game_layer::openFreeOffer(*this, kTracks[game_layer::EarningsTrack], 0);
+}
+
+}  // namespace ts
