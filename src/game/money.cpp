@@ -5,18 +5,11 @@
 #include "core/format.h"
 #include "platform/ad_service.h"
 #include "platform/engine.h"
+#include "platform/game_config.h"
 #include "platform/store/key_value_store.h"
 #include "platform/widgets.h"
 
 namespace ts {
-
-namespace {
-
-// The ad service's game identifier for the menus. TO BE REPLACED by the ads configuration's
-// accessor for the menu identifier when that lands; this is the one place that names it.
-constexpr std::string_view kMenuGameId = "menu-game-id";
-
-}  // namespace
 
 void Money::describe(TypeBuilder<Money>& t) {
     t.field("Cash", &Money::Cash)
@@ -29,7 +22,7 @@ void Money::describe(TypeBuilder<Money>& t) {
 
 void Money::onFirstFrame() {
     Cash = engine().store().getInt("Cash", Cash);
-    adService(engine()).initialize(kMenuGameId, true);
+    adService(engine()).initialize(gameConfig(engine()).menuGameId, true);
 }
 
 void Money::onFrame() {
