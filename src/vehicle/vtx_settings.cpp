@@ -33,7 +33,7 @@ class SettingsReader {
         if (FieldCodec<M>::read(*it, value, ctx_, error))
             member = std::move(value);
         else
-            errors_.push_back(std::string(key) + ": " + error);
+            errors_.push_back(ctx_.pointer + ": " + error);
     }
 
   private:
@@ -48,7 +48,7 @@ VTX_Settings parseVTXSettings(const nlohmann::json& json, ts::EngineContext& eng
                               std::vector<std::string>& errors) {
     VTX_Settings s;
     if (!json.is_object()) {
-        errors.push_back("expected an object of settings");
+        errors.push_back("expected an object of settings, got " + jsonTypeName(json));
         return s;
     }
     SettingsReader r(json, engine, errors);
@@ -101,7 +101,7 @@ std::shared_ptr<const VTX_Settings> VTX_SettingsStore::get(ts::EngineContext& en
     const nlohmann::json* json = engine.resources().json(kResourcePath);
     std::vector<std::string> errors;
     VTX_Settings loaded = json ? parseVTXSettings(*json, engine, errors) : VTX_Settings{};
-    for (const std::string& e : errors) engine.log().error(std::string(kResourcePath) + ": " + e);
+    engine.resources().reportFileErrors(kResourcePath, ".json", errors);
     // resources().json() has already logged a missing or malformed file.
     settings_ = std::make_shared<const VTX_Settings>(std::move(loaded));
     return settings_;
