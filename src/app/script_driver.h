@@ -38,7 +38,10 @@ class ScriptDriver {
 
     // Runs a whole script; returns one of ScriptExit.
     int run(std::string_view text, std::string_view sourceName);
+    int run(std::istream& in, std::string_view sourceName);  // reads it line by line
     int runFile(const std::string& path);
+
+    static constexpr std::size_t kMaxScriptLine = 1 << 20;  // bytes in one line
 
     // Checked after every frame; when it answers true the run stops (kInterrupted).
     void setStopRequested(std::function<bool()> stop) { stopRequested_ = std::move(stop); }
