@@ -34,6 +34,9 @@ struct GameContext {
 
 struct GameOptions {
     bool audio = false;  // true: play through OpenAL Soft when a device exists; false: silent
+    // true: outside web addresses open in the browser; false: they are only logged, so
+    // headless runs and tests never start one.
+    bool browser = false;
 };
 
 // An engine over the options' assets folder and seed, with the persistent progress

@@ -68,7 +68,7 @@ int runHeadless(const AppOptions& options, const PlayArgs& args) {
 }
 
 int runWindowedGame(const AppOptions& options, const PlayArgs& args) {
-    auto game = makeGame(options, GameOptions{.audio = !args.window.mute});
+    auto game = makeGame(options, GameOptions{.audio = !args.window.mute, .browser = true});
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
     std::string scene = args.scene;
