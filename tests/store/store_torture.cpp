@@ -2,12 +2,15 @@
 // with SIGKILL at a random moment; then the database must pass SQLite's integrity check, open
 // without complaint, and hold at least every value the child saw acknowledged by flush().
 //
-//   store_torture [--rounds N] [--seed S] [--dir PATH]
+//   store_torture [--rounds N] [--seed S] [--dir PATH] [--cli TRAPSPEED]
 //
 // Keys are written round-robin with an increasing sequence number, so after flush() returned
 // at sequence S, key k must hold at least the last sequence number below S that went to k.
-// Exit 0 when every round held, 1 otherwise (each broken round is described on stderr).
+// With --cli, the writer runs `trapspeed store set` once per value instead, and the kill
+// also takes the command that is running. Exit 0 when every round held, 1 otherwise (each broken
+// round is described on stderr).
 #include <signal.h>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -25,6 +28,8 @@
 #include <vector>
 
 #include "platform/store/sqlite_store.h"
+
+extern char** environ;
 
 namespace {
 
@@ -59,13 +64,41 @@ std::string keyName(int k) {
     }
 }
 
+// The same through the command line: `trapspeed store set` one value at a time, each
+// acknowledged when the command exited 0. The kill takes the running command with it.
+[[noreturn]] void cliWriter(const std::filesystem::path& db, int ackFd, const std::string& exe) {
+    std::int64_t seq = 0;
+    {
+        ts::SqliteProgressStore store(db, [](std::string_view) {});
+        for (int k = 0; k < kKeys; ++k)
+            seq = std::max<std::int64_t>(seq, store.getInt(keyName(k), 0));
+    }
+    const std::string dataDir = db.parent_path().string();
+    for (;;) {
+        ++seq;
+        const std::string key = keyName(static_cast<int>(seq % kKeys));
+        const std::string value = std::to_string(seq);
+        std::vector<std::string> args = {exe,   "--data-dir", dataDir, "store",
+                                         "set", key,          value,   "--int"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) _exit(4);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) _exit(5);
+        if (::write(ackFd, &seq, sizeof seq) != sizeof seq) _exit(3);
+    }
+}
+
 // The value key k must hold at least, once sequence `acked` was acknowledged.
 std::int64_t mustHold(int k, std::int64_t acked) {
     std::int64_t v = acked - ((acked % kKeys) - k + kKeys) % kKeys;
     return v > 0 ? v : 0;
 }
 
-bool checkRound(const std::filesystem::path& db, std::int64_t acked, int round) {
+bool checkRound(const std::filesystem::path& db, std::int64_t acked, int round, bool floats) {
     bool ok = true;
     auto fail = [&](const std::string& what) {
         std::cerr << "round " << round << ": " << what << "\n";
@@ -102,7 +135,7 @@ bool checkRound(const std::filesystem::path& db, std::int64_t acked, int round) 
     }
     const float f = store.getFloat("tortureFloat", 0.0f);
     // Written with key 0, so it must hold as much (floats are exact up to 2^24).
-    if (acked < (1 << 24) && static_cast<std::int64_t>(f) < mustHold(0, acked))
+    if (floats && acked < (1 << 24) && static_cast<std::int64_t>(f) < mustHold(0, acked))
         fail("tortureFloat holds " + std::to_string(f) + " after " + std::to_string(acked));
     for (const auto& entry : std::filesystem::directory_iterator(db.parent_path()))
         if (entry.path().filename().string().find(".bad-") != std::string::npos)
@@ -116,6 +149,7 @@ int main(int argc, char** argv) {
     int rounds = 300;
     std::uint32_t seed = std::random_device{}();
     std::filesystem::path dir;
+    std::string cli;  // the trapspeed executable: write through `store set` instead
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--rounds")
@@ -124,8 +158,11 @@ int main(int argc, char** argv) {
             seed = static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
         else if (flag == "--dir")
             dir = argv[i + 1];
+        else if (flag == "--cli")
+            cli = argv[i + 1];
         else {
-            std::cerr << "usage: store_torture [--rounds N] [--seed S] [--dir PATH]\n";
+            std::cerr << "usage: store_torture [--rounds N] [--seed S] [--dir PATH] "
+                         "[--cli TRAPSPEED]\n";
             return 2;
         }
     }
@@ -146,13 +183,17 @@ int main(int argc, char** argv) {
         const std::uint32_t childSeed = static_cast<std::uint32_t>(rng());
         const pid_t pid = ::fork();
         if (pid == 0) {
+            ::setpgid(0, 0);  // so the kill below reaches a running `store set` too
             ::close(fds[0]);
-            writer(db, fds[1], childSeed);
+            if (cli.empty()) writer(db, fds[1], childSeed);
+            cliWriter(db, fds[1], cli);
         }
+        ::setpgid(pid, pid);
         ::close(fds[1]);
-        // Anywhere from while it opens the database to deep into a run of writes.
-        ::usleep(static_cast<useconds_t>(rng() % 40000));
-        ::kill(pid, SIGKILL);
+        // Anywhere from while it opens the database to deep into a run of writes (a command
+        // takes a few milliseconds, so give those longer).
+        ::usleep(static_cast<useconds_t>(rng() % (cli.empty() ? 40000 : 150000)));
+        ::kill(-pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
         std::int64_t seq = 0;
@@ -164,7 +205,7 @@ int main(int argc, char** argv) {
             ++broken;
             continue;
         }
-        if (!checkRound(db, acked, round)) ++broken;
+        if (!checkRound(db, acked, round, cli.empty())) ++broken;
     }
     std::cout << "store torture: " << rounds << " rounds, " << broken << " broken, " << acked
               << " writes acknowledged, seed " << seed << "\n";
