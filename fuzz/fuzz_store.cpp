@@ -14,13 +14,23 @@
 
 namespace {
 
-std::filesystem::path folder() {
-    static const std::filesystem::path dir = [] {
+// A private folder for the database, removed when the process ends.
+struct Folder {
+    std::filesystem::path path;
+    Folder() {
         std::string d = (std::filesystem::temp_directory_path() / "ts_fuzz_store_XXXXXX").string();
         if (::mkdtemp(d.data()) == nullptr) std::abort();
-        return std::filesystem::path(d);
-    }();
-    return dir;
+        path = d;
+    }
+    ~Folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+std::filesystem::path folder() {
+    static const Folder dir;
+    return dir.path;
 }
 
 }  // namespace
