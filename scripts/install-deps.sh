@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 # Not root: prints the exact command to run and stops.
+#
+#   scripts/install-deps.sh          what `make test` needs
+#   scripts/install-deps.sh --fuzz   also clang with libFuzzer and the sanitizer runtimes, and
+#                                    python3 for seeding the store's fuzz corpus (`make fuzz`)
 set -euo pipefail
 PKGS=(g++ cmake ninja-build pkg-config make libbullet-dev libsdl2-dev libopenal-dev libsqlite3-dev
   nlohmann-json3-dev libcli11-dev libglm-dev libgtest-dev libgmock-dev libbenchmark-dev
   libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth)
+if [ "${1:-}" = "--fuzz" ]; then
+  PKGS+=(clang libclang-rt-14-dev llvm python3)
+fi
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

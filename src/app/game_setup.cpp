@@ -73,6 +73,7 @@ GameContext makeGame(const AppOptions& options, const GameOptions& game) {
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     g.engine = std::make_unique<EngineContext>(std::move(config));
     EngineContext& engine = *g.engine;
+    engine.web().settings().dryRun = !game.browser;
     g.store = std::make_unique<SqliteProgressStore>(
         resolveDataDir(options) / "progress.db",
         [&engine](std::string_view message) { engine.log().error(message); });

@@ -37,6 +37,9 @@ struct GameOptions {
     bool audio = false;  // true: play through OpenAL Soft when a device exists; false: silent
     AdStartState ads = AdStartState::On;  // the local ad service's readiness and results
     double adSeconds = 0.0;               // game seconds a video stays open (0: one frame)
+    // true: outside web addresses open in the browser; false: they are only logged, so
+    // headless runs and tests never start one.
+    bool browser = false;
 };
 
 // An engine over the options' assets folder and seed, with the persistent progress

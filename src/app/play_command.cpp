@@ -93,7 +93,9 @@ int runHeadless(const AppOptions& options, const PlayArgs& args) {
 }
 
 int runWindowedGame(const AppOptions& options, const PlayArgs& args) {
-    auto game = makeGame(options, gameOptions(args, 5.0f, !args.window.mute));
+    GameOptions gameOpts = gameOptions(args, 5.0f, !args.window.mute);
+    gameOpts.browser = true;  // only the windowed game opens outside pages
+    auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
     if (!loadStartScene(engine, args)) return kAssetError;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/ads_commands.h"
+#include "core/json_text.h"
+#include "core/utf8.h"
 #include "platform/engine.h"
 #include "platform/store/key_value_store.h"
 #include "platform/widgets.h"
@@ -47,6 +49,12 @@ bool parseNumber(const std::string& s, double& v) {
     } catch (...) {
         return false;
     }
+}
+
+// Store keys and texts may hold bytes that are not UTF-8 (another tool wrote the database):
+// print those as U+FFFD instead of failing.
+std::string safeDump(const nlohmann::ordered_json& j) {
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 void dumpObject(const SceneObject& o, nlohmann::ordered_json& objects) {
@@ -159,30 +167,41 @@ int ScriptDriver::screenshot(const std::string& path, std::string_view source, i
 }
 
 int ScriptDriver::runFile(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         err_ << path << ": cannot open script\n";
         return kScriptError;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return run(ss.str(), path);
+    return run(in, path);
 }
 
 int ScriptDriver::run(std::string_view text, std::string_view source) {
+    std::istringstream in{std::string(text)};
+    return run(in, source);
+}
+
+// One line at a time, so a script of any size (or a stream that never ends) costs one line of
+// memory; a line longer than kMaxScriptLine is an error rather than an ever-growing buffer.
+int ScriptDriver::run(std::istream& in, std::string_view source) {
+    std::vector<char> buffer(kMaxScriptLine + 1);
     int lineNo = 0;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        const std::size_t nl = text.find('\n', pos);
-        std::string_view line =
-            text.substr(pos, nl == std::string_view::npos ? text.size() - pos : nl - pos);
+    for (;;) {
+        in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (in.eof() && got == 0) break;
         ++lineNo;
+        if (in.fail() && !in.eof())
+            return scriptError(source, lineNo,
+                               "line is longer than " + std::to_string(kMaxScriptLine) + " bytes");
+        // gcount counts the newline that getline consumed.
+        const std::size_t length = in.eof() ? got : got - 1;
+        std::string_view line(buffer.data(), length);
+        if (!isValidUtf8(line)) return scriptError(source, lineNo, "line is not valid UTF-8 text");
         if (const auto hash = line.find('#'); hash != std::string_view::npos)
             line = line.substr(0, hash);
         if (int rc = execute(line, lineNo, source); rc != kScriptOk) return rc;
         if (stopped_) return kInterrupted;
-        if (nl == std::string_view::npos) break;
-        pos = nl + 1;
+        if (in.eof()) break;
     }
     return engine_.resources().errorCount() > 0 ? kAssetError : kScriptOk;
 }
@@ -284,7 +303,7 @@ int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view so
         lastDump_ = dumpState(engine_);
         haveDump_ = true;
         // One line per dump, flushed: tools read the dumps while the run goes on.
-        out_ << lastDump_.dump() << "\n" << std::flush;
+        out_ << safeDump(lastDump_) << "\n" << std::flush;
     } else if (cmd == "print") {
         // print JSON_POINTER: one line "POINTER VALUE" of the current state, flushed. Object
         // paths may hold spaces, so the pointer is the rest of the line.
@@ -303,11 +322,15 @@ int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view so
         } catch (const nlohmann::ordered_json::exception&) {
             present = false;
         }
-        out_ << where << " " << (present ? current.at(ptr).dump() : std::string("null")) << "\n"
+        out_ << where << " " << (present ? safeDump(current.at(ptr)) : std::string("null")) << "\n"
              << std::flush;
     } else if (cmd == "expect") {
         if (w.size() < 3) return scriptError(source, lineNo, "usage: expect JSON_POINTER VALUE");
         const std::string valueText = restAfter(line, 2);
+        if (jsonNestingDepth(valueText) > kMaxJsonDepth)
+            return scriptError(
+                source, lineNo,
+                "expect: the value nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
         nlohmann::ordered_json expected;
         try {
             expected = nlohmann::ordered_json::parse(valueText);
@@ -338,8 +361,8 @@ int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view so
         }
         if (!same) {
             err_ << source << ":" << lineNo << ": expect " << w[1] << ": expected "
-                 << expected.dump() << ", got "
-                 << (present ? actual.dump() : std::string("nothing (no such value)")) << "\n";
+                 << safeDump(expected) << ", got "
+                 << (present ? safeDump(actual) : std::string("nothing (no such value)")) << "\n";
             return kExpectationFailed;
         }
     } else {

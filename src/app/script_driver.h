@@ -62,6 +62,7 @@ class ScriptDriver {
 
     // Runs a whole script; returns one of ScriptExit.
     int run(std::string_view text, std::string_view sourceName);
+    int run(std::istream& in, std::string_view sourceName);  // reads it line by line
     int runFile(const std::string& path);
 
     // Windowed runs: frames and input go through `window`, which also takes the
@@ -71,6 +72,7 @@ class ScriptDriver {
         camera_ = window;
     }
     void setCamera(ScriptCamera* camera) { camera_ = camera; }
+    static constexpr std::size_t kMaxScriptLine = 1 << 20;  // bytes in one line
 
     // Checked after every frame; when it answers true the run stops (kInterrupted).
     void setStopRequested(std::function<bool()> stop) { stopRequested_ = std::move(stop); }

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/store/sqlite_store.h"
+#include "platform/store/store_key.h"
 
 namespace ts::app {
 
@@ -67,8 +68,35 @@ std::unique_ptr<SqliteProgressStore> openStore(StoreCommandState& s) {
     });
 }
 
+// Keys come from the shell; refuse what the game could never use or print.
+bool checkKey(StoreCommandState& s, const char* command) {
+    const std::string problem = storeKeyProblem(s.key);
+    if (problem.empty()) return true;
+    *s.err << "store " << command << ": the key " << problem << " (a key is 1 to "
+           << kMaxStoreKeyBytes << " bytes of UTF-8 text without control characters)\n";
+    *s.exitCode = 2;
+    return false;
+}
+
+// A database that is there but could not be read must not look like an empty one.
+bool checkRead(StoreCommandState& s, const SqliteProgressStore& store, const char* command) {
+    if (store.savedProgressRead()) return true;
+    *s.err << "store " << command << ": the saved progress in " << store.path().string()
+           << " could not be read\n";
+    *s.exitCode = 1;
+    return false;
+}
+
+bool checkSaved(StoreCommandState& s, const SqliteProgressStore& store, const char* command) {
+    if (store.lastSaveSucceeded()) return true;
+    *s.err << "store " << command << ": nothing was saved to " << store.path().string() << '\n';
+    *s.exitCode = 1;
+    return false;
+}
+
 void runList(StoreCommandState& s) {
     auto store = openStore(s);
+    if (!checkRead(s, *store, "list")) return;
     nlohmann::json list = nlohmann::json::array();
     for (const StoreEntry& e : store->entries()) {
         nlohmann::json item;
@@ -88,12 +116,15 @@ void runList(StoreCommandState& s) {
         }
         list.push_back(std::move(item));
     }
-    *s.out << list.dump(2) << '\n';
+    // Keys written by other tools may hold any bytes: print bad UTF-8 as U+FFFD, never abort.
+    *s.out << list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     *s.exitCode = 0;
 }
 
 void runGet(StoreCommandState& s) {
+    if (!checkKey(s, "get")) return;
     auto store = openStore(s);
+    if (!checkRead(s, *store, "get")) return;
     for (const StoreEntry& e : store->entries()) {
         if (e.key != s.key) continue;
         *s.out << (e.type == ValueType::Int ? std::to_string(e.i) : floatText(e.f)) << '\n';
@@ -105,6 +136,7 @@ void runGet(StoreCommandState& s) {
 }
 
 void runSet(StoreCommandState& s) {
+    if (!checkKey(s, "set")) return;
     if (s.asInt == s.asFloat) {
         *s.err << "store set: give exactly one of --int or --float\n";
         *s.exitCode = 2;
@@ -130,6 +162,7 @@ void runSet(StoreCommandState& s) {
         store->setFloat(s.key, *f);
     }
     store->flush();
+    if (!checkSaved(s, *store, "set")) return;
     *s.exitCode = 0;
 }
 
@@ -141,7 +174,7 @@ void runReset(StoreCommandState& s) {
     }
     auto store = openStore(s);
     store->clear();
-    store->flush();
+    if (!checkSaved(s, *store, "reset")) return;
     *s.exitCode = 0;
 }
 

@@ -7,7 +7,11 @@
 //   trapspeed store set KEY VALUE --int|--float
 //   trapspeed store reset --yes                removes every key
 //
-// Exit codes: 0 done, 1 key absent (get), 2 bad usage or value.
+// Keys are 1 to 256 bytes of UTF-8 text without control characters; others are refused.
+//
+// Exit codes: 0 done; 1 not done: key absent (get), saved progress unreadable (list, get) or
+// nothing could be saved (set, reset: no data folder, read-only or full disk, progress.db not
+// a regular file); 2 bad usage, key or value.
 #include <iosfwd>
 
 #include <CLI/CLI.hpp>

@@ -461,9 +461,15 @@ bool EngineContext::buildTree(const nlohmann::json& node, SceneObject* parent,
                               std::vector<SceneObject*>& made, std::vector<Component*>& comps,
                               std::vector<const nlohmann::json*>& compJson,
                               std::vector<std::string>& compPointer, const std::string& pointer,
-                              std::string_view source) {
+                              std::string_view source, int depth) {
     if (!node.is_object()) {
         buildError(source, pointer, "expected an object, got " + jsonTypeName(node));
+        return false;
+    }
+    if (depth >= kMaxObjectDepth) {
+        buildError(source, pointer,
+                   "objects nest deeper than " + std::to_string(kMaxObjectDepth) +
+                       " levels of \"children\"");
         return false;
     }
     static const char* const kKeys[] = {"name",     "tag",   "layer",      "shown",   "position",
@@ -544,7 +550,7 @@ bool EngineContext::buildTree(const nlohmann::json& node, SceneObject* parent,
         } else {
             for (std::size_t i = 0; i < list.size(); ++i)
                 buildTree(list[i], &obj, made, comps, compJson, compPointer,
-                          pointer + "/children/" + std::to_string(i), source);
+                          pointer + "/children/" + std::to_string(i), source, depth + 1);
         }
     }
     return true;

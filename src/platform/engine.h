@@ -197,6 +197,8 @@ class EngineContext {
         const nlohmann::json* scene;
         std::string source;
     };
+    // How deep "children" may nest in a scene or template; building recurses per level.
+    static constexpr int kMaxObjectDepth = 64;
     bool collectScene(const std::string& name, int depth, std::vector<ScenePart>& parts);
     void performSceneLoad();
     void runFirstFrames();
@@ -207,7 +209,7 @@ class EngineContext {
     bool buildTree(const nlohmann::json& node, SceneObject* parent, std::vector<SceneObject*>& made,
                    std::vector<Component*>& comps, std::vector<const nlohmann::json*>& compJson,
                    std::vector<std::string>& compPointer, const std::string& pointer,
-                   std::string_view source);
+                   std::string_view source, int depth = 0);
     bool applyFields(std::vector<Component*>& comps, std::vector<const nlohmann::json*>& compJson,
                      std::vector<std::string>& compPointer, SceneObject* root,
                      std::string_view source);

@@ -77,6 +77,9 @@ struct FieldCodec<std::int32_t> {
     static bool read(const Json& j, std::int32_t& v, FieldContext&, std::string& err) {
         if (!j.is_number_integer())
             return err = "expected an integer, got " + jsonTypeName(j), false;
+        // Above INT64_MAX the value is only held unsigned; read as int64 it would wrap.
+        if (j.is_number_unsigned() && j.get<std::uint64_t>() > INT32_MAX)
+            return err = "integer out of the int32 range", false;
         const auto x = j.get<std::int64_t>();
         if (x < INT32_MIN || x > INT32_MAX) return err = "integer out of the int32 range", false;
         v = static_cast<std::int32_t>(x);
@@ -89,7 +92,9 @@ struct FieldCodec<std::int32_t> {
 template <>
 struct FieldCodec<std::uint32_t> {
     static bool read(const Json& j, std::uint32_t& v, FieldContext&, std::string& err) {
-        if (!j.is_number_integer() || j.get<std::int64_t>() < 0 ||
+        if (!j.is_number_integer() ||
+            (j.is_number_unsigned() && j.get<std::uint64_t>() > UINT32_MAX) ||
+            j.get<std::int64_t>() < 0 ||
             j.get<std::int64_t>() > static_cast<std::int64_t>(UINT32_MAX))
             return err = "expected a whole number from 0 to 4294967295", false;
         v = static_cast<std::uint32_t>(j.get<std::int64_t>());
@@ -98,14 +103,33 @@ struct FieldCodec<std::uint32_t> {
     static Json write(std::uint32_t v) { return v; }
 };
 
+// Largest magnitude an authored float may have unless its field says otherwise. Nothing in a
+// car or a scene comes near it (stiffnesses are tens of thousands, distances a few km); a
+// bigger number is a typo, and one beyond float range would silently become infinity.
+inline constexpr double kMaxAuthoredFloat = 1e6;
+
+// Reads one authored number as a float: finite and within +-kMaxAuthoredFloat.
+inline bool readAuthoredFloat(const Json& j, float& v, std::string& err) {
+    if (!j.is_number()) return err = "expected a number, got " + jsonTypeName(j), false;
+    const double d = j.get<double>();
+    if (!(d >= -kMaxAuthoredFloat && d <= kMaxAuthoredFloat))
+        return err = "number " + j.dump() + " is out of range (expected -1e6 to 1e6)", false;
+    v = static_cast<float>(d);
+    return true;
+}
+
 template <>
 struct FieldCodec<float> {
     static bool read(const Json& j, float& v, FieldContext&, std::string& err) {
-        if (!j.is_number()) return err = "expected a number, got " + jsonTypeName(j), false;
-        v = j.get<float>();
-        return true;
+        return readAuthoredFloat(j, v, err);
     }
     static Json write(float v) { return v; }
+};
+
+// The authored range of one numeric field, inclusive (counts that size allocations, ...).
+struct FieldRange {
+    double min;
+    double max;
 };
 
 template <>
@@ -126,7 +150,7 @@ bool readFloats(const Json& j, float* out, std::string& err) {
     }
     for (int i = 0; i < N; ++i) {
         if (!j[i].is_number()) return err = "expected an array of numbers", false;
-        out[i] = j[i].get<float>();
+        if (!readAuthoredFloat(j[i], out[i], err)) return false;
     }
     return true;
 }
@@ -163,7 +187,8 @@ template <NamedEnum E>
 struct FieldCodec<E> {
     static bool read(const Json& j, E& v, FieldContext&, std::string& err) {
         const auto names = enumNames(E{});
-        if (j.is_number_integer()) {
+        if (j.is_number_integer() &&
+            !(j.is_number_unsigned() && j.get<std::uint64_t>() > names.size())) {
             const auto i = j.get<std::int64_t>();
             if (i >= 0 && i < static_cast<std::int64_t>(names.size())) {
                 v = static_cast<E>(i);
@@ -229,7 +254,7 @@ struct FieldCodec<KeyedCurve> {
             width = k.size();
             for (std::size_t i = 0; i < width; ++i) {
                 if (!k[i].is_number()) return err = "expected numbers in a curve key", false;
-                f[i] = k[i].get<float>();
+                if (!readAuthoredFloat(k[i], f[i], err)) return false;
             }
             if (width == 4)
                 explicitKeys.push_back({f[0], f[1], f[2], f[3]});
@@ -326,6 +351,33 @@ class TypeBuilder {
                 return FieldCodec<M>::write(static_cast<const B&>(static_cast<const T&>(c)).*
                                             member);
             }});
+        return *this;
+    }
+
+    // A numeric field that must stay within `range` (checked after the value is read).
+    template <class M, class B>
+    requires std::is_base_of_v<B, T> && std::is_arithmetic_v<M> TypeBuilder& field(
+        std::string name, M B::*member, FieldRange range) {
+        field(std::move(name), member);
+        auto plain = std::move(info_.fields.back().read);
+        info_.fields.back().read = [plain = std::move(plain), member, range](
+                                       Component& c, const Json& j, FieldContext& ctx,
+                                       std::string& err) {
+            M& target = static_cast<B&>(static_cast<T&>(c)).*member;
+            const M before = target;
+            if (!plain(c, j, ctx, err)) return false;
+            const double v = static_cast<double>(target);
+            if (v >= range.min && v <= range.max) return true;
+            target = before;
+            auto text = [](double d) {
+                return d == static_cast<double>(static_cast<std::int64_t>(d))
+                           ? std::to_string(static_cast<std::int64_t>(d))
+                           : Json(d).dump();
+            };
+            err = "expected a value from " + text(range.min) + " to " + text(range.max) + ", got " +
+                  j.dump();
+            return false;
+        };
         return *this;
     }
 

@@ -3,7 +3,8 @@
 //
 // A resource path names a file below the assets folder without its extension:
 // "VTX Assets/VTX_Settings" is assets/VTX Assets/VTX_Settings.json. Paths are
-// confined to the assets folder: absolute paths and ".." are refused.
+// confined to the assets folder: absolute paths and ".." are refused, and so is a path whose
+// real location (after following symbolic links) is outside the folder.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -31,8 +33,9 @@ class Resources {
                                                  std::string_view extension) const;
     bool exists(std::string_view path, std::string_view extension) const;
 
-    // Parsed JSON of "<path>.json", cached. nullptr when missing or malformed; the error
-    // (file, line and column, what was expected) is logged once per path.
+    // Parsed JSON of "<path>.json", cached. nullptr when missing, malformed, nested deeper
+    // than kMaxJsonDepth or holding a number beyond a double; the error (file, line and
+    // column where known, what was expected) is logged once per path.
     const nlohmann::json* json(std::string_view path);
 
     // Any typed resource, built once by `load(const std::filesystem::path&)` which
@@ -44,8 +47,14 @@ class Resources {
     // Errors met so far (bad paths, missing or malformed files); tools exit non-zero.
     int errorCount() const { return errors_; }
     void reportError(std::string_view text) const;
+    // Reports each of `errors` (each "JSON pointer: what") against the file of resource `path`,
+    // so the message names the file in the assets folder as the loaders' own errors do.
+    void reportFileErrors(std::string_view path, std::string_view extension,
+                          const std::vector<std::string>& errors) const;
 
   private:
+    bool insideRoot(const std::filesystem::path& file) const;
+
     struct Key {
         std::type_index type;
         std::string path;

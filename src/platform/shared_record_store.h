@@ -44,17 +44,18 @@ class SharedRecordStore : public EngineSystem {
     virtual Record load(EngineContext& engine) = 0;
 
     // Reads the JSON resource at `path` and turns it into a record with
-    // `parse(const nlohmann::json&, std::vector<std::string>& errors)`, logging every error line
-    // as "<where>: <line>". Empty when the resource is missing or malformed; resources().json()
-    // has logged that already.
+    // `parse(const nlohmann::json&, std::vector<std::string>& errors)`, reporting every error line
+    // as an asset error against the resource's file. Empty when the resource is missing or
+    // malformed; resources().json() has reported that already.
     template <class Parse>
     static std::optional<Record> parseResource(EngineContext& engine, std::string_view path,
-                                               std::string_view where, Parse&& parse) {
+                                               Parse&& parse) {
         const nlohmann::json* json = engine.resources().json(path);
         if (!json) return std::nullopt;
         std::vector<std::string> errors;
         std::optional<Record> record(std::forward<Parse>(parse)(*json, errors));
-        for (const std::string& e : errors) engine.log().error(std::string(where) + ": " + e);
+        // Asset errors: they name the file in the assets folder and make tools exit non-zero.
+        engine.resources().reportFileErrors(path, ".json", errors);
         return record;
     }
 

@@ -15,8 +15,10 @@ namespace ts {
 bool isAllowedWebAddress(std::string_view url) {
     constexpr std::string_view kScheme = "https://";
     if (url.size() <= kScheme.size() || url.substr(0, kScheme.size()) != kScheme) return false;
+    // Plain printable ASCII only: no controls, no spaces, and no bytes of other characters,
+    // so bidirectional overrides and look-alike letters cannot disguise an address.
     for (unsigned char ch : url)
-        if (ch <= 0x20 || ch == 0x7f) return false;
+        if (ch <= 0x20 || ch >= 0x7f) return false;
     return url[kScheme.size()] != '/';
 }
 

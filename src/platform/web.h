@@ -43,7 +43,8 @@ class WebOpener {
     std::vector<Running> running_;
 };
 
-// True for a well-formed https address without control characters or spaces.
+// True for a well-formed https address of printable ASCII: no control characters, spaces,
+// or anything beyond ASCII (bidirectional controls, look-alike letters).
 bool isAllowedWebAddress(std::string_view url);
 
 }  // namespace ts

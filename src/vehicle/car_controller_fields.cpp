@@ -87,7 +87,7 @@ void VTX_CarControllerV3::describe(TypeBuilder<VTX_CarControllerV3>& t) {
         .field("engineHeatRate", &C::engineHeatRate)
         .field("engineCoolRate", &C::engineCoolRate)
         .field("currentGear", &C::currentGear)
-        .field("totalGears", &C::totalGears)
+        .field("totalGears", &C::totalGears, FieldRange{1, 32})
         .field("gearShiftingDelay", &C::gearShiftingDelay)
         .field("gearShiftingThreshold", &C::gearShiftingThreshold)
         .field("clutchInertia", &C::clutchInertia)
@@ -143,7 +143,7 @@ void VTX_CarControllerV3::describe(TypeBuilder<VTX_CarControllerV3>& t) {
         .field("repaired", &C::repaired)
         .field("maximumDamage", &C::maximumDamage)
         .field("damageMultiplier", &C::damageMultiplier)
-        .field("maximumContactSparkle", &C::maximumContactSparkle)
+        .field("maximumContactSparkle", &C::maximumContactSparkle, FieldRange{0, 256})
         // Helpers and aids.
         .field("velocityDirection", &C::velocityDirection)
         .field("steeringDirection", &C::steeringDirection)

@@ -9,16 +9,12 @@ namespace {
 
 using nlohmann::json;
 
-template <class T>
-void readNumber(const json& obj, const char* key, T& out, const std::string& where,
+void readNumber(const json& obj, const char* key, float& out, const std::string& where,
                 std::vector<std::string>& errors) {
     auto it = obj.find(key);
     if (it == obj.end()) return;
-    if (!it->is_number()) {
-        errors.push_back(where + key + ": expected a number, got " + jsonTypeName(*it));
-        return;
-    }
-    out = it->get<T>();
+    std::string error;
+    if (!readAuthoredFloat(*it, out, error)) errors.push_back(where + key + ": " + error);
 }
 
 void readBool(const json& obj, const char* key, bool& out, const std::string& where,
@@ -85,26 +81,27 @@ VTX_GroundMaterials parseVTXGroundMaterials(const nlohmann::json& j, Resources& 
     }
     if (auto it = j.find("frictions"); it != j.end()) {
         if (!it->is_array()) {
-            errors.push_back("frictions: expected an array, got " + jsonTypeName(*it));
+            errors.push_back("/frictions: expected an array, got " + jsonTypeName(*it));
         } else {
             table.frictions.reserve(it->size());
             for (std::size_t i = 0; i < it->size(); ++i)
                 table.frictions.push_back(
-                    parseEntry((*it)[i], "frictions/" + std::to_string(i), resources, errors));
+                    parseEntry((*it)[i], "/frictions/" + std::to_string(i), resources, errors));
         }
     }
     if (table.frictions.empty())
-        errors.push_back("frictions: the table needs at least one entry (entry 0 is the fallback)");
+        errors.push_back(
+            "/frictions: the table needs at least one entry (entry 0 is the fallback)");
     readBool(j, "useTerrainSplatMapForGroundFrictions", table.useTerrainSplatMapForGroundFrictions,
-             "", errors);
-    readString(j, "terrainPhysicMaterial", table.terrainPhysicMaterial, "", errors);
+             "/", errors);
+    readString(j, "terrainPhysicMaterial", table.terrainPhysicMaterial, "/", errors);
     return table;
 }
 
 VTX_GroundMaterials VTX_GroundMaterialsStore::load(ts::EngineContext& engine) {
     const std::string file = std::string(kResourcePath) + ".json";
     std::optional<VTX_GroundMaterials> table =
-        parseResource(engine, kResourcePath, file,
+        parseResource(engine, kResourcePath,
                       [&](const nlohmann::json& j, std::vector<std::string>& errors) {
                           return parseVTXGroundMaterials(j, engine.resources(), errors);
                       });

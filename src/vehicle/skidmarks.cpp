@@ -87,7 +87,7 @@ std::int32_t VTX_Skidmarks::AddSkidMark(const glm::vec3& pos, const glm::vec3& n
 }
 
 void VTX_Skidmarks::describe(TypeBuilder<VTX_Skidmarks>& t) {
-    t.field("maxMarks", &VTX_Skidmarks::maxMarks)
+    t.field("maxMarks", &VTX_Skidmarks::maxMarks, FieldRange{2, 1 << 20})
         .field("markWidth", &VTX_Skidmarks::markWidth)
         .field("groundOffset", &VTX_Skidmarks::groundOffset);
 }

@@ -33,7 +33,7 @@ class SettingsReader {
         if (FieldCodec<M>::read(*it, value, ctx_, error))
             member = std::move(value);
         else
-            errors_.push_back(std::string(key) + ": " + error);
+            errors_.push_back(ctx_.pointer + ": " + error);
     }
 
   private:
@@ -48,7 +48,7 @@ VTX_Settings parseVTXSettings(const nlohmann::json& json, ts::EngineContext& eng
                               std::vector<std::string>& errors) {
     VTX_Settings s;
     if (!json.is_object()) {
-        errors.push_back("expected an object of settings");
+        errors.push_back("expected an object of settings, got " + jsonTypeName(json));
         return s;
     }
     SettingsReader r(json, engine, errors);
@@ -98,7 +98,7 @@ VTX_Settings parseVTXSettings(const nlohmann::json& json, ts::EngineContext& eng
 
 VTX_Settings VTX_SettingsStore::load(ts::EngineContext& engine) {
     // resources().json() has already logged a missing or malformed file.
-    return parseResource(engine, kResourcePath, kResourcePath,
+    return parseResource(engine, kResourcePath,
                          [&](const nlohmann::json& json, std::vector<std::string>& errors) {
                              return parseVTXSettings(json, engine, errors);
                          })

@@ -1,5 +1,6 @@
 #pragma once
 // Runs a program with an argument vector and collects its exit code and output.
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>

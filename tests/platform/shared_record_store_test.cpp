@@ -28,7 +28,7 @@ class TuningStore : public SharedRecordStore<Tuning> {
     Tuning load(EngineContext& engine) override {
         ++loads;
         std::optional<Tuning> t =
-            parseResource(engine, kResourcePath, "Tuning.json",
+            parseResource(engine, kResourcePath,
                           [](const nlohmann::json& j, std::vector<std::string>& errors) {
                               Tuning out{.fromAsset = true};
                               const auto it = j.find("grip");

@@ -31,6 +31,13 @@ TEST(WebAddressTest, OnlyWellFormedHttpsAddressesAreAllowed) {
         {"https:///path", false},
         {"https://exa mple.org", false},
         {"https://example.org/\nrm -rf", false},
+        {"https://example.org/\x7f", false},
+        {"https://example.org/\xe2\x80\xaegro.elpmaxe", false},  // RIGHT-TO-LEFT OVERRIDE
+        {"https://example.org/\xe2\x81\xa6x", false},            // LEFT-TO-RIGHT ISOLATE
+        {"https://\xd0\xb5xample.org", false},                   // Cyrillic look-alike e
+        {"https://example.org/caf\xc3\xa9", false},
+        {"https://example.org/\xff", false},
+        {"https://example.org/%E2%80%AE", true},  // escaped, it is plain ASCII
         {"", false},
     };
     for (const Row& r : rows) EXPECT_EQ(isAllowedWebAddress(r.url), r.allowed) << r.url;

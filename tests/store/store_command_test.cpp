@@ -1,6 +1,11 @@
 // The `trapspeed store` subcommand, run in-process: each run builds a fresh CLI app and a fresh
 // store, as a new process would.
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <bit>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -138,6 +143,107 @@ TEST_F(StoreCommand, ListPrintsEveryValueAsJsonAndResetEmptiesTheStore) {
     EXPECT_EQ(reset.exitCode, 0) << reset.err;
     EXPECT_EQ(nlohmann::json::parse(run({"list"}).out).size(), 0u);
     EXPECT_EQ(run({"get", "Cash"}).exitCode, 1);
+}
+
+TEST_F(StoreCommand, KeysThatAreNotShortPrintableUtf8AreRefusedWithExitTwo) {
+    const std::vector<std::string> badKeys = {
+        "",
+        std::string(100000, 'k'),
+        std::string(257, 'k'),
+        "bad\xffkey",
+        "\xc0\xaf",       // overlong '/'
+        "\xed\xa0\x80",   // a surrogate
+        "trunc\xe2\x82",  // cut short
+        "line\nbreak",
+        "tab\tkey",
+        "c1\xc2\x85"
+        "control",  // NEXT LINE, a C1 control
+        std::string("nul\0key", 7),
+    };
+    for (const std::string& key : badKeys) {
+        for (const auto& args :
+             std::vector<std::vector<std::string>>{{"set", key, "1", "--int"}, {"get", key}}) {
+            const RunResult r = run(args);
+            EXPECT_EQ(r.exitCode, 2) << args[0] << " key of " << key.size() << " bytes";
+            EXPECT_NE(r.err.find("the key"), std::string::npos) << r.err;
+        }
+    }
+    const RunResult list = run({"list"});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(nlohmann::json::parse(list.out).size(), 0u) << "nothing was stored";
+    // The longest key allowed, and text beyond ASCII, are fine.
+    for (const std::string& key : {std::string(256, 'k'), std::string("Fahrzeug\xc3\xbc_Camber")}) {
+        EXPECT_EQ(run({"set", key, "1", "--int"}).exitCode, 0);
+        EXPECT_EQ(run({"get", key}).out, "1\n");
+    }
+}
+
+TEST_F(StoreCommand, ListPrintsKeysOtherToolsWroteWhateverTheirBytes) {
+    ASSERT_EQ(run({"set", "Cash", "10", "--int"}).exitCode, 0);
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open((dir_.path() / "progress.db").c_str(), &h), SQLITE_OK);
+        const char* sql =
+            "INSERT INTO progress VALUES (CAST(x'626164ff6b6579' AS TEXT), 1, 7, NULL);"
+            "INSERT INTO progress VALUES (CAST(x'6e756c006b6579' AS TEXT), 1, 8, NULL);"
+            "INSERT INTO progress VALUES (CAST(x'c0' AS TEXT), 2, NULL, 1.5)";
+        ASSERT_EQ(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+        sqlite3_close(h);
+    }
+    for (int i = 0; i < 2; ++i) {  // and again: nothing needs resetting
+        const RunResult list = run({"list"});
+        ASSERT_EQ(list.exitCode, 0) << list.err;
+        const auto json = nlohmann::json::parse(list.out);  // valid UTF-8 JSON throughout
+        ASSERT_EQ(json.size(), 4u);
+        std::vector<std::string> keys;
+        for (const auto& item : json) keys.push_back(item["key"].get<std::string>());
+        EXPECT_NE(std::find(keys.begin(), keys.end(), "Cash"), keys.end());
+        EXPECT_NE(std::find(keys.begin(), keys.end(), "bad\xef\xbf\xbdkey"), keys.end())
+            << "the bad byte prints as U+FFFD";
+        EXPECT_NE(std::find(keys.begin(), keys.end(), std::string("nul\0key", 7)), keys.end());
+    }
+    EXPECT_EQ(run({"get", "Cash"}).out, "10\n");
+}
+
+// Folders and files where nothing can be saved (these stop root as well).
+struct UnsaveableCase {
+    const char* name;
+    void (*make)(const std::filesystem::path& dataDir);
+};
+
+TEST_F(StoreCommand, SetAndResetSayNothingWasSavedAndExitOneWhereNothingCanBeSaved) {
+    const UnsaveableCase cases[] = {
+        {"data folder is a file",
+         [](const std::filesystem::path& d) { std::ofstream(d / "sub") << "a file"; }},
+        {"progress.db is a folder",
+         [](const std::filesystem::path& d) {
+             std::filesystem::create_directories(d / "sub" / "progress.db");
+         }},
+        {"progress.db is a FIFO",
+         [](const std::filesystem::path& d) {
+             std::filesystem::create_directories(d / "sub");
+             ASSERT_EQ(::mkfifo((d / "sub" / "progress.db").c_str(), 0600), 0);
+         }},
+    };
+    for (const UnsaveableCase& c : cases) {
+        testing_support::TempDir root;
+        c.make(root.path());
+        for (const auto& args : std::vector<std::vector<std::string>>{
+                 {"set", "Cash", "10", "--int"}, {"reset", "--yes"}}) {
+            CLI::App app("trapspeed");
+            app::AppOptions options;
+            options.dataDir = (root.path() / "sub").string();
+            int exitCode = -1;
+            std::ostringstream out, err;
+            app::addStoreCommand(app, options, exitCode, out, err);
+            std::vector<std::string> argv = {"store"};
+            argv.insert(argv.end(), args.begin(), args.end());
+            app.parse(std::vector<std::string>(argv.rbegin(), argv.rend()));
+            EXPECT_EQ(exitCode, 1) << c.name << ": " << args[0];
+            EXPECT_NE(err.str().find("nothing was saved"), std::string::npos)
+                << c.name << ": " << err.str();
+        }
+    }
 }
 
 }  // namespace

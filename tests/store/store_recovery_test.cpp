@@ -249,5 +249,128 @@ TEST(FailingDisk, OneErrorPerFailureRunValuesStayReadableAndRetrySaves) {
                 "logged: cannot save progress");
 }
 
+// A database that is there but cannot be written: its -shm file cannot be written (a folder is
+// in the way, which SQLite can only map read-only, as on a read-only medium; this stops root
+// too).
+void saveCash(const fs::path& db, int32_t cash) {
+    SqliteProgressStore store(db, [](std::string_view) {});
+    store.setInt("Cash", cash);
+    store.setInt("levelreach", 4);
+}
+
+TEST(SavedButUnwritable, TheRunStartsFromTheSavedProgressAndSavesOnTopOfItLater) {
+    TempDir dir;
+    saveCash(dir.db(), 1000);
+    ASSERT_FALSE(fs::exists(dir.db().string() + "-wal"));
+    fs::create_directory(dir.db().string() + "-shm");
+    ErrorLog log;
+    {
+        SqliteProgressStore store(dir.db(), log.sink());
+        EXPECT_TRUE(store.savedProgressRead());
+        // The game reads "Cash" with its own starting cash as the value when absent.
+        EXPECT_EQ(store.getInt("Cash", 5), 1000);
+        EXPECT_EQ(store.getInt("levelreach", 0), 4);
+        store.setInt("Cash", store.getInt("Cash", 5) + 20);
+        store.flush();
+        EXPECT_FALSE(store.lastSaveSucceeded());
+        // The medium recovers: the next flush saves this run's values, made from the saved ones.
+        fs::remove(dir.db().string() + "-shm");
+        store.setInt("Cash", store.getInt("Cash", 5) + 1);
+        store.flush();
+        EXPECT_TRUE(store.lastSaveSucceeded());
+    }
+    EXPECT_EQ(log.count(), 1u);
+    SqliteProgressStore reopened(dir.db(), log.sink());
+    EXPECT_EQ(reopened.getInt("Cash", 0), 1021);
+    EXPECT_EQ(reopened.getInt("levelreach", 0), 4);
+}
+
+// A full medium at start (RLIMIT_FSIZE = 0 in a child, as above): WAL cannot size its -shm file.
+int fullAtStartScenario(const fs::path& db) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit unlimited{};
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    rlimit none = unlimited;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
+    int rc = 0;
+    ErrorLog log;  // stderr is a file here, which the limit stops too: print at the end
+    {
+        SqliteProgressStore store(db, log.sink());
+        if (store.getInt("Cash", 5) != 1000) rc = 1;
+        store.setInt("Cash", store.getInt("Cash", 5));
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        store.flush();
+    }
+    SqliteProgressStore reopened(db, [](std::string_view) {});
+    if (reopened.getInt("Cash", 0) != 1000) rc = 2;
+    if (log.count() != 1) rc = 3;
+    for (const auto& line : log.lines()) std::cerr << "logged: " << line << "\n";
+    std::cerr << "exit " << rc << "\n";
+    return rc;
+}
+
+// A crash left a -wal file, then the medium filled up: the -wal cannot be read without a -shm
+// file, and the main file alone holds older values. The run must not show those, and must not
+// save over the -wal's values when the medium frees up.
+int unreadableAtStartScenario(const fs::path& db) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit unlimited{};
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    rlimit none = unlimited;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
+    int rc = 0;
+    ErrorLog log;
+    {
+        SqliteProgressStore store(db, log.sink());
+        if (store.savedProgressRead()) rc = 1;
+        if (store.getInt("Cash", 5) != 5) rc = 2;
+        store.setInt("Cash", 5);  // what the game writes every frame
+        store.flush();
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        store.setInt("Cash", 6);
+        store.flush();
+        if (store.lastSaveSucceeded()) rc = 3;
+        if (store.getInt("Cash", 0) != 6) rc = 4;
+    }
+    SqliteProgressStore reopened(db, [](std::string_view) {});
+    if (reopened.getInt("Cash", 0) != 1000) rc = 5;
+    if (log.count() != 1) rc = 6;
+    for (const auto& line : log.lines()) std::cerr << "logged: " << line << "\n";
+    std::cerr << "exit " << rc << "\n";
+    return rc;
+}
+
+TEST(SavedButUnreadable, TheRunKeepsItsValuesInMemoryAndNeverOverwritesTheSavedOnes) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TempDir live, crashed;
+    saveCash(live.db(), 900);
+    {
+        // Copy the files while a writer holds its last change in the -wal only.
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(live.db().c_str(), &h), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(h,
+                               "PRAGMA wal_autocheckpoint = 0;"
+                               "UPDATE progress SET int_value = 1000 WHERE key = 'Cash'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        fs::copy_file(live.db(), crashed.db());
+        fs::copy_file(live.db().string() + "-wal", crashed.db().string() + "-wal");
+        sqlite3_close(h);
+    }
+    ASSERT_GT(fs::file_size(crashed.db().string() + "-wal"), 0u);
+    EXPECT_EXIT(std::_Exit(unreadableAtStartScenario(crashed.db())), ::testing::ExitedWithCode(0),
+                "in memory only(.|\n)*exit 0");
+}
+
+TEST(SavedButUnwritable, AFullMediumAtStartStillShowsTheSavedProgress) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TempDir dir;
+    saveCash(dir.db(), 1000);
+    EXPECT_EXIT(std::_Exit(fullAtStartScenario(dir.db())), ::testing::ExitedWithCode(0),
+                "saved progress was read(.|\n)*exit 0");
+}
+
 }  // namespace
 }  // namespace ts

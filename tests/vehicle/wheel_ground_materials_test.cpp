@@ -66,9 +66,9 @@ TEST_F(GroundMaterials, BadValuesAreReportedByKeyAndKeepTheirDefaults) {
     EXPECT_TRUE(t.frictions[0].groundParticles.empty());
     EXPECT_EQ(t.frictions[0].groundSound, nullptr);
     EXPECT_FALSE(t.useTerrainSplatMapForGroundFrictions);
-    const char* keys[] = {"frictions/0/forwardStiffness", "frictions/0/groundParticles",
-                          "frictions/0/groundSound", "frictions/1/groundMaterial",
-                          "useTerrainSplatMapForGroundFrictions"};
+    const char* keys[] = {"/frictions/0/forwardStiffness", "/frictions/0/groundParticles",
+                          "/frictions/0/groundSound", "/frictions/1/groundMaterial",
+                          "/useTerrainSplatMapForGroundFrictions"};
     for (const char* key : keys) {
         bool found = false;
         for (const auto& e : errors) found = found || e.rfind(key, 0) == 0;

@@ -217,9 +217,13 @@ std::vector<double> crash(int variant) {
     mixInto(x, ring(len, 60.0 + 15.0 * variant, 12.0), 0.6);
     // Metallic partials, inharmonic, each with its own decay.
     for (int k = 0; k < 7; ++k) {
+        // One draw per statement: the order of draws inside one call's arguments is up to
+        // the compiler (g++ and clang differ), and the committed clips follow this order.
         const double hz = 350.0 + 2600.0 * rng.uniform();
-        mixInto(x, ring(len, hz, 6.0 + 14.0 * rng.uniform(), kTau * rng.uniform()),
-                0.08 + 0.1 * rng.uniform());
+        const double gain = 0.08 + 0.1 * rng.uniform();
+        const double phase = kTau * rng.uniform();
+        const double decay = 6.0 + 14.0 * rng.uniform();
+        mixInto(x, ring(len, hz, decay, phase), gain);
     }
     // Debris: sparse short ticks in the tail.
     for (int k = 0; k < 14; ++k) {

@@ -46,7 +46,7 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
         .field("size", &MeshRenderer::size)
         .field("radius", &MeshRenderer::radius)
         .field("width", &MeshRenderer::width)
-        .field("segments", &MeshRenderer::segments)
+        .field("segments", &MeshRenderer::segments, FieldRange{0, 4096})
         .field("color", &MeshRenderer::color)
         .field("castShadow", &MeshRenderer::castShadow);
 }

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "platform/store/data_location.h"
@@ -149,11 +151,35 @@ SqliteProgressStore::SqliteProgressStore(std::filesystem::path dbPath, ErrorSink
     : path_(std::move(dbPath)), onError_(std::move(onError)) {
     {
         std::lock_guard dbLock(dbMutex_);
-        ensureOpenLocked();
+        std::error_code ec;
+        const bool fileExisted = std::filesystem::exists(path_, ec);
+        // When a file is there, one line below says what became of it instead.
+        writeFailureReported_ = fileExisted;
+        if (ensureOpenLocked() || !fileExisted) {
+            savedProgressRead_ = true;
+            writeFailureReported_ = !db_;
+        } else {
+            // The file is there but cannot be opened for writing (read-only or full medium,
+            // busy, not a regular file). Read what it holds; when even that fails, this run
+            // must never write, or it would replace progress it has not seen.
+            std::string error;
+            if (loadReadOnlyLocked(error)) {
+                savedProgressRead_ = true;
+                report("cannot open progress store " + path_.string() + " for writing (" +
+                       lastOpenError_ +
+                       "); its saved progress was read, and this run's changes are saved once "
+                       "it can be opened");
+            } else {
+                memoryOnly_ = true;
+                report("progress store " + path_.string() + " exists but cannot be read (" +
+                       lastOpenError_ + "; " + error +
+                       "); this run keeps its progress in memory only and saves nothing, so "
+                       "the saved progress stays as it is");
+            }
+        }
         // From here on the game thread reads the table without a lock, so a database that
         // only opens later (the folder was locked or unwritable at start) must not load
-        // rows into it: this run's values win, and the file's other keys wait for the
-        // next launch.
+        // rows into it: the saved rows were read above, and this run's values win.
         loadRowsOnOpen_ = false;
     }
     writer_ = std::thread([this] { writerLoop(); });
@@ -225,12 +251,22 @@ void SqliteProgressStore::clear() {
         table_.clear();
         pending_ = false;
     }
+    lastSaveOk_ = false;
     if (!ensureOpenLocked()) return;
     sqlite3_stmt* del = stmts_->deleteAll.handle;
     const int rc = sqlite3_step(del);
     statements_.fetch_add(1, std::memory_order_relaxed);
     sqlite3_reset(del);
-    if (rc != SQLITE_DONE) reportWriteFailure(errorText(db_, rc));
+    if (rc != SQLITE_DONE) {
+        reportWriteFailure(errorText(db_, rc));
+        return;
+    }
+    lastSaveOk_ = true;
+}
+
+bool SqliteProgressStore::lastSaveSucceeded() const {
+    std::lock_guard dbLock(dbMutex_);
+    return lastSaveOk_;
 }
 
 bool SqliteProgressStore::isPersistent() const {
@@ -268,7 +304,7 @@ bool SqliteProgressStore::persistNow() {
             slot.dirty = false;
         }
     }
-    if (batch_.empty()) return true;
+    if (batch_.empty()) return lastSaveOk_ = !memoryOnly_;
 
     std::string error;
     bool ok = ensureOpenLocked();
@@ -319,11 +355,14 @@ bool SqliteProgressStore::persistNow() {
                 if (ValueTable::Slot* slot = table_.find(key)) slot->dirty = true;
             }
         }
-        reportWriteFailure(error);
-        return false;
+        if (!memoryOnly_) reportWriteFailure(error);
+        // A connection that met a failing medium may keep what it learnt then (a read-only
+        // -shm mapping stays read-only): start afresh on the next try.
+        closeLocked();
+        return lastSaveOk_ = false;
     }
     writeFailureReported_ = false;
-    return true;
+    return lastSaveOk_ = true;
 }
 
 void SqliteProgressStore::reportWriteFailure(const std::string& error) {
@@ -355,11 +394,13 @@ bool SqliteProgressStore::execLocked(const char* sql, bool counts, std::string& 
 
 bool SqliteProgressStore::ensureOpenLocked() {
     if (db_) return true;
+    if (memoryOnly_) return false;
     std::string error;
     switch (openLocked(error)) {
         case OpenResult::Ok:
             return true;
         case OpenResult::Failed:
+            lastOpenError_ = error;
             // Not the file's fault (no folder, no permission, locked): leave it alone and try
             // again on the next write.
             if (!writeFailureReported_) {
@@ -395,6 +436,13 @@ SqliteProgressStore::OpenResult SqliteProgressStore::openLocked(std::string& err
     std::string dirError;
     if (!createPrivateDirectories(path_.parent_path(), dirError)) {
         error = dirError;
+        return OpenResult::Failed;
+    }
+
+    // A FIFO would block the open, a directory or device is no database: leave them alone.
+    if (std::error_code ec; std::filesystem::exists(std::filesystem::status(path_, ec)) &&
+                            !std::filesystem::is_regular_file(path_, ec)) {
+        error = "it is not a regular file";
         return OpenResult::Failed;
     }
 
@@ -453,39 +501,8 @@ SqliteProgressStore::OpenResult SqliteProgressStore::openLocked(std::string& err
     }
 
     if (loadRowsOnOpen_) {
-        Stmt rows;
-        rc = sqlite3_prepare_v2(db_, "SELECT key, type, int_value, real_value FROM progress", -1,
-                                &rows.handle, nullptr);
-        if (rc != SQLITE_OK) return fail(rc, errorText(db_, rc));
-        int skipped = 0;
-        std::lock_guard lock(tableMutex_);
-        while ((rc = sqlite3_step(rows.handle)) == SQLITE_ROW) {
-            const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(rows.handle, 0));
-            const int keyLen = sqlite3_column_bytes(rows.handle, 0);
-            const int type = sqlite3_column_int(rows.handle, 1);
-            const bool hasInt = sqlite3_column_type(rows.handle, 2) == SQLITE_INTEGER;
-            const sqlite3_int64 i = sqlite3_column_int64(rows.handle, 2);
-            std::string_view k(key ? key : "", static_cast<std::size_t>(keyLen));
-            if (type == static_cast<int>(ValueType::Int) && hasInt && i >= INT32_MIN &&
-                i <= INT32_MAX) {
-                table_.loadIfAbsent(k, StoredValue::ofInt(static_cast<int32_t>(i)));
-            } else if (type == static_cast<int>(ValueType::Float) && hasInt && i >= 0 &&
-                       i <= UINT32_MAX) {
-                table_.loadIfAbsent(k, {ValueType::Float, static_cast<uint32_t>(i)});
-            } else if (type == static_cast<int>(ValueType::Float) &&
-                       sqlite3_column_type(rows.handle, 3) == SQLITE_FLOAT) {
-                // Written by hand or by a tool: the readable value is all there is.
-                table_.loadIfAbsent(k, StoredValue::ofFloat(static_cast<float>(
-                                           sqlite3_column_double(rows.handle, 3))));
-            } else {
-                ++skipped;
-            }
-        }
-        if (rc != SQLITE_DONE) return fail(rc, errorText(db_, rc));
-        if (skipped > 0) {
-            report("progress store " + path_.string() + ": ignored " + std::to_string(skipped) +
-                   " unreadable value(s)");
-        }
+        rc = loadRows(db_, error);
+        if (rc != SQLITE_OK) return fail(rc, error);
     }
 
     auto stmts = std::make_unique<Statements>();
@@ -502,6 +519,113 @@ SqliteProgressStore::OpenResult SqliteProgressStore::openLocked(std::string& err
     }
     stmts_ = std::move(stmts);
     return OpenResult::Ok;
+}
+
+int SqliteProgressStore::loadRows(sqlite3* db, std::string& error) {
+    Stmt rows;
+    int rc = sqlite3_prepare_v2(db, "SELECT key, type, int_value, real_value FROM progress", -1,
+                                &rows.handle, nullptr);
+    if (rc != SQLITE_OK) {
+        error = errorText(db, rc);
+        return rc;
+    }
+    int skipped = 0;
+    std::lock_guard lock(tableMutex_);
+    while ((rc = sqlite3_step(rows.handle)) == SQLITE_ROW) {
+        const std::optional<std::pair<std::string_view, StoredValue>> row = decodeProgressRow(
+            reinterpret_cast<const char*>(sqlite3_column_text(rows.handle, 0)),
+            sqlite3_column_bytes(rows.handle, 0), sqlite3_column_int(rows.handle, 1),
+            sqlite3_column_type(rows.handle, 2) == SQLITE_INTEGER,
+            sqlite3_column_int64(rows.handle, 2),
+            sqlite3_column_type(rows.handle, 3) == SQLITE_FLOAT,
+            sqlite3_column_double(rows.handle, 3));
+        if (row) {
+            table_.loadIfAbsent(row->first, row->second);
+        } else {
+            ++skipped;
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        error = errorText(db, rc);
+        return rc;
+    }
+    if (skipped > 0) {
+        report("progress store " + path_.string() + ": ignored " + std::to_string(skipped) +
+               " unreadable value(s)");
+    }
+    return SQLITE_OK;
+}
+
+bool SqliteProgressStore::loadReadOnlyLocked(std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path_, ec)) {
+        error = "it is not a regular file";
+        return false;
+    }
+    auto tryOpen = [&](const std::string& name, int flags) {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(db, kBusyTimeoutMs);
+            bool newFile = false;
+            switch (checkFile(db, newFile, error)) {
+                case FileCheck::Ok:
+                    rc = newFile ? SQLITE_OK : loadRows(db, error);
+                    break;
+                case FileCheck::Bad:
+                case FileCheck::Failed:
+                    rc = SQLITE_ERROR;
+                    break;
+            }
+        } else {
+            error = errorText(db, rc);
+        }
+        sqlite3_close(db);
+        return rc == SQLITE_OK;
+    };
+    // A plain read-only connection still needs the -shm file of a WAL database; a full or
+    // read-only medium may not let it be created. Then read the file as immutable, which
+    // ignores any -wal file: only trust that when there is no -wal content to miss.
+    if (tryOpen(path_.string(), SQLITE_OPEN_READONLY)) return true;
+    const std::string firstError = error;
+    const std::filesystem::path wal = path_.string() + "-wal";
+    if (std::filesystem::exists(wal, ec) && std::filesystem::file_size(wal, ec) > 0 && !ec) {
+        error = firstError + "; its -wal file cannot be read with it";
+        return false;
+    }
+    std::string uri = "file:";
+    for (unsigned char c : path_.string()) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+            uri.push_back(static_cast<char>(c));
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            uri += {'%', kHex[c >> 4], kHex[c & 0xf]};
+        }
+    }
+    uri += "?immutable=1";
+    if (tryOpen(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI)) return true;
+    error = firstError;
+    return false;
+}
+
+std::optional<std::pair<std::string_view, StoredValue>> decodeProgressRow(
+    const char* key, int keyBytes, int type, bool hasInt, int64_t intValue, bool hasReal,
+    double realValue) {
+    const std::string_view k(key ? key : "",
+                             key && keyBytes > 0 ? static_cast<std::size_t>(keyBytes) : 0);
+    if (type == static_cast<int>(ValueType::Int) && hasInt && intValue >= INT32_MIN &&
+        intValue <= INT32_MAX) {
+        return std::pair{k, StoredValue::ofInt(static_cast<int32_t>(intValue))};
+    }
+    if (type == static_cast<int>(ValueType::Float) && hasInt && intValue >= 0 &&
+        intValue <= UINT32_MAX) {
+        return std::pair{k, StoredValue{ValueType::Float, static_cast<uint32_t>(intValue)}};
+    }
+    if (type == static_cast<int>(ValueType::Float) && hasReal) {
+        // Written by hand or by a tool: the readable value is all there is.
+        return std::pair{k, StoredValue::ofFloat(static_cast<float>(realValue))};
+    }
+    return std::nullopt;
 }
 
 void SqliteProgressStore::closeLocked() {

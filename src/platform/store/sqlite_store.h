@@ -13,6 +13,12 @@
 //  - A failed write (full disk, read-only folder) reports one error; the values stay in memory
 //    and are written again on the next change or flush. After a write succeeds, a later failure
 //    is reported again.
+//  - A database that exists but cannot be opened for writing at start (read-only or full
+//    medium, where WAL cannot make its -shm file) is read through a read-only connection, so
+//    the run starts from the saved progress. When it cannot be read at all, the run keeps its
+//    values in memory only and never writes: a run that has not seen the saved progress must
+//    not overwrite it. Either case is reported in one line.
+//  - A path that is not a regular file (a directory, a FIFO) is never opened.
 //
 // Errors go to the ErrorSink given at construction. It may be called from the writer thread, so
 // it must be thread-safe (the default one writes a single line to stderr).
@@ -28,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -45,6 +52,13 @@ using ErrorSink = std::function<void(std::string_view message)>;
 
 // Writes "error: <message>" and a newline to stderr in one call.
 ErrorSink stderrErrorSink();
+
+// Turns one row of the progress table into a key and value; nullopt for a row that holds no
+// value this store can read (unknown type, out-of-range integer, no value at all). The key
+// views `key`, which may hold any bytes.
+std::optional<std::pair<std::string_view, StoredValue>> decodeProgressRow(
+    const char* key, int keyBytes, int type, bool hasInt, int64_t intValue, bool hasReal,
+    double realValue);
 
 class SqliteProgressStore final : public KeyValueStore {
   public:
@@ -75,6 +89,13 @@ class SqliteProgressStore final : public KeyValueStore {
     // True while the database is open; false after it could not be opened at all (then values
     // live in memory and every flush tries to open it again).
     bool isPersistent() const;
+    // True when the last flush() or clear() left everything on disk; false when it could not
+    // (no database, a failed write, or a run kept in memory only). For tools that must say
+    // whether their change was saved.
+    bool lastSaveSucceeded() const;
+    // False when a database existed at start but could not be read at all: the run then keeps
+    // its values in memory only and never writes, so the saved progress is not overwritten.
+    bool savedProgressRead() const { return savedProgressRead_; }
 
   private:
     struct Statements;
@@ -86,6 +107,8 @@ class SqliteProgressStore final : public KeyValueStore {
     bool ensureOpenLocked();
     OpenResult openLocked(std::string& error);
     void closeLocked();
+    int loadRows(sqlite3* db, std::string& error);  // into table_, keys in memory win
+    bool loadReadOnlyLocked(std::string& error);
     bool moveBadFileAside(std::string& movedTo, std::string& error);
     bool execLocked(const char* sql, bool counts, std::string& error);
     void reportWriteFailure(const std::string& error);
@@ -108,6 +131,10 @@ class SqliteProgressStore final : public KeyValueStore {
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statements> stmts_;  // prepared once per open connection
     bool writeFailureReported_ = false;
+    bool lastSaveOk_ = true;          // guarded by dbMutex_
+    std::string lastOpenError_;       // guarded by dbMutex_
+    bool memoryOnly_ = false;         // set while constructing only
+    bool savedProgressRead_ = false;  // set while constructing only
     std::vector<std::pair<std::string, StoredValue>> batch_;
 
     std::atomic<uint64_t> statements_{0};

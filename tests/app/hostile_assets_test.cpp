@@ -1,0 +1,202 @@
+// Input a hostile tester would feed the game: bad bytes, deep nesting, numbers out of range,
+// links out of the assets folder, wrong types in the global tables. Each must end in a clear
+// message and the documented exit code, never in a crash or a silent success.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/store/sqlite_store.h"
+#include "run_process.h"
+
+namespace ts::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+namespace fs = std::filesystem;
+
+class HostileInput : public ::testing::Test {
+  protected:
+    HostileInput() {
+        std::string dir = (fs::temp_directory_path() / "ts_hostile_XXXXXX").string();
+        dir_ = ::mkdtemp(dir.data());
+    }
+    ~HostileInput() override { fs::remove_all(dir_); }
+
+    ProcessResult play(const std::string& script, const fs::path& assets,
+                       const std::string& scene) {
+        const auto path = dir_ / "script.txt";
+        std::ofstream(path, std::ios::binary) << script;
+        return runProcess({TS_BINARY_DIR "/src/app/trapspeed", "--data-dir",
+                           (dir_ / "data").string(), "--assets", assets.string(), "--seed", "1",
+                           "play", "--headless", "--quiet", "--scene", scene, "--script",
+                           path.string()});
+    }
+
+    // A copy of the shipped assets with `file` changed: every `from` replaced by `to`.
+    fs::path assetsWith(const std::string& file, const std::string& from, const std::string& to) {
+        const fs::path assets = dir_ / "assets";
+        fs::remove_all(assets);
+        fs::copy(TS_SOURCE_DIR "/assets", assets, fs::copy_options::recursive);
+        std::string text = slurp(assets / file);
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from << " in " << file;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        std::ofstream(assets / file, std::ios::binary | std::ios::trunc) << text;
+        return assets;
+    }
+
+    // An assets folder holding one scene "S" with the given text.
+    fs::path oneScene(const std::string& sceneText) {
+        const fs::path assets = dir_ / "one";
+        fs::create_directories(assets / "Scenes");
+        std::ofstream(assets / "scenes.json") << R"({"scenes": ["S"]})";
+        std::ofstream(assets / "Scenes/S.json", std::ios::binary) << sceneText;
+        return assets;
+    }
+
+    fs::path dir_;
+};
+
+bool crashed(const ProcessResult& r) {
+    return r.exitCode >= 128 || r.exitCode < 0;
+}
+
+TEST_F(HostileInput, BadUtf8InTheStoreOrAScriptNeverAbortsTheDriver) {
+    {
+        // Another tool wrote a key that is not UTF-8.
+        SqliteProgressStore store(dir_ / "data" / "progress.db", [](std::string_view) {});
+        store.setInt("bad\xffkey", 1);
+        store.setInt("Cash", 7);
+    }
+    const fs::path assets = TS_SOURCE_DIR "/assets";
+    auto r = play("dump\nexpect /store/Cash 8\n", assets, "EngineTest");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const auto dump = nlohmann::json::parse(r.out.substr(0, r.out.find('\n')));
+    EXPECT_EQ(dump["store"]["bad\xef\xbf\xbdkey"], 1) << "printed as U+FFFD";
+    EXPECT_THAT(r.err, HasSubstr("expected 8, got 7"));
+
+    // A script line that is not UTF-8 (here in an expected value) is a script error.
+    r = play("expect /store/Cash \"\xff\"\n", assets, "EngineTest");
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("script.txt:1: line is not valid UTF-8 text"));
+}
+
+TEST_F(HostileInput, DeepNestingIsRefusedWithAMessageWhereverItIsWalked) {
+    const fs::path assets = TS_SOURCE_DIR "/assets";
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    auto r = play("expect /frame " + deep + "\n", assets, "EngineTest");
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("expect: the value nests deeper than 256 levels"));
+
+    // "children" 20,000 deep: refused while reading the file.
+    std::string scene = R"({"objects": [)";
+    for (int i = 0; i < 20000; ++i) scene += R"({"name": "n", "children": [)";
+    for (int i = 0; i < 20000; ++i) scene += "]}";
+    scene += "]}";
+    r = play("frames 1\n", oneScene(scene), "S");
+    EXPECT_EQ(r.exitCode, 3) << r.err.substr(0, 2000);
+    EXPECT_THAT(r.err, HasSubstr("S.json:1:"));
+    EXPECT_THAT(r.err, HasSubstr("nest deeper than 256 levels"));
+
+    // 100 levels fit in the JSON depth but not in the object tree.
+    fs::remove_all(dir_ / "one");
+    scene = R"({"objects": [)";
+    for (int i = 0; i < 100; ++i) scene += R"({"name": "n", "children": [)";
+    for (int i = 0; i < 100; ++i) scene += "]}";
+    scene += "]}";
+    r = play("frames 1\n", oneScene(scene), "S");
+    EXPECT_EQ(r.exitCode, 3) << r.err.substr(0, 2000);
+    EXPECT_THAT(r.err, HasSubstr("objects nest deeper than 64 levels of \"children\""));
+}
+
+struct NumberCase {
+    const char* name;
+    std::string file, from, to;
+    std::string message;  // part of the error
+};
+
+TEST_F(HostileInput, NumbersOutOfRangeAreAnAssetErrorNamingFileAndPath) {
+    const std::vector<NumberCase> cases = {
+        {"beyond a double", "Cars/TestCar.json", "\"mass\": 1400", "\"mass\": 1e400",
+         "Cars/TestCar.json: number out of range"},
+        {"beyond a float", "Cars/TestCar.json", "\"mass\": 1400", "\"mass\": 1e300",
+         "Cars/TestCar.json: /components/0/mass: number 1e+300 is out of range"},
+        {"absurd count", "Cars/TestCar.json", "\"totalGears\": 6", "\"totalGears\": 2000000000",
+         "Cars/TestCar.json: /components/2/totalGears: expected a value from 1 to 32"},
+        {"wrong sign of a count", "Cars/TestCar.json", "\"totalGears\": 6", "\"totalGears\": -3",
+         "/components/2/totalGears: expected a value from 1 to 32"},
+        {"beyond uint64 as an int", "Cars/TestCar.json", "\"totalGears\": 6",
+         "\"totalGears\": 18446744073709551615", "/components/2/totalGears: integer out of"},
+        {"ground material", "VTX Assets/VTX_GroundMaterials.json", "\"slip\": 0.25",
+         "\"slip\": -1e39", "VTX Assets/VTX_GroundMaterials.json: /frictions/0/slip: number"},
+        {"scene position", "Scenes/TestTrack.json", "\"size\": [", "\"size\": [1e200, ",
+         "Scenes/TestTrack.json: /objects/"},
+    };
+    for (const NumberCase& c : cases) {
+        const auto r = play("frames 2\n", assetsWith(c.file, c.from, c.to), "TestDrive");
+        EXPECT_EQ(r.exitCode, 3) << c.name << "\n" << r.err.substr(0, 2000);
+        EXPECT_THAT(r.err, HasSubstr(c.message)) << c.name;
+        EXPECT_FALSE(crashed(r)) << c.name;
+    }
+}
+
+TEST_F(HostileInput, WrongTypesInTheGlobalTablesExitThreeNamingFolderAndPointer) {
+    struct Case {
+        std::string file, from, to, message;
+    };
+    const std::vector<Case> cases = {
+        {"VTX Assets/VTX_Settings.json", "\"fixedTimeStep\": 0.02", "\"fixedTimeStep\": \"fast\"",
+         "/VTX Assets/VTX_Settings.json: /fixedTimeStep: expected a number"},
+        {"VTX Assets/VTX_GroundMaterials.json", "\"slip\": 0.25", "\"slip\": true",
+         "/VTX Assets/VTX_GroundMaterials.json: /frictions/0/slip: expected a number"},
+    };
+    for (const Case& c : cases) {
+        const fs::path assets = assetsWith(c.file, c.from, c.to);
+        const auto r = play("frames 2\n", assets, "TestDrive");
+        EXPECT_EQ(r.exitCode, 3) << c.file << "\n" << r.err.substr(0, 2000);
+        EXPECT_THAT(r.err, HasSubstr(assets.string() + c.message));
+    }
+}
+
+TEST_F(HostileInput, LinksOutOfTheAssetsFolderAreNotFollowed) {
+    const fs::path assets = oneScene(R"({"objects": [{"name": "Inside"}]})");
+    const fs::path outside = dir_ / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "Secret.json") << R"({"objects": [{"name": "Secret"}]})";
+    fs::create_symlink(outside / "Secret.json", assets / "Scenes/FileLink.json");
+    fs::create_directory_symlink(outside, assets / "Scenes/FolderLink");
+    // A link that stays inside is fine.
+    fs::create_symlink(assets / "Scenes/S.json", assets / "Scenes/Alias.json");
+
+    for (const std::string scene : {"FileLink", "FolderLink/Secret"}) {
+        const auto r = play("frames 1\n", assets, scene);
+        EXPECT_EQ(r.exitCode, 3) << scene << ": " << r.err;
+        EXPECT_THAT(r.err, HasSubstr("leads out of the assets folder")) << scene;
+        EXPECT_THAT(r.out, Not(HasSubstr("Secret")));
+    }
+    const auto r = play("frames 1\nexpect /objects/Inside/shown true\n", assets, "Alias");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST_F(HostileInput, AScriptIsReadLineByLineAndAHugeLineIsAnError) {
+    const fs::path assets = TS_SOURCE_DIR "/assets";
+    // Commands run before a bad line further down is even read.
+    auto r =
+        play("dump\nexpect /frame 0\n" + std::string(2 << 20, 'x') + "\n", assets, "EngineTest");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_THAT(r.err, HasSubstr("script.txt:3: line is longer than 1048576 bytes"));
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << "the dump ran first";
+    // The last line needs no newline.
+    r = play("frames 2\nexpect /frame 2", assets, "EngineTest");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+}  // namespace
+}  // namespace ts::testing
