@@ -496,8 +496,7 @@ bool PhysicsWorld::Impl::castRay(const glm::vec3& origin, const glm::vec3& dir, 
     RayCallback others(from, to, &f);
     // Bullet's rayTest costs a broadphase walk even when no object it would test lies on the
     // ray (the ground answered by smallMeshRay, the car's own body ignored, the rest beside the
-    // road): in a small world, look for one first. An object the ray's box misses cannot be hit,
-    // since its broadphase box holds its shape and margins.
+    // road): in a small world, look for one first.
     btVector3 lo = from, hi = from;
     lo.setMin(to);
     hi.setMax(to);
@@ -507,8 +506,17 @@ bool PhysicsWorld::Impl::castRay(const glm::vec3& origin, const glm::vec3& dir, 
     for (int i = 0; !candidate && i < objects.size(); ++i) {
         const ObjectInfo* o = infoOf(objects[i]);
         if (!o || o->ownRays || !passesFilter(o, f)) continue;
-        const btBroadphaseProxy* p = objects[i]->getBroadphaseHandle();
-        candidate = !p || TestAabbAgainstAabb2(lo, hi, p->m_aabbMin, p->m_aabbMax);
+        // Bullet's walk tests the ray against the broadphase tree's boxes, which for a moving
+        // body are wider than (and may lead) its exact box, so test against those, a centimetre
+        // wider still for the rounding of Bullet's slab test.
+        const auto* p = static_cast<const btDbvtProxy*>(objects[i]->getBroadphaseHandle());
+        if (!p || !p->leaf) {
+            candidate = true;
+        } else {
+            const btVector3 pad(0.01f, 0.01f, 0.01f);
+            candidate = TestAabbAgainstAabb2(lo - pad, hi + pad, p->leaf->volume.Mins(),
+                                             p->leaf->volume.Maxs());
+        }
     }
     if (candidate) world.rayTest(from, to, others);
     const ObjectInfo* info = nullptr;
