@@ -139,7 +139,11 @@ struct TriggerPair {
 
 struct PhysicsWorld::Impl {
     PhysicsSettings settings;
-    btDefaultCollisionConfiguration config;
+    // Bullet's default pools hold 4,096 contact manifolds and 4,096 collision algorithms (4.4 MB,
+    // written through at start-up), where a race has a few dozen touching pairs. A pool that runs
+    // out falls back to the heap, so these leave room for pile-ups (physics_world.cpp).
+    static btDefaultCollisionConstructionInfo poolSizes();
+    btDefaultCollisionConfiguration config{poolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
