@@ -497,26 +497,24 @@ bool PhysicsWorld::Impl::castRay(const glm::vec3& origin, const glm::vec3& dir, 
     // Bullet's rayTest costs a broadphase walk even when no object it would test lies on the
     // ray (the ground answered by smallMeshRay, the car's own body ignored, the rest beside the
     // road): in a small world, look for one first.
+    // Bullet's walk tests the ray against the broadphase tree's boxes, which for a moving body
+    // are wider than (and may lead) its exact box, so test against those, with the ray's box a
+    // centimetre wider for the rounding of Bullet's slab test.
+    const btVector3 pad(0.01f, 0.01f, 0.01f);
     btVector3 lo = from, hi = from;
     lo.setMin(to);
     hi.setMax(to);
+    lo -= pad;
+    hi += pad;
     const btCollisionObjectArray& objects = world.getCollisionObjectArray();
     constexpr int kScanObjects = 64;  // past this, Bullet's broadphase prunes better
     bool candidate = objects.size() > kScanObjects;
     for (int i = 0; !candidate && i < objects.size(); ++i) {
         const ObjectInfo* o = infoOf(objects[i]);
         if (!o || o->ownRays || !passesFilter(o, f)) continue;
-        // Bullet's walk tests the ray against the broadphase tree's boxes, which for a moving
-        // body are wider than (and may lead) its exact box, so test against those, a centimetre
-        // wider still for the rounding of Bullet's slab test.
         const auto* p = static_cast<const btDbvtProxy*>(objects[i]->getBroadphaseHandle());
-        if (!p || !p->leaf) {
-            candidate = true;
-        } else {
-            const btVector3 pad(0.01f, 0.01f, 0.01f);
-            candidate = TestAabbAgainstAabb2(lo - pad, hi + pad, p->leaf->volume.Mins(),
-                                             p->leaf->volume.Maxs());
-        }
+        candidate = !p || !p->leaf ||
+                    TestAabbAgainstAabb2(lo, hi, p->leaf->volume.Mins(), p->leaf->volume.Maxs());
     }
     if (candidate) world.rayTest(from, to, others);
     const ObjectInfo* info = nullptr;
