@@ -288,6 +288,56 @@ TEST(Queries, RaycastAndSphereCastHonourLayersTriggersAndIgnoredBody) {
     EXPECT_NEAR(hit.point.z, 9.0f, 0.02f);
 }
 
+// Bullet updates only moving bodies' bounding boxes in a step; every move by code must update the
+// mover's box itself, or rays and contacts keep finding it where it was.
+TEST(Queries, MovedCollidersAreHitByRaysAndContactsWhereTheyWent) {
+    enum class Mover { StaticCollider, KinematicBody, TeleportedDynamicBody };
+    for (Mover mover :
+         {Mover::StaticCollider, Mover::KinematicBody, Mover::TeleportedDynamicBody}) {
+        SCOPED_TRACE(static_cast<int>(mover));
+        PhysicsWorld world;  // with gravity
+        const glm::vec3 half{2.0f, 0.5f, 2.0f};
+        const glm::vec3 from{0, 0, 0}, to{30, 5, -20};
+        ColliderId slab;
+        BodyId slabBody;
+        if (mover == Mover::StaticCollider) {
+            slab = addStaticBox(world, from, half);
+        } else {
+            slabBody =
+                addBox(world, from, half, 50.0f, mover == Mover::KinematicBody, false, &slab);
+            world.setUseGravity(slabBody, false);
+        }
+        world.step(0.02f);
+        if (mover == Mover::StaticCollider) {
+            world.setColliderPose(slab, {to});
+        } else {
+            world.setPose(slabBody, {to});
+        }
+        RaycastHit hit;
+        ASSERT_TRUE(world.raycast(to + glm::vec3(0.5f, 3, 0.5f), {0, -1, 0}, 5, hit));
+        EXPECT_EQ(hit.collider, slab);
+        EXPECT_NEAR(hit.point.y, to.y + half.y, 1e-4f);
+        EXPECT_FALSE(world.raycast(from + glm::vec3(0.5f, 3, 0.5f), {0, -1, 0}, 5, hit));
+        // A ball dropped on the slab's new place lands on it and reports the contact.
+        BodyDesc bd;
+        bd.pose.position = to + glm::vec3(0, 1.5f, 0);
+        const BodyId ball = world.createBody(bd);
+        ColliderDesc cd;
+        cd.shape = SphereShape{0.25f};
+        world.createCollider(ball, cd);
+        bool touched = false;
+        for (int i = 0; i < 100; ++i) {
+            if (mover == Mover::TeleportedDynamicBody) world.setVelocity(slabBody, {});
+            world.step(0.02f);
+            for (const CollisionEvent& e : world.collisionEvents()) {
+                touched = touched || e.colliderA == slab || e.colliderB == slab;
+            }
+        }
+        EXPECT_TRUE(touched);
+        EXPECT_NEAR(world.pose(ball).position.y, to.y + half.y + 0.25f, 0.05f);
+    }
+}
+
 // --- rigid body controls --------------------------------------------------------------------
 
 TEST(RigidBody, TorqueModes) {

@@ -29,6 +29,13 @@ bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseP
     return aDyn || bDyn;
 }
 
+btDefaultCollisionConstructionInfo PhysicsWorld::Impl::poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 512;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    return info;
+}
+
 PhysicsWorld::Impl::Impl(const PhysicsSettings& s) : settings(s) {
     filter.settings = &settings;
     world.getPairCache()->setOverlapFilterCallback(&filter);

@@ -44,6 +44,7 @@ struct ObjectInfo {
     int layer = 0;
     bool dynamic = false;  // Body: not kinematic
     bool empty = false;    // Body: no solid collider (carries a placeholder shape)
+    bool ownRays = false;  // Static: a small mesh whose ray hits castRay finds itself
 };
 
 inline ObjectInfo* infoOf(const btCollisionObject* o) {
@@ -69,6 +70,11 @@ struct ShapeStore {
     glm::vec3 heightfieldCentre{0.0f};  // world position of the heightfield shape's origin, m
     float volume = 0.0f;                // m³ (bounding box), for the automatic centre of mass
     bool concave = false;
+    // Small static meshes: the triangles as Bullet's ray walk reads them (shape frame), and
+    // their world bounds widened by the most Bullet's edge tolerance lets a hit lie outside a
+    // triangle.
+    std::vector<btVector3> rayTriangles;
+    btVector3 rayMin{0, 0, 0}, rayMax{0, 0, 0};
 };
 
 struct ColliderSlot {
@@ -133,7 +139,11 @@ struct TriggerPair {
 
 struct PhysicsWorld::Impl {
     PhysicsSettings settings;
-    btDefaultCollisionConfiguration config;
+    // Bullet's default pools hold 4,096 contact manifolds and 4,096 collision algorithms (4.4 MB,
+    // written through at start-up), where a race has a few dozen touching pairs. A pool that runs
+    // out falls back to the heap, so these leave room for pile-ups (physics_world.cpp).
+    static btDefaultCollisionConstructionInfo poolSizes();
+    btDefaultCollisionConfiguration config{poolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
@@ -147,6 +157,10 @@ struct PhysicsWorld::Impl {
     // Static boxes large enough for Bullet's convex ray test to miss them outright (long road
     // or floor boxes); rays test these exactly as well. Slots are checked when used.
     std::vector<uint32_t> bigStaticBoxes;
+    // Static meshes of a few triangles (flat road and verge pieces): castRay tests their
+    // triangles itself with Bullet's own triangle ray test and keeps them out of Bullet's
+    // rayTest, saving the broadphase and mesh tree walk of every wheel ray.
+    std::vector<uint32_t> smallStaticMeshes;
     std::vector<uint32_t> freeColliders;
     std::vector<std::unique_ptr<Wheel>> wheels;
 
@@ -219,11 +233,17 @@ struct PhysicsWorld::Impl {
     // physics_world_shapes.cpp
     bool buildShape(const Shape& shape, ShapeStore& out, bool& heightfield);
     void placeTrigger(ColliderSlot& c);
+    void placeRayBounds(ColliderSlot& c);  // a small static mesh's rayMin/rayMax, after a move
     // Collider of `info`'s side touched at Bullet's child (part) index `child`.
     ColliderId touchedCollider(const ObjectInfo& info, int child) const;
     // dir: unit. The closest hit, boxes answered exactly.
     bool castRay(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, RaycastHit& hit,
                  const QueryFilter& filter) const;
+    // castRay's pass over smallStaticMeshes: lowers `fraction` (of from → to) to a closer hit.
+    // False when a hit lies where Bullet's own walk might answer differently (within the edge
+    // tolerance of a triangle, or tying an earlier hit); castRay then asks Bullet for all.
+    bool smallMeshRay(const btVector3& from, const btVector3& to, const QueryFilter& filter,
+                      btScalar& fraction, btVector3& normal, const ObjectInfo*& info) const;
 
     // physics_world_events.cpp
     PairKey objectKey(const ObjectInfo& info) const;

@@ -10,10 +10,13 @@
 //   5. Collider properties
 //   6. Ray and sphere queries
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/physics/bullet_convert.h"
 #include "platform/physics/physics_world_impl.h"
@@ -35,11 +38,13 @@ bool passesFilter(const ObjectInfo* info, const QueryFilter& filter) {
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     const QueryFilter* filter;
     int child = -1;
+    bool smallMeshes = false;  // also test the small static meshes castRay usually tests itself
     RayCallback(const btVector3& from, const btVector3& to, const QueryFilter* f)
         : ClosestRayResultCallback(from, to), filter(f) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return passesFilter(infoOf(static_cast<btCollisionObject*>(proxy->m_clientObject)),
-                            *filter);
+        const ObjectInfo* info = infoOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+        if (info && info->ownRays && !smallMeshes) return false;
+        return passesFilter(info, *filter);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
         child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -61,6 +66,50 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
         return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
     }
 };
+
+// Bullet's own triangle ray test (the one its mesh walk runs), fed our stored triangles: the
+// same arithmetic on the same numbers gives the same hits bit for bit. reportHit is asked for
+// hits up to and including the closest so far, so a tie shows (Bullet's object order would
+// decide it).
+// The next float up from a fraction in [0, 1].
+btScalar nextUp(btScalar f) {
+    return std::bit_cast<btScalar>(std::bit_cast<uint32_t>(f) + 1u);
+}
+
+struct TriangleRay : btTriangleRaycastCallback {
+    btVector3 normal{0, 0, 0};  // shape frame, unit
+    btScalar fraction = 1;
+    bool hit = false;
+    bool tie = false;
+    TriangleRay(const btVector3& from, const btVector3& to, btScalar closest)
+        : btTriangleRaycastCallback(from, to, 0) {
+        fraction = closest;
+        m_hitFraction = nextUp(closest);
+    }
+    btScalar reportHit(const btVector3& n, btScalar f, int, int) override {
+        tie = tie || f == fraction;
+        hit = true;
+        normal = n;
+        fraction = f;
+        return nextUp(f);
+    }
+};
+
+// True when `p` (on the triangle's plane) is inside the triangle by more than Bullet's edge
+// tolerance: there Bullet's mesh walk certainly reaches the triangle. Nearer an edge, the walk's
+// bounding boxes may skip a triangle whose tolerant test would hit.
+bool clearlyInside(const btVector3* t, const btVector3& p) {
+    const btVector3 n = (t[1] - t[0]).cross(t[2] - t[0]);
+    const double tolerance = 2e-4 * static_cast<double>(n.length2());
+    for (int i = 0; i < 3; ++i) {
+        const btVector3 a = t[i] - p, b = t[(i + 1) % 3] - p;
+        const double e = double(a.y()) * b.z() - double(a.z()) * b.y();
+        const double f = double(a.z()) * b.x() - double(a.x()) * b.z();
+        const double g = double(a.x()) * b.y() - double(a.y()) * b.x();
+        if (e * n.x() + f * n.y() + g * n.z() < tolerance) return false;
+    }
+    return true;
+}
 
 // --- 2. the exact box ray test ------------------------------------------------------------------
 
@@ -263,6 +312,21 @@ ColliderId PhysicsWorld::createCollider(BodyId bodyId, const ColliderDesc& desc)
                 m.bigStaticBoxes.end())
             m.bigStaticBoxes.push_back(index);
     }
+    constexpr size_t kSmallMeshTriangles = 8;
+    constexpr size_t kMaxSmallMeshes = 64;  // past this, Bullet's broadphase prunes better
+    if (!b && !c.trigger && c.shape.mesh && c.shape.indices.size() / 3 <= kSmallMeshTriangles &&
+        m.smallStaticMeshes.size() < kMaxSmallMeshes) {
+        // As Bullet's mesh walk reads them (vertex × the mesh scaling of 1).
+        ShapeStore& st = c.shape;
+        for (int i : st.indices) {
+            st.rayTriangles.emplace_back(st.vertices[3 * i] * btScalar(1),
+                                         st.vertices[3 * i + 1] * btScalar(1),
+                                         st.vertices[3 * i + 2] * btScalar(1));
+        }
+        m.placeRayBounds(c);
+        c.info.ownRays = true;
+        m.smallStaticMeshes.push_back(index);
+    }
     return {index, gen};
 }
 
@@ -271,6 +335,7 @@ void PhysicsWorld::destroyCollider(ColliderId id) {
     ColliderSlot* c = m.collider(id);
     if (!c) return;
     BodySlot* b = c->body != kNone ? m.bodies[c->body].get() : nullptr;
+    if (c->info.ownRays) std::erase(m.smallStaticMeshes, id.index);
     if (c->object) {
         m.world.removeCollisionObject(c->object.get());
         c->object.reset();
@@ -296,6 +361,22 @@ void PhysicsWorld::Impl::placeTrigger(ColliderSlot& c) {
     this->world.updateSingleAabb(c.object.get());
 }
 
+void PhysicsWorld::Impl::placeRayBounds(ColliderSlot& c) {
+    ShapeStore& st = c.shape;
+    if (st.rayTriangles.empty()) return;
+    const btTransform& frame = c.object->getWorldTransform();
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    for (const btVector3& v : st.rayTriangles) {
+        lo.setMin(frame * v);
+        hi.setMax(frame * v);
+    }
+    // Bullet's edge tolerance accepts a hit up to 1e-4 of a triangle's height outside it;
+    // twice the mesh's diagonal bounds every height, with a centimetre for rounding.
+    const btScalar widen = btScalar(2e-4) * (hi - lo).length() + btScalar(0.01);
+    st.rayMin = lo - btVector3(widen, widen, widen);
+    st.rayMax = hi + btVector3(widen, widen, widen);
+}
+
 void PhysicsWorld::setColliderPose(ColliderId id, const Pose& pose) {
     Impl& m = *impl_;
     ColliderSlot* c = m.collider(id);
@@ -303,6 +384,7 @@ void PhysicsWorld::setColliderPose(ColliderId id, const Pose& pose) {
     c->pose = pose;
     if (c->object) {
         m.placeTrigger(*c);
+        m.placeRayBounds(*c);
     } else if (c->body != kNone) {
         BodySlot& b = *m.bodies[c->body];
         Pose local = pose;
@@ -367,17 +449,91 @@ ColliderId PhysicsWorld::Impl::touchedCollider(const ObjectInfo& info, int child
     return colliderId(b.solids[i]);
 }
 
+bool PhysicsWorld::Impl::smallMeshRay(const btVector3& from, const btVector3& to,
+                                      const QueryFilter& f, btScalar& fraction, btVector3& normal,
+                                      const ObjectInfo*& info) const {
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    for (uint32_t index : smallStaticMeshes) {
+        const ColliderSlot& c = *colliders[index];
+        const ShapeStore& st = c.shape;
+        if (lo.x() > st.rayMax.x() || lo.y() > st.rayMax.y() || lo.z() > st.rayMax.z() ||
+            hi.x() < st.rayMin.x() || hi.y() < st.rayMin.y() || hi.z() < st.rayMin.z() ||
+            !passesFilter(&c.info, f)) {
+            continue;
+        }
+        // The ray in the shape's frame, computed as Bullet's rayTest computes it.
+        const btTransform& frame = c.object->getWorldTransform();
+        const btTransform toLocal = frame.inverse();
+        const btVector3 a = toLocal * from;
+        const btVector3 b = toLocal * to;
+        TriangleRay ray(a, b, fraction < 1 ? fraction : btScalar(1));
+        btVector3 tri[3];
+        for (size_t i = 0; i + 2 < st.rayTriangles.size(); i += 3) {
+            tri[0] = st.rayTriangles[i];
+            tri[1] = st.rayTriangles[i + 1];
+            tri[2] = st.rayTriangles[i + 2];
+            const btScalar before = ray.fraction;
+            ray.processTriangle(tri, 0, static_cast<int>(i / 3));
+            if (ray.fraction != before || ray.tie) {
+                if (ray.tie || !clearlyInside(tri, a.lerp(b, ray.fraction))) return false;
+            }
+        }
+        if (ray.hit) {
+            fraction = ray.fraction;
+            normal = frame.getBasis() * ray.normal;
+            info = &c.info;
+        }
+    }
+    return true;
+}
+
 bool PhysicsWorld::Impl::castRay(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
                                  RaycastHit& hit, const QueryFilter& f) const {
     const btVector3 from = toBt(origin);
     const btVector3 to = toBt(origin + dir * maxDistance);
-    RayCallback cb(from, to, &f);
-    world.rayTest(from, to, cb);
+    RayCallback others(from, to, &f);
+    // Bullet's rayTest costs a broadphase walk even when no object it would test lies on the
+    // ray (the ground answered by smallMeshRay, the car's own body ignored, the rest beside the
+    // road): in a small world, look for one first.
+    // Bullet's walk tests the ray against the broadphase tree's boxes, which for a moving body
+    // are wider than (and may lead) its exact box, so test against those, with the ray's box a
+    // centimetre wider for the rounding of Bullet's slab test.
+    const btVector3 pad(0.01f, 0.01f, 0.01f);
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    lo -= pad;
+    hi += pad;
+    const btCollisionObjectArray& objects = world.getCollisionObjectArray();
+    constexpr int kScanObjects = 64;  // past this, Bullet's broadphase prunes better
+    bool candidate = objects.size() > kScanObjects;
+    for (int i = 0; !candidate && i < objects.size(); ++i) {
+        const ObjectInfo* o = infoOf(objects[i]);
+        if (!o || o->ownRays || !passesFilter(o, f)) continue;
+        const auto* p = static_cast<const btDbvtProxy*>(objects[i]->getBroadphaseHandle());
+        candidate = !p || !p->leaf ||
+                    TestAabbAgainstAabb2(lo, hi, p->leaf->volume.Mins(), p->leaf->volume.Maxs());
+    }
+    if (candidate) world.rayTest(from, to, others);
     const ObjectInfo* info = nullptr;
     int child = -1;
-    btScalar fraction = 2;
+    btScalar fraction = others.hasHit() ? others.m_closestHitFraction : btScalar(2);
     btVector3 normal(0, 1, 0);
-    if (cb.hasHit()) {
+    RayCallback all(from, to, &f);
+    const RayCallback* bullet = &others;
+    if (!smallMeshRay(from, to, f, fraction, normal, info)) {
+        // Too close to call: Bullet answers with every object, as it does without the list.
+        all.smallMeshes = true;
+        world.rayTest(from, to, all);
+        bullet = &all;
+        info = nullptr;
+    }
+    // A small mesh closer than anything else Bullet hit is the answer as Bullet would give
+    // it; otherwise Bullet's closest hit stands, a box on it answered exactly.
+    const RayCallback& cb = *bullet;
+    if (!info && cb.hasHit()) {
         info = infoOf(cb.m_collisionObject);
         child = cb.child;
         fraction = cb.m_closestHitFraction;
@@ -393,6 +549,8 @@ bool PhysicsWorld::Impl::castRay(const glm::vec3& origin, const glm::vec3& dir, 
             fraction = exact;
             normal = exactNormal;
         }
+    } else if (!info) {
+        fraction = 2;
     }
     for (uint32_t index : bigStaticBoxes) {
         const ColliderSlot& c = *colliders[index];
