@@ -7,6 +7,7 @@
 #include "platform/engine.h"
 #include "vehicle/camera_rig.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/car_telemetry.h"
 
 namespace ts::app {
 
@@ -41,18 +42,8 @@ void TestCarSpawner::onFrame() {
 }
 
 TelemetrySample TestCarSpawner::telemetry() const {
-    TelemetrySample s;
     const VTX_CarControllerV3* c = car_.get();
-    if (!c) return s;
-    s.hasEngine = true;
-    s.speed = c->speed;
-    s.rpm = c->engineRPM;
-    s.maxRpm = c->maxEngineRPM + 1000.0f;
-    s.gear = c->direction == -1 ? -1 : (c->NGear || c->direction == 0) ? 0 : c->currentGear + 1;
-    s.throttle = std::clamp(c->gasInput, 0.0f, 1.0f);
-    s.clutch = 1.0f - std::clamp(c->clutchInput, 0.0f, 1.0f);
-    s.slip = c->frontSlip + c->rearSlip;
-    return s;
+    return c ? carTelemetry(*c) : TelemetrySample{};
 }
 
 void registerTestDriveTypes(TypeRegistry& types) {

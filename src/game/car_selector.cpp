@@ -6,6 +6,7 @@
 #include "platform/engine.h"
 #include "platform/store/key_value_store.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/car_telemetry.h"
 
 namespace ts {
 
@@ -55,18 +56,8 @@ void CarSelector::onCreate() {
 }
 
 TelemetrySample CarSelector::telemetry() const {
-    TelemetrySample s;
     const VTX_CarControllerV3* c = car_.get();
-    if (!c) return s;
-    s.hasEngine = true;
-    s.speed = c->speed;
-    s.rpm = c->engineRPM;
-    s.maxRpm = c->maxEngineRPM + 1000.0f;
-    s.gear = c->direction == -1 ? -1 : (c->NGear || c->direction == 0) ? 0 : c->currentGear + 1;
-    s.throttle = std::clamp(c->gasInput, 0.0f, 1.0f);
-    s.clutch = 1.0f - std::clamp(c->clutchInput, 0.0f, 1.0f);
-    s.slip = c->frontSlip + c->rearSlip;
-    return s;
+    return c ? carTelemetry(*c) : TelemetrySample{};
 }
 
 void CarSelector::Select(std::int32_t n) {
