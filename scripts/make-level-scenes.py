@@ -6,7 +6,11 @@ import json, copy
 import os
 src=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..') + '/'
 track=json.load(open(src+'assets/Scenes/TestTrack.json'))
-road=[o for o in track['objects'] if o['name'] in ('Road','Verge')]
+road=[o for o in track['objects'] if o['name']=='Road']
+# The grass either side: one flat plane (the test track splits its verge into pieces).
+road.append({'name':'Verge','position':[0,-0.02,1450],'components':[
+    {'type':'MeshRenderer','mesh':'plane','size':[120,0,3100],'color':[0.28,0.5,0.22,1],'castShadow':False},
+    {'type':'MeshCollider','material':'Grass'}]})
 # The level's ground is flat: boxes answer the wheels' ray queries far cheaper than the test
 # track's triangle meshes. Top faces at the meshes' heights.
 for o in road:
@@ -16,6 +20,32 @@ for o in road:
             o['components'][i]={'type':'BoxCollider','size':size,'center':[0,-0.5,0],'material':c['material']}
 
 import sys
+
+# The ten cars of the garage. Car1 is the tools' test car made lighter (below) and must stay as
+# it is: the run tests and the level balance are measured on it. The others differ in body
+# proportions, colour, mass, gearing, drivetrain and top speed; every car drives on the game's
+# 800 N·m until its first engine upgrade, so these are what sets them apart.
+CARS=[
+    dict(color=(0.78,0.1,0.08),  body=(1.8,1.05,4.4),  mass=1150, gears=6, shift=0.85, drive='RWD', maxspeed=240),
+    dict(color=(0.1,0.35,0.85),  body=(1.75,1.2,4.0),  mass=1050, gears=5, shift=0.80, drive='FWD', maxspeed=220),
+    dict(color=(0.95,0.8,0.1),   body=(1.85,0.95,4.5), mass=1200, gears=6, shift=0.90, drive='RWD', maxspeed=250),
+    dict(color=(0.1,0.7,0.3),    body=(1.9,1.3,4.3),   mass=1350, gears=5, shift=0.85, drive='AWD', maxspeed=230),
+    dict(color=(0.95,0.95,0.95), body=(1.8,1.0,4.6),   mass=1250, gears=7, shift=0.88, drive='RWD', maxspeed=260),
+    dict(color=(0.55,0.15,0.75), body=(1.7,1.1,3.9),   mass=1000, gears=5, shift=0.75, drive='FWD', maxspeed=215),
+    dict(color=(0.95,0.45,0.1),  body=(1.95,0.9,4.7),  mass=1300, gears=7, shift=0.92, drive='AWD', maxspeed=270),
+    dict(color=(0.15,0.15,0.18), body=(1.85,1.0,4.5),  mass=1400, gears=6, shift=0.87, drive='AWD', maxspeed=255),
+    dict(color=(0.3,0.85,0.9),   body=(1.8,0.98,4.4),  mass=1100, gears=6, shift=0.83, drive='RWD', maxspeed=245),
+    dict(color=(0.85,0.75,0.6),  body=(2.0,0.92,4.8),  mass=1450, gears=8, shift=0.90, drive='AWD', maxspeed=280),
+]
+# How each level looks at a glance: ground and sky colours, and what lines the road.
+LOOKS=[
+    dict(ground=(0.28,0.5,0.22), sky=(0.45,0.65,0.9)),
+    dict(ground=(0.78,0.68,0.42), sky=(0.85,0.7,0.45)),
+    dict(ground=(0.85,0.88,0.92), sky=(0.7,0.78,0.85)),
+    dict(ground=(0.42,0.32,0.25), sky=(0.9,0.5,0.3)),
+    dict(ground=(0.2,0.22,0.3), sky=(0.08,0.08,0.2)),
+    dict(ground=(0.35,0.12,0.1), sky=(0.25,0.05,0.08)),
+]
 
 def ui(name, tag=None, anchor=(0.5,0.5), pos=(0,0), size=(300,100), comps=(), children=(), shown=True):
     o={'name':name}
@@ -32,6 +62,154 @@ def button(label='', color=(0.16,0.55,0.95,1), interactable=True):
     return b
 def fx(color, size=0.15, loop=True, duration=1.0):
     return {'type':'ParticleEffect','color':list(color),'size':size,'loop':loop,'duration':duration}
+
+# --- the menus: garage, tuning, level selector, settings, rating, links ---
+# Every panel is a child of the canvas, hidden until its opening button (on the pre-run bar)
+# shows it. The buttons carry a PanelSwitch of their own and bind it by their own path, so the
+# bar hides while a panel is open and comes back with its Close.
+MENUS='Menus'
+BAR='Canvas/Pre-run'
+THRESHOLDS=(210,250,285,310,340,340)  # the speed each level's fast pass asks for, km/h
+def act(target, typ, op):
+    return {'target':target,'type':typ,'op':op}
+def switch(path, panel, bar, op, extra=()):
+    # a button at `path` that opens (or closes) `panel`, hiding (or showing) `bar`
+    return [dict(button_comp(), onClick=list(extra)+[act(path,'PanelSwitch',op)]),
+            {'type':'PanelSwitch','Panel':panel,'Bar':bar}]
+def button_comp(label='', color=(0.16,0.55,0.95,1)):
+    return button(label,color)
+def bound(label, actions, color=(0.16,0.55,0.95,1)):
+    return dict(button(label,color), onClick=list(actions))
+def backdrop(color=(0.08,0.1,0.2,0.92)):
+    return button('',color,False)
+
+def menu_bar():
+    out=[]
+    for i,(tag,label,panel) in enumerate((('OpenGarage','GARAGE','Canvas/Garage'),
+            ('OpenLevels','LEVELS','Canvas/Levels'),('OpenSettings','SETTINGS','Canvas/Settings'),
+            ('OpenLinks','MORE','Canvas/Links'))):
+        name=label.capitalize()
+        comps=switch(BAR+'/'+name, panel, BAR, 'Open')
+        comps[0]['label']=label
+        out.append(ui(name, tag, (0,1), (170,-420+i*95), (280,80), comps))
+    return out
+
+def close_button(panel_path, bar=BAR, pos=(520,-330), label='X'):
+    comps=switch(panel_path+'/Close', panel_path, bar, 'Close')
+    comps[0]['label']=label
+    comps[0]['color']=[0.8,0.2,0.2,1]
+    return ui('Close', None, (0.5,0.5), pos, (90,90) if label=='X' else (300,100), comps)
+
+def pager(prefix, count, first_page_name, picture, select_op, lock_op):
+    # One entry shown at a time: its picture, its select button or lock, and the arrows.
+    out=[]
+    for k in range(1,count+1):
+        out.append(picture(k))
+        out.append(ui('Select%d'%k, None, (0.5,0.5), (0,230), (360,110),
+            [bound('SELECT',[select_op(k)],(0.2,0.75,0.3,1))], shown=(k==1)))
+        if k>=2:
+            out.append(ui('Locked%d'%k, None, (0.5,0.5), (0,230), (420,110),
+                [bound('LOCKED' if lock_op is None else 'UNLOCK (AD)', [] if lock_op is None else [lock_op(k)],
+                       (0.45,0.45,0.5,1))], shown=False))
+            out.append(ui('Next%d'%k, None, (0.5,0.5), (460,0), (110,160),
+                [bound('>',[act(MENUS,prefix,'Next%dc'%k)])], shown=(k==2)))
+        if k<count:
+            out.append(ui('Back%d'%k, None, (0.5,0.5), (-460,0), (110,160),
+                [bound('<',[act(MENUS,prefix,'Back%dc'%k)])], shown=False))
+    return out
+
+def car_card(k):
+    spec=CARS[k-1]
+    return ui('Car%d'%k, None, (0.5,0.5), (0,-40), (700,360),
+        [button('',tuple(spec['color'][:3])+(1,),False)],
+        [ui('Name',None,(0.5,0.5),(0,-150),(680,70),[text('CAR %d'%k,60)]),
+         ui('Stats',None,(0.5,0.5),(0,120),(680,50),
+            [text('%s  %d GEARS  %d KG  %d KM/H'%(spec['drive'],spec['gears'],spec['mass'],spec['maxspeed']),34)])],
+        shown=(k==1))
+
+def level_card(k):
+    return ui('LevelImg%d'%k, None, (0.5,0.5), (0,-40), (700,360),
+        [button('',tuple(LOOKS[k-1]['ground'])+(1,),False)],
+        [ui('Number',None,(0.5,0.5),(0,-100),(680,90),[text('LEVEL %d'%k,80)]),
+         ui('Threshold',None,(0.5,0.5),(0,60),(680,60),[text('%d km/h'%THRESHOLDS[k-1],54,(1,0.9,0.3,1))])],
+        shown=(k==1))
+
+def menus():
+    garage='Canvas/Garage'
+    tuning='Canvas/Tuning'
+    g=ui('Garage', None, (0.5,0.5), (0,0), (1200,820), [backdrop()],
+        [ui('Heading',None,(0.5,0.5),(0,-340),(800,70),[text('GARAGE',64,(1,0.85,0.2,1))])]+
+        pager('SelectCarPanel', 10, 'Car1', car_card,
+              lambda k: act('Car Selector','CarSelector','Select%d'%k),
+              lambda k: act(MENUS,'SelectCarPanel','Unlock%d'%k))+
+        [ui('Unlocked',None,(0.5,0.5),(0,330),(700,50),[text('CAR UNLOCKED!',40,(0.5,1,0.5,1))],shown=False),
+         ui('Not Unlocked',None,(0.5,0.5),(0,330),(700,50),[text('WATCH THE WHOLE VIDEO TO UNLOCK',36,(1,0.5,0.4,1))],shown=False),
+         ui('Tune',None,(0.5,0.5),(-420,330),(260,90),switch(garage+'/Tune',tuning,garage,'Open')),
+         close_button(garage)], shown=False)
+    g['children'][-2]['components'][1]['label']='TUNING'
+    t=ui('Tuning', None, (0.5,0.5), (0,0), (900,600), [backdrop()],
+        [ui('Heading',None,(0.5,0.5),(0,-230),(800,70),[text('TUNING',64,(1,0.85,0.2,1))]),
+         ui('Note',None,(0.5,0.5),(0,-120),(820,50),[text('CAMBER AND SUSPENSION TRAVEL, PER CAR',34)]),
+         ui('Load',None,(0.5,0.5),(-200,40),(340,110),[bound('LOAD',[act(MENUS,'LoadStats','Loadtuning')])]),
+         ui('Save',None,(0.5,0.5),(200,40),(340,110),[bound('SAVE',[act(MENUS,'SaveStats','Saves')],(0.2,0.75,0.3,1))]),
+         close_button(tuning, garage, (0,200), 'BACK')], shown=False)
+    lv=ui('Levels', None, (0.5,0.5), (0,0), (1200,820), [backdrop()],
+        [ui('Heading',None,(0.5,0.5),(0,-340),(800,70),[text('LEVELS',64,(1,0.85,0.2,1))])]+
+        pager('LevelSelector', 6, 'LevelImg1', level_card,
+              lambda k: act(MENUS,'LevelSelector','LoadLVL%d'%k), None)+
+        # the selector's forward arrows run to 9 in its field table; the scene has six levels
+        [close_button('Canvas/Levels')], shown=False)
+    st='Canvas/Settings'
+    def toggle(name, label, op, show, pos, shown):
+        comps=switch(st+'/'+name, st+'/'+show, st+'/'+name, 'Open', [act(MENUS,'Settings',op)])
+        comps[0]['label']=label
+        return ui(name,None,(0.5,0.5),pos,(380,100),comps,shown=shown)
+    se=ui('Settings', None, (0.5,0.5), (0,0), (1000,700), [backdrop()],
+        [ui('Heading',None,(0.5,0.5),(0,-280),(800,70),[text('SETTINGS',64,(1,0.85,0.2,1))]),
+         ui('Sound Label',None,(0.5,0.5),(-220,-140),(300,60),[text('SOUND',44)]),
+         toggle('AudioOFF','SOUND ON','Mute','AudioON',(200,-140),True),
+         toggle('AudioON','MUTED','Sound','AudioOFF',(200,-140),False),
+         ui('Graphics Label',None,(0.5,0.5),(-220,-10),(300,60),[text('GRAPHICS',44)]),
+         toggle('Low','HIGH','LowGraphics','High',(200,-10),True),
+         toggle('High','LOW','HighGraphics','Low',(200,-10),False),
+         ui('Home',None,(0.5,0.5),(-250,150),(380,100),
+            [bound('FIRST LEVEL',[act(MENUS,'Settings','Nextlvl'),act(MENUS,'LevelSelector','LoadLVL1')])]),
+         ui('Privacy',None,(0.5,0.5),(250,150),(380,100),
+            [bound('PRIVACY POLICY',[act(MENUS,'Settings','OpenPrivacyPolicy')])]),
+         close_button(st,BAR,(440,-280))], shown=False)
+    rate=ui('RatePanel', None, (0.5,0.5), (0,0), (900,520), [backdrop()],
+        [ui('Heading',None,(0.5,0.5),(0,-170),(800,70),[text('ENJOYING TRAP SPEED?',56,(1,0.85,0.2,1))]),
+         ui('Rate',None,(0.5,0.5),(-200,80),(340,110),[bound('RATE US',[act(MENUS,'RateUs','RateIT')],(0.2,0.75,0.3,1))]),
+         close_button('Canvas/RatePanel',BAR,(200,80),'LATER')], shown=False)
+    li='Canvas/Links'
+    lk=ui('Links', None, (0.5,0.5), (0,0), (900,640), [backdrop()],
+        [ui('Heading',None,(0.5,0.5),(0,-250),(800,70),[text('MORE',64,(1,0.85,0.2,1))])]+
+        [ui(n,None,(0.5,0.5),(0,-130+i*100),(520,86),[bound(l,[act(MENUS,'Links',op)])])
+         for i,(n,l,op) in enumerate((('Video','VIDEOS','YTBLink'),('More Games','MORE GAMES','MoreGamesGooglePlay'),
+                                      ('Page','FOLLOW US','FBLink'),('Privacy','PRIVACY POLICY','PrivacyPolicy')))]+
+        [close_button(li,BAR,(390,-250))], shown=False)
+    return [g,t,lv,se,rate,lk]
+
+def menu_behaviours():
+    sc='Canvas/Garage'
+    panel={'type':'SelectCarPanel','OnSuccess':sc+'/Unlocked','OnFailed':sc+'/Not Unlocked'}
+    for k in range(1,11):
+        panel['Car%d'%k]=sc+'/Car%d'%k
+        panel['Select%d'%k]=sc+'/Select%d'%k
+        if k>=2: panel['Locked%d'%k]=sc+'/Locked%d'%k; panel['Next%d'%k]=sc+'/Next%d'%k
+        if k<10: panel['Back%d'%k]=sc+'/Back%d'%k
+    lv='Canvas/Levels'
+    sel={'type':'LevelSelector'}
+    for k in range(1,7):
+        sel['LevelImg%d'%k]=lv+'/LevelImg%d'%k
+        sel['Select%d'%k]=lv+'/Select%d'%k
+        if k>=2: sel['Locked%d'%k]=lv+'/Locked%d'%k; sel['Next%d'%k]=lv+'/Next%d'%k
+        if k<6: sel['Back%d'%k]=lv+'/Back%d'%k
+    st='Canvas/Settings'
+    return {'name':MENUS,'components':[panel,sel,
+        {'type':'Settings','AudioON':st+'/AudioON','AudioOFF':st+'/AudioOFF','High':st+'/High','Low':st+'/Low'},
+        {'type':'RateUs','RateUSPanel':'Canvas/RatePanel','UIButtons':BAR},
+        {'type':'Links'},{'type':'LoadStats'},{'type':'SaveStats'}]}
 
 def level_scene(level, finish_tag, FINISH_Z, nitros):
     END_Z=FINISH_Z+450.0
@@ -54,6 +232,9 @@ def level_scene(level, finish_tag, FINISH_Z, nitros):
     objects.append({'name':'Course','tag':'Waypoints','children':[
         {'name':'W%d'%i,'position':[0,0,z]} for i,z in enumerate((0.0,300.0,600.0,FINISH_Z,FINISH_Z+200.0,END_Z))]})
     objects.append({'name':'SpawnPoint','tag':'SpawnPoint','position':[0,0.6,0]})
+    if level==1:
+        # The boot object: persistent, it sends the player on to the level they reached.
+        objects.append({'name':'LoadLevel','tag':'LoadLevel','components':[{'type':'LoadLevel'}]})
     shared=[]
     shared.append({'name':'VehicleManager','components':[{'type':'VTX_SceneManager'}]})
     shared.append({'name':'Player Camera','tag':'PlayerCam','position':[0,2.8,-7],'rotation':[12,0,0],
@@ -82,7 +263,7 @@ def level_scene(level, finish_tag, FINISH_Z, nitros):
             ui('Play 2','PlayButdoi',(0.5,1),(300,-345),(300,110),[button('GO!',(0.2,0.65,0.3,1))]),
             track_button('Engine','ENGINE','EngineUpgBut',-520),
             track_button('Boost','NITRO','BoostUpgradeBut',-110),
-            track_button('Earnings','EARNINGS','EarningsUpgBut',300)]),
+            track_button('Earnings','EARNINGS','EarningsUpgBut',300)]+menu_bar()),
         ui('Finish Panel','FinishPanel',(0.5,0.5),(0,-30),(940,600),
             [button('',(0.08,0.1,0.2,0.88),False),{'type':'AnimatorController','controller':'FinishPanelEntry'},{'type':'UiEntryAnimation','offset':[0,-900],'duration':0.4}],[
             ui('Heading',None,(0.5,0.5),(0,-270),(800,70),[text('FINISH!',64,(1,0.85,0.2,1))]),
@@ -103,7 +284,9 @@ def level_scene(level, finish_tag, FINISH_Z, nitros):
             ui('Next 4','nextpatru',(0.5,0.5),(-200,130),(360,120),[button('NEXT LEVEL',(0.15,0.55,0.95,1))]),
             ui('Next 5','nextcinci',(0.5,0.5),(-200,130),(360,120),[button('NEXT LEVEL',(0.15,0.55,0.95,1))]),
             ui('Next 6','nextsase',(0.5,0.5),(-200,130),(360,120),[button('NEXT LEVEL',(0.15,0.55,0.95,1))])])]}
+    canvas['children']+=menus()
     shared.append(canvas)
+    shared.append(menu_behaviours())
     json.dump({'objects':shared}, open(src+'assets/Scenes/LevelInterface.json','w'), indent=1)
     json.dump({'include':['LevelCourse','LevelInterface'],'objects':objects}, open(src+'assets/Scenes/Level%d.json'%level,'w'), indent=1)
 
