@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # Writes the level scenes (assets/Scenes/Level1 … Level6, the shared LevelCourse road and
-# LevelInterface camera, car selector and interface) and the game car template Cars/Car1 from
-# the vehicle tools' test car. Run it after changing the layout; the JSON is committed.
+# LevelInterface camera, car selector and interface) and the game's car templates Cars/Car1 …
+# Car10 from the vehicle tools' test car. Run it after changing the layout; the JSON is committed.
 import json, copy
 import os
 src=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..') + '/'
@@ -29,13 +29,13 @@ CARS=[
     dict(color=(0.78,0.1,0.08),  body=(1.8,1.05,4.4),  mass=1150, gears=6, shift=0.85, drive='RWD', maxspeed=240),
     dict(color=(0.1,0.35,0.85),  body=(1.75,1.2,4.0),  mass=1050, gears=5, shift=0.80, drive='FWD', maxspeed=220),
     dict(color=(0.95,0.8,0.1),   body=(1.85,0.95,4.5), mass=1200, gears=6, shift=0.90, drive='RWD', maxspeed=250),
-    dict(color=(0.1,0.7,0.3),    body=(1.9,1.3,4.3),   mass=1350, gears=5, shift=0.85, drive='AWD', maxspeed=230),
+    dict(color=(0.1,0.7,0.3),    body=(1.9,1.3,4.3),   mass=1650, gears=5, shift=0.85, drive='AWD', maxspeed=230),
     dict(color=(0.95,0.95,0.95), body=(1.8,1.0,4.6),   mass=1250, gears=7, shift=0.88, drive='RWD', maxspeed=260),
     dict(color=(0.55,0.15,0.75), body=(1.7,1.1,3.9),   mass=1000, gears=5, shift=0.75, drive='FWD', maxspeed=215),
-    dict(color=(0.95,0.45,0.1),  body=(1.95,0.9,4.7),  mass=1300, gears=7, shift=0.92, drive='AWD', maxspeed=270),
-    dict(color=(0.15,0.15,0.18), body=(1.85,1.0,4.5),  mass=1400, gears=6, shift=0.87, drive='AWD', maxspeed=255),
+    dict(color=(0.95,0.45,0.1),  body=(1.95,0.9,4.7),  mass=1700, gears=7, shift=0.92, drive='AWD', maxspeed=270),
+    dict(color=(0.15,0.15,0.18), body=(1.85,1.0,4.5),  mass=1750, gears=6, shift=0.87, drive='AWD', maxspeed=255),
     dict(color=(0.3,0.85,0.9),   body=(1.8,0.98,4.4),  mass=1100, gears=6, shift=0.83, drive='RWD', maxspeed=245),
-    dict(color=(0.85,0.75,0.6),  body=(2.0,0.92,4.8),  mass=1450, gears=8, shift=0.90, drive='AWD', maxspeed=280),
+    dict(color=(0.85,0.75,0.6),  body=(2.0,0.92,4.8),  mass=1800, gears=8, shift=0.90, drive='AWD', maxspeed=280),
 ]
 # How each level looks at a glance: ground and sky colours, and what lines the road.
 LOOKS=[
@@ -244,7 +244,7 @@ def level_scene(level, finish_tag, FINISH_Z, nitros):
             {'name':'Speed Lines','tag':'SpeedEffect','position':[0,0.3,5],'components':[fx((0.9,0.95,1,0.7),0.12)]},
             {'name':'Confetti L','tag':'Confetti1','position':[-2.5,1.5,8],'components':[fx((1,0.85,0.1,1),0.12,False,2.5)]},
             {'name':'Confetti R','tag':'Confetti2','position':[2.5,1.5,8],'components':[fx((1,0.2,0.6,1),0.12,False,2.5)]}]})
-    shared.append({'name':'Car Selector','components':[dict({'type':'CarSelector'},**{'Car%d'%n:'Cars/Car1' for n in range(1,11)})]})
+    shared.append({'name':'Car Selector','components':[dict({'type':'CarSelector'},**{'Car%d'%n:'Cars/Car%d'%n for n in range(1,11)})]})
 
     # --- the interface (1920 x 1080 reference canvas) ---
     def track_button(prefix, title, clip, x):
@@ -315,3 +315,25 @@ car['children']+= [
     {'name':'Nitro Flame L','tag':'NitroExh1','position':[-0.45,0.25,-2.25],'components':[fx((0.3,0.6,1,1),0.22)]},
     {'name':'Nitro Flame R','tag':'NitroExh2','position':[0.45,0.25,-2.25],'components':[fx((0.3,0.6,1,1),0.22)]}]
 json.dump(car, open(src+'assets/Cars/Car1.json','w'), indent=2)
+
+# Cars 2 … 10: Car1 with its own body (the box's proportions, the collider following it), paint,
+# mass, gearing, drivetrain and top speed.
+def find(o, name):
+    return next(c for c in o['children'] if c['name']==name)
+base_body=CARS[0]['body']
+for n,spec in enumerate(CARS[1:], start=2):
+    c=copy.deepcopy(car)
+    c['name']='Car%d'%n
+    for comp in c['components']:
+        if comp['type']=='RigidBody': comp['mass']=spec['mass']
+        if comp['type']=='BoxCollider':
+            comp['size']=[round(comp['size'][i]*spec['body'][i]/base_body[i],3) for i in range(3)]
+        if comp['type']=='VTX_CarControllerV3':
+            comp.update({'_wheelTypeChoise':spec['drive'],'maxspeed':spec['maxspeed'],
+                         'totalGears':spec['gears'],'gearShiftingThreshold':spec['shift']})
+    body=find(find(c,'Chassis'),'Body')
+    for comp in body['components']:
+        if comp['type']=='MeshRenderer':
+            comp['size']=list(spec['body'])
+            comp['color']=list(spec['color'])+[1]
+    json.dump(c, open(src+'assets/Cars/Car%d.json'%n,'w'), indent=2)
