@@ -7,10 +7,6 @@ import os
 src=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..') + '/'
 track=json.load(open(src+'assets/Scenes/TestTrack.json'))
 road=[o for o in track['objects'] if o['name']=='Road']
-# The grass either side: one flat plane (the test track splits its verge into pieces).
-road.append({'name':'Verge','position':[0,-0.02,1450],'components':[
-    {'type':'MeshRenderer','mesh':'plane','size':[120,0,3100],'color':[0.28,0.5,0.22,1],'castShadow':False},
-    {'type':'MeshCollider','material':'Grass'}]})
 # The level's ground is flat: boxes answer the wheels' ray queries far cheaper than the test
 # track's triangle meshes. Top faces at the meshes' heights.
 for o in road:
@@ -38,13 +34,21 @@ CARS=[
     dict(color=(0.85,0.75,0.6),  body=(2.0,0.92,4.8),  mass=1800, gears=8, shift=0.90, drive='AWD', maxspeed=280),
 ]
 # How each level looks at a glance: ground and sky colours, and what lines the road.
+def part(name, at, size, color):
+    return dict(name=name, at=at, size=size, color=color)
+TREE=[part('Trunk',(0,1.5,0),(0.5,3,0.5),(0.4,0.26,0.13)), part('Crown',(0,4,0),(3,3,3),(0.15,0.45,0.15))]
+CACTUS=[part('Stem',(0,2,0),(0.7,4,0.7),(0.3,0.55,0.25)), part('Arm',(0.7,2.4,0),(1.2,0.5,0.5),(0.3,0.55,0.25))]
+SNOW_POLE=[part('Pole',(0,1.5,0),(0.2,3,0.2),(0.9,0.15,0.1)), part('Drift',(0,0.3,0),(2.5,0.6,2),(0.95,0.96,1))]
+ROCK=[part('Rock',(0,1,0),(3,2,2.5),(0.5,0.38,0.3)), part('Pebble',(1.8,0.4,1),(1,0.8,1),(0.55,0.42,0.33))]
+LAMP=[part('Mast',(0,3,0),(0.25,6,0.25),(0.6,0.6,0.65)), part('Light',(-0.8,6,0),(1.6,0.3,0.5),(1,0.95,0.6))]
+PILLAR=[part('Pillar',(0,3,0),(1.5,6,1.5),(0.25,0.08,0.08)), part('Flame',(0,6.4,0),(0.9,0.8,0.9),(1,0.45,0.1))]
 LOOKS=[
-    dict(ground=(0.28,0.5,0.22), sky=(0.45,0.65,0.9)),
-    dict(ground=(0.78,0.68,0.42), sky=(0.85,0.7,0.45)),
-    dict(ground=(0.85,0.88,0.92), sky=(0.7,0.78,0.85)),
-    dict(ground=(0.42,0.32,0.25), sky=(0.9,0.5,0.3)),
-    dict(ground=(0.2,0.22,0.3), sky=(0.08,0.08,0.2)),
-    dict(ground=(0.35,0.12,0.1), sky=(0.25,0.05,0.08)),
+    dict(ground=(0.28,0.5,0.22), sky=(0.45,0.65,0.9), prop=TREE, spacing=45, offset=14),
+    dict(ground=(0.78,0.68,0.42), sky=(0.95,0.75,0.45), prop=CACTUS, spacing=60, offset=15),
+    dict(ground=(0.85,0.88,0.92), sky=(0.75,0.82,0.9), prop=SNOW_POLE, spacing=30, offset=8),
+    dict(ground=(0.42,0.32,0.25), sky=(0.95,0.5,0.3), prop=ROCK, spacing=70, offset=17),
+    dict(ground=(0.16,0.18,0.24), sky=(0.05,0.05,0.2), prop=LAMP, spacing=40, offset=8),
+    dict(ground=(0.35,0.12,0.1), sky=(0.4,0.05,0.05), prop=PILLAR, spacing=50, offset=12),
 ]
 
 def ui(name, tag=None, anchor=(0.5,0.5), pos=(0,0), size=(300,100), comps=(), children=(), shown=True):
@@ -214,6 +218,27 @@ def menu_behaviours():
 def level_scene(level, finish_tag, FINISH_Z, nitros):
     END_Z=FINISH_Z+450.0
     objects=[]
+    look=LOOKS[level-1]
+    # The ground either side, in the level's colour: one flat plane (the test track splits its
+    # verge into pieces), a box under it answering the wheels like the road's.
+    objects.append({'name':'Verge','position':[0,-0.02,1450],'components':[
+        {'type':'MeshRenderer','mesh':'plane','size':[120,0,3100],'color':list(look['ground'])+[1],'castShadow':False},
+        {'type':'BoxCollider','size':[120,1,3100],'center':[0,-0.5,0],'material':'Grass'}]})
+    objects.append({'name':'Sky','components':[{'type':'SkyTint','color':list(look['sky'])+[1]}]})
+    # What lines the road, both sides, to the run-out: drawn only, nothing to collide with.
+    props={'name':'Roadside','children':[]}
+    for i,z in enumerate(range(20,int(FINISH_Z)+460,look['spacing'])):
+        for side in (-1,1):
+            x=side*(look['offset']+(i*7%5))
+            props['children'].append({'name':'Prop %d%s'%(i,'L' if side<0 else 'R'),'position':[x,0,z],
+                'children':[{'name':p['name'],'position':list(p['at']),'components':[
+                    {'type':'MeshRenderer','mesh':'box','size':list(p['size']),'color':list(p['color'])+[1]}]}
+                    for p in look['prop']]})
+    objects.append(props)
+    # A spinning beacon beside the start.
+    objects.append({'name':'Start Beacon','position':[-9,2.5,12],'components':[
+        {'type':'MeshRenderer','mesh':'box','size':[1.2,1.2,1.2],'color':[1,0.8,0.1,1]},
+        {'type':'Rotate','rotatespeed':0.01}]})
     # Finish gate: a white line on the road and two posts with a banner.
     objects.append({'name':'Finish Line','position':[0,0.01,FINISH_Z],'components':[
         {'type':'MeshRenderer','mesh':'box','size':[12,0.02,1.5],'color':[0.95,0.95,0.95,1],'castShadow':False}]})
