@@ -87,16 +87,20 @@ def bound(label, actions, color=(0.16,0.55,0.95,1)):
 def backdrop(color=(0.08,0.1,0.2,0.92)):
     return button('',color,False)
 
+MENU_BAR=BAR+'/MenuBar'
 def menu_bar():
+    # The four menu buttons in a group of their own: the rating prompt hides this group only,
+    # since hiding the whole pre-run bar at the start would hide it from the speed hold's
+    # first-frame lookup (it finds the bar by its tag among shown objects).
     out=[]
     for i,(tag,label,panel) in enumerate((('OpenGarage','GARAGE','Canvas/Garage'),
             ('OpenLevels','LEVELS','Canvas/Levels'),('OpenSettings','SETTINGS','Canvas/Settings'),
             ('OpenLinks','MORE','Canvas/Links'))):
         name=label.capitalize()
-        comps=switch(BAR+'/'+name, panel, BAR, 'Open')
+        comps=switch(MENU_BAR+'/'+name, panel, BAR, 'Open')
         comps[0]['label']=label
         out.append(ui(name, tag, (0,1), (170,-420+i*95), (280,80), comps))
-    return out
+    return [ui('MenuBar', None, (0.5,0.5), (0,0), (10,10), [], out)]
 
 def close_button(panel_path, bar=BAR, pos=(520,-330), label='X'):
     comps=switch(panel_path+'/Close', panel_path, bar, 'Close')
@@ -126,7 +130,8 @@ def car_card(k):
     spec=CARS[k-1]
     return ui('Car%d'%k, None, (0.5,0.5), (0,-40), (700,360),
         [button('',tuple(spec['color'][:3])+(1,),False)],
-        [ui('Name',None,(0.5,0.5),(0,-150),(680,70),[text('CAR %d'%k,60)]),
+        # The card's backdrop is drawn in the panel's grey, so the name carries the paint.
+        [ui('Name',None,(0.5,0.5),(0,-150),(680,70),[text('CAR %d'%k,60,tuple(spec['color'])+(1,))]),
          ui('Stats',None,(0.5,0.5),(0,120),(680,50),
             [text('%s  %d GEARS  %d KG  %d KM/H'%(spec['drive'],spec['gears'],spec['mass'],spec['maxspeed']),34)])],
         shown=(k==1))
@@ -184,7 +189,7 @@ def menus():
     rate=ui('RatePanel', None, (0.5,0.5), (0,0), (900,520), [backdrop()],
         [ui('Heading',None,(0.5,0.5),(0,-170),(800,70),[text('ENJOYING TRAP SPEED?',56,(1,0.85,0.2,1))]),
          ui('Rate',None,(0.5,0.5),(-200,80),(340,110),[bound('RATE US',[act(MENUS,'RateUs','RateIT')],(0.2,0.75,0.3,1))]),
-         close_button('Canvas/RatePanel',BAR,(200,80),'LATER')], shown=False)
+         close_button('Canvas/RatePanel',MENU_BAR,(200,80),'LATER')], shown=False)
     li='Canvas/Links'
     lk=ui('Links', None, (0.5,0.5), (0,0), (900,640), [backdrop()],
         [ui('Heading',None,(0.5,0.5),(0,-250),(800,70),[text('MORE',64,(1,0.85,0.2,1))])]+
@@ -212,7 +217,7 @@ def menu_behaviours():
     st='Canvas/Settings'
     return {'name':MENUS,'components':[panel,sel,
         {'type':'Settings','AudioON':st+'/AudioON','AudioOFF':st+'/AudioOFF','High':st+'/High','Low':st+'/Low'},
-        {'type':'RateUs','RateUSPanel':'Canvas/RatePanel','UIButtons':BAR},
+        {'type':'RateUs','RateUSPanel':'Canvas/RatePanel','UIButtons':MENU_BAR},
         {'type':'Links'},{'type':'LoadStats'},{'type':'SaveStats'}]}
 
 def level_scene(level, finish_tag, FINISH_Z, nitros):

@@ -142,19 +142,22 @@ TEST_F(MenusRunTest, UnlockedEntriesSelectTheirLevelAndTheirCar) {
 TEST_F(MenusRunTest, SettingsSwitchesHoldAndTheRatingPromptClosesUnrated) {
     storeSet("rate", "4");
     const auto r =
-        play("wait 1\n" + shown("Canvas/RatePanel", true) + shown("Canvas/Pre-run", false) +
-                 "click Canvas/RatePanel/Close\n" + shown("Canvas/RatePanel", false) +
-                 shown("Canvas/Pre-run", true) + "expect /store/rate 5\n" + "click OpenSettings\n" +
-                 shown("Canvas/Settings/AudioOFF", true) + "click Canvas/Settings/AudioOFF\n" +
-                 shown("Canvas/Settings/AudioOFF", false) + shown("Canvas/Settings/AudioON", true) +
-                 "expect /store/audioo 2\n" + "click Canvas/Settings/Low\n" +
-                 shown("Canvas/Settings/Low", false) + shown("Canvas/Settings/High", true) +
-                 "expect /store/graphics 1\n" + "load Level2\nwait 1\n" +
-                 shown("Canvas/RatePanel", false) + "click OpenSettings\n" +
-                 shown("Canvas/Settings/AudioON", true) + shown("Canvas/Settings/AudioOFF", false) +
-                 shown("Canvas/Settings/High", true) + shown("Canvas/Settings/Low", false) +
-                 "click Canvas/Settings/AudioON\n" + "expect /store/audioo 1\n" +
-                 shown("Canvas/Settings/AudioOFF", true),
+        play("frames 1\n" + shown("Canvas/RatePanel", true) +
+                 shown("Canvas/Pre-run/MenuBar", false) + shown("Canvas/Pre-run", true) +
+                 // The speed hold found the pre-run bar although the prompt came up first.
+                 "expect /objects/Car1/components/HoldSpeed/UIButtons Canvas/Pre-run\n" +
+                 "wait 1\nclick Canvas/RatePanel/Close\n" + shown("Canvas/RatePanel", false) +
+                 shown("Canvas/Pre-run/MenuBar", true) + "expect /store/rate 5\n" +
+                 "click OpenSettings\n" + shown("Canvas/Settings/AudioOFF", true) +
+                 "click Canvas/Settings/AudioOFF\n" + shown("Canvas/Settings/AudioOFF", false) +
+                 shown("Canvas/Settings/AudioON", true) + "expect /store/audioo 2\n" +
+                 "click Canvas/Settings/Low\n" + shown("Canvas/Settings/Low", false) +
+                 shown("Canvas/Settings/High", true) + "expect /store/graphics 1\n" +
+                 "load Level2\nwait 1\n" + shown("Canvas/RatePanel", false) +
+                 "click OpenSettings\n" + shown("Canvas/Settings/AudioON", true) +
+                 shown("Canvas/Settings/AudioOFF", false) + shown("Canvas/Settings/High", true) +
+                 shown("Canvas/Settings/Low", false) + "click Canvas/Settings/AudioON\n" +
+                 "expect /store/audioo 1\n" + shown("Canvas/Settings/AudioOFF", true),
              "Level1");
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
 }
