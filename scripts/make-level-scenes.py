@@ -118,7 +118,7 @@ def pager(prefix, count, first_page_name, picture, select_op, lock_op):
         if k>=2:
             out.append(ui('Locked%d'%k, None, (0.5,0.5), (0,230), (420,110),
                 [bound('LOCKED' if lock_op is None else 'UNLOCK (AD)', [] if lock_op is None else [lock_op(k)],
-                       (0.45,0.45,0.5,1))], shown=False))
+                       (0.45,0.45,0.5,1) if lock_op is None else (0.95,0.55,0.12,1))], shown=False))
             out.append(ui('Next%d'%k, None, (0.5,0.5), (460,0), (110,160),
                 [bound('>',[act(MENUS,prefix,'Next%dc'%k)])], shown=(k==2)))
         if k<count:
