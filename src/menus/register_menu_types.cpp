@@ -1,6 +1,7 @@
 #include "menus/register_menu_types.h"
 
 #include "menus/level_selector.h"
+#include "menus/panel_switch.h"
 #include "menus/settings.h"
 #include "menus/showroom.h"
 #include "menus/tuning.h"
@@ -16,6 +17,7 @@ void registerMenuTypes(TypeRegistry& types) {
     types.add<Links>("Links");
     types.add<LevelSelector>("LevelSelector");
     types.add<SelectCarPanel>("SelectCarPanel");
+    types.add<PanelSwitch>("PanelSwitch");
 }
 
 }  // namespace ts

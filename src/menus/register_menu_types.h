@@ -4,7 +4,8 @@ namespace ts {
 
 class TypeRegistry;
 
-// "LoadStats", "SaveStats", "Settings", "RateUs", "Links", "LevelSelector", "SelectCarPanel".
+// "LoadStats", "SaveStats", "Settings", "RateUs", "Links", "LevelSelector", "SelectCarPanel",
+// "PanelSwitch".
 void registerMenuTypes(TypeRegistry& types);
 
 }  // namespace ts

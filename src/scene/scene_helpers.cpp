@@ -68,12 +68,22 @@ void Rotate::describe(TypeBuilder<Rotate>& t) {
     t.field("rotatespeed", &Rotate::rotatespeed);
 }
 
+void SkyTint::onFirstFrame() {
+    if (SceneObject* cam = engine().findWithTag("PlayerCam"))
+        if (auto* camera = cam->getComponent<Camera>()) camera->clearColor = color;
+}
+
+void SkyTint::describe(TypeBuilder<SkyTint>& t) {
+    t.field("color", &SkyTint::color);
+}
+
 void registerSceneHelperTypes(TypeRegistry& types) {
     types.add<ActivateAICars>("ActivateAICars");
     types.add<SelfActivate>("SelfActivate");
     types.add<ActivateCamAnim>("ActivateCamAnim");
     types.add<Disablerigidbody>("Disablerigidbody");
     types.add<Rotate>("Rotate");
+    types.add<SkyTint>("SkyTint");
 }
 
 }  // namespace ts

@@ -4,6 +4,8 @@
 // body to the physics when the player's car arrives, and spinning an object.
 //
 // None of them reads or writes the progress store.
+#include <glm/vec4.hpp>
+
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/ref.h"
@@ -62,7 +64,18 @@ class Rotate : public Component {
     static void describe(TypeBuilder<Rotate>& t);
 };
 
-// "ActivateAICars", "SelfActivate", "ActivateCamAnim", "Disablerigidbody", "Rotate".
+// Gives its level its own sky: on its first frame (once the shared interface's camera exists) it
+// sets the clear colour of the camera tagged "PlayerCam", which tints the horizon. A scene
+// without that camera keeps its sky.
+class SkyTint : public Component {
+  public:
+    glm::vec4 color{0.45f, 0.65f, 0.9f, 1.0f};
+
+    void onFirstFrame() override;
+    static void describe(TypeBuilder<SkyTint>& t);
+};
+
+// "ActivateAICars", "SelfActivate", "ActivateCamAnim", "Disablerigidbody", "Rotate", "SkyTint".
 void registerSceneHelperTypes(TypeRegistry& types);
 
 }  // namespace ts

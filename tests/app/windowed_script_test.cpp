@@ -361,6 +361,30 @@ TEST_F(WindowRuns, AWindowClickPressesTheButtonDrawnWhereItClicks) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// The level's menus in the window: every press lands on the button it names, so no panel's
+// buttons sit under another drawn object, and each panel opens and closes from where it is drawn.
+TEST_F(WindowRuns, EveryLevelMenuOpensAndClosesWhereItIsDrawn) {
+    std::string script = "frames 2\n";
+    for (const char* panel : {"Garage", "Levels", "Settings", "Links"}) {
+        // The opening buttons are tagged "Open" + the panel's name.
+        script += std::string("click Open") + panel + "\nexpect /objects/Canvas~1" + panel +
+                  "/shown true\n";
+        if (panel == std::string("Garage"))
+            script +=
+                "click Canvas/Garage/Next2\nwait 0.2\nclick Canvas/Garage/Back1\nwait 0.2\n"
+                "click Canvas/Garage/Tune\nclick Canvas/Tuning/Close\n";
+        if (panel == std::string("Levels"))
+            script += "click Canvas/Levels/Next2\nclick Canvas/Levels/Back1\n";
+        if (panel == std::string("Settings"))
+            script += "click Canvas/Settings/AudioOFF\nclick Canvas/Settings/AudioON\n";
+        script += std::string("click Canvas/") + panel + "/Close\nexpect /objects/Canvas~1" +
+                  panel + "/shown false\n";
+    }
+    const auto r = play(script, "Level1", true);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST_F(WindowRuns, RealtimePacesFramesToTheWallClock) {
     const auto r = play("wait 1\nexpect /frame 50\n", "EngineTest", true, {"--realtime"});
     ASSERT_FALSE(r.timedOut);

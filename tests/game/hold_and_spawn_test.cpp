@@ -145,7 +145,10 @@ TEST_F(SpawnTest, TheStoredCarNumberPicksTheTemplateAndOutsideTheTableNoCar) {
         const CarSelector* selector = engine_->findComponents<CarSelector>().front();
         EXPECT_EQ(selector->telemetry().hasEngine, row.car) << row.stored;
         if (!row.car) {
-            EXPECT_EQ(engine_->log().count(LogLevel::Error), 0u) << row.stored;
+            // The selector stays silent; the one error is the tuning's, which finds no car to
+            // apply the stored suspension to.
+            EXPECT_EQ(engine_->log().count(LogLevel::Error), 1u) << row.stored;
+            EXPECT_EQ(errorsNaming("Vehicle is missing!"), 1u) << row.stored;
             frames(5);  // the level runs without its car
         } else {
             car()->speed = 123.0f;
@@ -227,7 +230,8 @@ TEST_F(BadInputTest, EachMissingTaggedObjectIsOneErrorNamingItAndTheRunStillPlay
     leave("Finish1", 215.0f);
     EXPECT_EQ(store().getInt("levelreach", 0), 2);
     seconds(0.2f);
-    EXPECT_EQ(engine_->activeSceneName(), "Level1");
+    // The collect reloads Level1, whose boot object sends the player on to the level reached.
+    EXPECT_EQ(engine_->activeSceneName(), "Level2");
     EXPECT_EQ(car()->Cash, 306);
 }
 

@@ -221,5 +221,25 @@ TEST_F(SceneHelperTest, RotateDefaultsToThreePointSixDegreesAFrame) {
     EXPECT_NEAR(o.localEulerAngles().y, 3.6f, 1e-4f);
 }
 
+// Only the player camera takes the level's sky; another camera keeps its own.
+TEST_F(SceneHelperTest, SkyTintColoursOnlyThePlayerCamera) {
+    SceneObject& player = build(
+        {{"name", "Player Camera"}, {"tag", "PlayerCam"}, {"components", {{{"type", "Camera"}}}}});
+    SceneObject& other = build(
+        {{"name", "Second Camera"}, {"tag", "PlayerCam2"}, {"components", {{{"type", "Camera"}}}}});
+    build({{"name", "Sky"},
+           {"components", {{{"type", "SkyTint"}, {"color", {0.9, 0.5, 0.3, 1.0}}}}}});
+    const glm::vec4 before = other.getComponent<Camera>()->clearColor;
+    frames(1);
+    EXPECT_EQ(player.getComponent<Camera>()->clearColor, glm::vec4(0.9f, 0.5f, 0.3f, 1.0f));
+    EXPECT_EQ(other.getComponent<Camera>()->clearColor, before);
+}
+
+TEST_F(SceneHelperTest, SkyTintWithoutAPlayerCameraDoesNothing) {
+    build({{"name", "Sky"}, {"components", {{{"type", "SkyTint"}}}}});
+    frames(2);
+    EXPECT_EQ(engine_->log().count(LogLevel::Error), 0u);
+}
+
 }  // namespace
 }  // namespace ts
