@@ -127,13 +127,13 @@ def pager(prefix, count, first_page_name, picture, select_op, lock_op):
     return out
 
 def car_card(k):
-    spec=CARS[k-1]
+    cardef=CARS[k-1]
     return ui('Car%d'%k, None, (0.5,0.5), (0,-40), (700,360),
-        [button('',tuple(spec['color'][:3])+(1,),False)],
+        [button('',tuple(cardef['color'][:3])+(1,),False)],
         # The card's backdrop is drawn in the panel's grey, so the name carries the paint.
-        [ui('Name',None,(0.5,0.5),(0,-150),(680,70),[text('CAR %d'%k,60,tuple(spec['color'])+(1,))]),
+        [ui('Name',None,(0.5,0.5),(0,-150),(680,70),[text('CAR %d'%k,60,tuple(cardef['color'])+(1,))]),
          ui('Stats',None,(0.5,0.5),(0,120),(680,50),
-            [text('%s  %d GEARS  %d KG  %d KM/H'%(spec['drive'],spec['gears'],spec['mass'],spec['maxspeed']),34)])],
+            [text('%s  %d GEARS  %d KG  %d KM/H'%(cardef['drive'],cardef['gears'],cardef['mass'],cardef['maxspeed']),34)])],
         shown=(k==1))
 
 def level_card(k):
@@ -351,19 +351,19 @@ json.dump(car, open(src+'assets/Cars/Car1.json','w'), indent=2)
 def find(o, name):
     return next(c for c in o['children'] if c['name']==name)
 base_body=CARS[0]['body']
-for n,spec in enumerate(CARS[1:], start=2):
+for n,cardef in enumerate(CARS[1:], start=2):
     c=copy.deepcopy(car)
     c['name']='Car%d'%n
     for comp in c['components']:
-        if comp['type']=='RigidBody': comp['mass']=spec['mass']
+        if comp['type']=='RigidBody': comp['mass']=cardef['mass']
         if comp['type']=='BoxCollider':
-            comp['size']=[round(comp['size'][i]*spec['body'][i]/base_body[i],3) for i in range(3)]
+            comp['size']=[round(comp['size'][i]*cardef['body'][i]/base_body[i],3) for i in range(3)]
         if comp['type']=='VTX_CarControllerV3':
-            comp.update({'_wheelTypeChoise':spec['drive'],'maxspeed':spec['maxspeed'],
-                         'totalGears':spec['gears'],'gearShiftingThreshold':spec['shift']})
+            comp.update({'_wheelTypeChoise':cardef['drive'],'maxspeed':cardef['maxspeed'],
+                         'totalGears':cardef['gears'],'gearShiftingThreshold':cardef['shift']})
     body=find(find(c,'Chassis'),'Body')
     for comp in body['components']:
         if comp['type']=='MeshRenderer':
-            comp['size']=list(spec['body'])
-            comp['color']=list(spec['color'])+[1]
+            comp['size']=list(cardef['body'])
+            comp['color']=list(cardef['color'])+[1]
     json.dump(c, open(src+'assets/Cars/Car%d.json'%n,'w'), indent=2)
