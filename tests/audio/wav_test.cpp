@@ -41,6 +41,25 @@ TEST(Wav, EncodedClipsDecodeToTheSameSamplesMonoAndStereo) {
     }
 }
 
+// A data chunk shorter than one frame (1 byte of a 2-byte mono frame, or 3 of a 4-byte stereo
+// frame) is a clip without samples, not a read past the chunk or a copy into nothing.
+TEST(Wav, ADataChunkShorterThanOneFrameGivesAnEmptyClip) {
+    for (int channels : {1, 2}) {
+        AudioClip c;
+        c.sampleRate = 22050;
+        c.channels = channels;
+        c.samples = {5, -5};
+        auto bytes = encodeWav(c);
+        const std::uint32_t len = static_cast<std::uint32_t>(2 * channels - 1);
+        for (int i = 0; i < 4; ++i) bytes[40 + i] = static_cast<std::uint8_t>(len >> (8 * i));
+        bytes.resize(44 + len);
+        const WavResult r = decodeWav(bytes, "short.wav");
+        ASSERT_TRUE(r.clip) << r.error;
+        EXPECT_TRUE(r.clip->samples.empty());
+        EXPECT_EQ(r.clip->frames(), 0u);
+    }
+}
+
 TEST(Wav, SkipsUnknownChunksAndReadsExtensiblePcm) {
     // RIFF, an odd-sized "LIST" chunk (padded), an extensible fmt chunk, then data.
     std::vector<std::uint8_t> b = {'R', 'I', 'F', 'F', 0,   0,   0,  0, 'W', 'A', 'V',

@@ -102,7 +102,10 @@ WavResult decodeWav(std::span<const std::uint8_t> bytes, std::string_view fileNa
             clip.channels = channels;
             clip.samples.resize(frames * channels);
             if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(clip.samples.data(), b + body, clip.samples.size() * 2);
+                // A data chunk shorter than one frame leaves no samples, and memcpy may not be
+                // handed the empty vector's null pointer even for no bytes.
+                if (!clip.samples.empty())
+                    std::memcpy(clip.samples.data(), b + body, clip.samples.size() * 2);
             } else {
                 for (std::size_t i = 0; i < clip.samples.size(); ++i)
                     clip.samples[i] = static_cast<std::int16_t>(u16(b + body + 2 * i));
