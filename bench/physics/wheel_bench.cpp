@@ -2,7 +2,9 @@
 // wheels against Bullet's own btRaycastVehicle on the same ground, plus the heap allocations of
 // steady-state steps. Prints one summary line with both times and their ratio.
 #include <benchmark/benchmark.h>
+
 #include <btBulletDynamicsCommon.h>
+#include "common/summary_reporter.h"
 
 #include <atomic>
 #include <cstdio>
@@ -196,22 +198,7 @@ void BM_PhysicsStep_BulletRaycastVehicle(benchmark::State& state) {
 BENCHMARK(BM_PhysicsStep_OurWheels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsStep_BulletRaycastVehicle)->Unit(benchmark::kMicrosecond);
 
-// Console output as usual, and the per-step times kept for the summary line (with repetitions,
-// the median).
-class SummaryReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, Run> runs;
-    void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& r : reports) {
-            const std::string& name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Iteration && !runs.contains(name))
-                runs[name] = r;
-            else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                runs[name] = r;
-        }
-        ConsoleReporter::ReportRuns(reports);
-    }
-};
+using ts::bench::SummaryReporter;
 
 }  // namespace
 

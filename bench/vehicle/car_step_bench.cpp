@@ -16,6 +16,8 @@
 // untimed. The program ends with the summary lines "car step: ..." and "headless drive: ...".
 #include <benchmark/benchmark.h>
 
+#include "common/summary_reporter.h"
+
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -367,26 +369,7 @@ BENCHMARK(BM_CarStep_PhysicsOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CarStep_BulletRaycastVehicle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeadlessDrive)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// Console output as usual; each benchmark's runs kept for the summary lines (with repetitions,
-// the median).
-class SummaryReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, Run> runs;
-    void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& r : reports) {
-            const std::string& name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Iteration && !runs.contains(name))
-                runs[name] = r;
-            else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                runs[name] = r;
-        }
-        ConsoleReporter::ReportRuns(reports);
-    }
-    const Run* find(const std::string& name) const {
-        const auto it = runs.find(name);
-        return it == runs.end() ? nullptr : &it->second;
-    }
-};
+using ts::bench::SummaryReporter;
 
 double counter(const benchmark::BenchmarkReporter::Run& r, const char* name) {
     const auto it = r.counters.find(name);

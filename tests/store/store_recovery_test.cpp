@@ -183,6 +183,22 @@ TEST(UnopenableLocation, OneErrorAndValuesStayReadable) {
     EXPECT_EQ(reopened.getInt("levelreach", 0), 3);
 }
 
+// The process's file-size limit: full() makes every write fail as on a full medium, lift() gives
+// the original limit back. SIGXFSZ is ignored so a write fails with EFBIG instead of a kill.
+struct FileSizeLimit {
+    rlimit original{};
+    FileSizeLimit() {
+        signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &original);
+    }
+    void full() const {
+        rlimit none = original;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    void lift() const { setrlimit(RLIMIT_FSIZE, &original); }
+};
+
 // Writes fail for real when the process may not grow or write files (RLIMIT_FSIZE), which stops
 // root as well. The limit is per process, so the scenario runs in a forked child; it reports
 // each broken expectation on stderr and exits non-zero.
@@ -194,11 +210,7 @@ int failingDiskScenario(const fs::path& db) {
             ++failures;
         }
     };
-    signal(SIGXFSZ, SIG_IGN);  // get EFBIG instead of being killed
-    rlimit unlimited{};
-    getrlimit(RLIMIT_FSIZE, &unlimited);
-    rlimit none = unlimited;
-    none.rlim_cur = 0;
+    FileSizeLimit limit;
 
     ErrorLog log;
     {
@@ -207,7 +219,7 @@ int failingDiskScenario(const fs::path& db) {
         store.flush();
         check(log.count() == 0, "the first save works");
 
-        setrlimit(RLIMIT_FSIZE, &none);
+        limit.full();
         store.setInt("Cash", 20);
         store.flush();
         check(log.count() == 1, "a failed save logs one error");
@@ -219,7 +231,7 @@ int failingDiskScenario(const fs::path& db) {
         check(store.getInt("Cash", 0) == 30, "values stay readable");
         check(store.getFloat("engineTorque", 0.0f) == 40.0f, "new keys stay readable");
 
-        setrlimit(RLIMIT_FSIZE, &unlimited);
+        limit.lift();
         store.flush();
         check(log.count() == 1, "the retry succeeds");
         {
@@ -228,11 +240,11 @@ int failingDiskScenario(const fs::path& db) {
             check(other.getFloat("engineTorque", 0.0f) == 40.0f, "the retry saved the float");
         }
 
-        setrlimit(RLIMIT_FSIZE, &none);
+        limit.full();
         store.setInt("Cash", 50);
         store.flush();
         check(log.count() == 2, "a failure after a success is logged again");
-        setrlimit(RLIMIT_FSIZE, &unlimited);
+        limit.lift();
     }
     {
         SqliteProgressStore other(db, [](std::string_view) {});
@@ -287,19 +299,15 @@ TEST(SavedButUnwritable, TheRunStartsFromTheSavedProgressAndSavesOnTopOfItLater)
 
 // A full medium at start (RLIMIT_FSIZE = 0 in a child, as above): WAL cannot size its -shm file.
 int fullAtStartScenario(const fs::path& db) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit unlimited{};
-    getrlimit(RLIMIT_FSIZE, &unlimited);
-    rlimit none = unlimited;
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_FSIZE, &none);
+    FileSizeLimit limit;
+    limit.full();
     int rc = 0;
     ErrorLog log;  // stderr is a file here, which the limit stops too: print at the end
     {
         SqliteProgressStore store(db, log.sink());
         if (store.getInt("Cash", 5) != 1000) rc = 1;
         store.setInt("Cash", store.getInt("Cash", 5));
-        setrlimit(RLIMIT_FSIZE, &unlimited);
+        limit.lift();
         store.flush();
     }
     SqliteProgressStore reopened(db, [](std::string_view) {});
@@ -314,12 +322,8 @@ int fullAtStartScenario(const fs::path& db) {
 // file, and the main file alone holds older values. The run must not show those, and must not
 // save over the -wal's values when the medium frees up.
 int unreadableAtStartScenario(const fs::path& db) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit unlimited{};
-    getrlimit(RLIMIT_FSIZE, &unlimited);
-    rlimit none = unlimited;
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_FSIZE, &none);
+    FileSizeLimit limit;
+    limit.full();
     int rc = 0;
     ErrorLog log;
     {
@@ -328,7 +332,7 @@ int unreadableAtStartScenario(const fs::path& db) {
         if (store.getInt("Cash", 5) != 5) rc = 2;
         store.setInt("Cash", 5);  // what the game writes every frame
         store.flush();
-        setrlimit(RLIMIT_FSIZE, &unlimited);
+        limit.lift();
         store.setInt("Cash", 6);
         store.flush();
         if (store.lastSaveSucceeded()) rc = 3;
