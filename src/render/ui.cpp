@@ -14,6 +14,7 @@
 #include "platform/widgets.h"
 #include "render/ad_panel.h"
 #include "render/canvas.h"
+#include "render/desktop_shell.h"
 #include "render/window.h"
 
 namespace ts::render {
@@ -21,9 +22,6 @@ namespace {
 
 ImU32 toU32(const glm::vec4& c) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));
-}
-ImVec4 toVec4(const glm::vec4& c) {
-    return ImVec4(c.r, c.g, c.b, c.a);
 }
 ImVec2 toVec2(glm::vec2 v) {
     return ImVec2(v.x, v.y);
@@ -58,6 +56,33 @@ bool hasShownTextBelow(const SceneObject& o) {
         if (c.getComponent<TextWidget>() || hasShownTextBelow(c)) return true;
     }
     return false;
+}
+
+// A large rounded button face with a darker slab under it, like a mobile game's buttons;
+// returns how far the face sank (held), for the label on it.
+glm::vec2 drawSlab(ImDrawList* dl, const ScreenRect& rect, const glm::vec4& base, bool held,
+                   bool hover, float scale) {
+    const float rounding = std::min(rect.size().x, rect.size().y) * 0.32f;
+    const float lift = std::max(2.0f, 8.0f * scale);
+    dl->AddRectFilled(toVec2(rect.min + glm::vec2(0, lift)), toVec2(rect.max + glm::vec2(0, lift)),
+                      toU32(shade(base, 0.55f)), rounding);
+    const glm::vec2 press = held ? glm::vec2(0, lift * 0.6f) : glm::vec2(0);
+    const glm::vec4 face = held ? shade(base, 0.9f) : hover ? shade(base, 1.1f) : base;
+    dl->AddRectFilled(toVec2(rect.min + press), toVec2(rect.max + press), toU32(face), rounding);
+    // Top highlight band.
+    dl->AddRectFilled(
+        toVec2(rect.min + press + glm::vec2(rounding * 0.4f, lift * 0.5f)),
+        toVec2(glm::vec2(rect.max.x - rounding * 0.4f, rect.min.y + rect.size().y * 0.42f) + press),
+        IM_COL32(255, 255, 255, 40), rounding * 0.8f);
+    return press;
+}
+
+// The gamepad's focus: a bright ring just outside the button.
+void drawFocusRing(ImDrawList* dl, const ScreenRect& rect, float scale) {
+    const float pad = std::max(3.0f, 10.0f * scale);
+    const float rounding = std::min(rect.size().x, rect.size().y) * 0.32f + pad;
+    dl->AddRect(toVec2(rect.min - glm::vec2(pad)), toVec2(rect.max + glm::vec2(pad)),
+                IM_COL32(255, 214, 64, 255), rounding, 0, std::max(2.0f, 7.0f * scale));
 }
 
 }  // namespace
@@ -151,7 +176,7 @@ bool Ui::processEvent(const SDL_Event& event) {
 
 void Ui::frame(EngineContext& engine, int /*width*/, int /*height*/,
                const std::optional<TelemetrySample>& sample, const TelemetryHistory& history,
-               float frameMs) {
+               float frameMs, DesktopShell* shell) {
     if (!ok_) return;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -171,7 +196,7 @@ void Ui::frame(EngineContext& engine, int /*width*/, int /*height*/,
 
     // An open video covers the game: its widgets are neither drawn nor clickable.
     const bool covered = adVideoOpen(engine);
-    if (!covered) drawWidgets(engine, w, h);
+    if (!covered) drawWidgets(engine, w, h, shell);
     if (settings_.showDashboard && sample && !covered) drawDashboard(*sample, w, h);
     const bool closeVideo = covered && drawAdPanel(engine, large_, display.x, display.y);
     if (settings_.showTelemetry) drawTelemetry(history, frameMs);
@@ -187,14 +212,44 @@ void Ui::frame(EngineContext& engine, int /*width*/, int /*height*/,
         if (Button* b = ref.get()) b->click();
     clicked_.clear();
     if (closeVideo) closeAdVideo(engine);
+    if (answer_ && shell) shell->answer(*answer_);
+    answer_.reset();
 }
 
 ScreenRect Ui::drawnRect(const SceneObject& object, glm::vec2 window) const {
-    const UiRect* r = object.getComponent<UiRect>();
-    return placeOnScreen(r ? *r : fallbackRect_, window);
+    return widgetRect(object, window);
 }
 
-void Ui::drawWidgets(EngineContext& engine, int width, int height) {
+void Ui::drawQuitConfirm(const DesktopShell& shell, ImDrawList* dl, glm::vec2 win) {
+    const float scale = canvasScale(win);
+    const QuitLayout l = quitConfirmLayout(win);
+    dl->AddRectFilled(ImVec2(0, 0), toVec2(win), IM_COL32(0, 0, 0, 120));
+    dl->AddRectFilled(toVec2(l.panel.min), toVec2(l.panel.max), IM_COL32(16, 20, 32, 235),
+                      36.0f * scale);
+    const ScreenRect title{l.panel.min, {l.panel.max.x, l.yes.min.y}};
+    centredText(dl, large_, 64.0f * scale, title, IM_COL32_WHITE, "Quit the game?");
+    struct Choice {
+        const ScreenRect& rect;
+        const char* id;
+        const char* label;
+        glm::vec4 color;
+        bool yes;
+    };
+    const Choice choices[] = {{l.yes, "##quit-yes", "Yes", {0.86f, 0.27f, 0.22f, 1.0f}, true},
+                              {l.no, "##quit-no", "No", {0.16f, 0.55f, 0.95f, 1.0f}, false}};
+    for (const Choice& c : choices) {
+        ImGui::SetCursorScreenPos(toVec2(c.rect.min));
+        if (ImGui::InvisibleButton(c.id, toVec2(glm::max(c.rect.size(), glm::vec2(1.0f)))))
+            answer_ = c.yes;
+        const glm::vec2 press =
+            drawSlab(dl, c.rect, c.color, ImGui::IsItemActive(), ImGui::IsItemHovered(), scale);
+        if (c.yes == shell.yesChosen()) drawFocusRing(dl, c.rect, scale);
+        centredText(dl, large_, c.rect.size().y * 0.45f, {c.rect.min + press, c.rect.max + press},
+                    IM_COL32_WHITE, c.label);
+    }
+}
+
+void Ui::drawWidgets(EngineContext& engine, int width, int height, DesktopShell* shell) {
     const glm::vec2 win(static_cast<float>(width), static_cast<float>(height));
     const float scale = canvasScale(win);
     ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -209,19 +264,11 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height) {
 
     // The touch goes to the top button under the pointer, the one drawn last there, as
     // on the phone; ImGui alone would give it to the first one submitted, underneath.
+    // While the quit confirm is up the scene's buttons take no presses.
+    const bool asking = shell && shell->asking();
     const Button* top = nullptr;
     const Button* heldNow = nullptr;
-    if (pointerX_ >= 0.0f) {
-        const glm::vec2 at(pointerX_, pointerY_);
-        auto hit = [&](auto& self, const SceneObject& o) -> void {
-            if (!o.activeInHierarchy()) return;
-            if (auto* b = o.getComponent<Button>();
-                b && b->enabled() && drawnRect(o, win).contains(at))
-                top = b;
-            for (std::size_t i = 0; i < o.childCount(); ++i) self(self, o.child(i));
-        };
-        for (const auto& root : engine.roots()) hit(hit, *root);
-    }
+    if (pointerX_ >= 0.0f && !asking) top = buttonAt(engine, glm::vec2(pointerX_, pointerY_), win);
 
     // Hierarchy order, hidden subtrees skipped: later siblings and children draw on top.
     auto visit = [&](auto& self, const SceneObject& o) -> void {
@@ -233,23 +280,13 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height) {
             if (button && button->enabled()) {
                 const bool live = button->interactable;
                 const glm::vec4 base = live ? button->color : glm::vec4(0.45f, 0.46f, 0.5f, 1.0f);
-                const float rounding = std::min(rect.size().x, rect.size().y) * 0.32f;
-                // Raised look: a darker slab under the face, like a mobile game's buttons.
-                const float lift = std::max(2.0f, 8.0f * scale);
-                dl->AddRectFilled(toVec2(rect.min + glm::vec2(0, lift)),
-                                  toVec2(rect.max + glm::vec2(0, lift)), toU32(shade(base, 0.55f)),
-                                  rounding);
-                ImGui::SetCursorScreenPos(toVec2(rect.min));
                 ImGui::PushID(button);
-                ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, rounding);
-                ImGui::PushStyleColor(ImGuiCol_Button, toVec4(base));
-                ImGui::PushStyleColor(ImGuiCol_ButtonHovered, toVec4(shade(base, 1.15f)));
-                ImGui::PushStyleColor(ImGuiCol_ButtonActive, toVec4(shade(base, 0.85f)));
                 bool held = false, hover = false;
                 // The held one stays an item too: a press that wanders off and comes
                 // back still clicks, as before.
-                if (button == top || button == held_) {
+                if (!asking && (button == top || button == held_)) {
                     ImGui::BeginDisabled(!live);
+                    ImGui::SetCursorScreenPos(toVec2(rect.min));
                     if (ImGui::InvisibleButton("##b",
                                                toVec2(glm::max(rect.size(), glm::vec2(1.0f)))) &&
                         live)
@@ -259,22 +296,8 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height) {
                     hover = ImGui::IsItemHovered();
                     ImGui::EndDisabled();
                 }
-                const glm::vec2 press = held ? glm::vec2(0, lift * 0.6f) : glm::vec2(0);
-                const glm::vec4 face = held            ? shade(base, 0.9f)
-                                       : hover && live ? shade(base, 1.1f)
-                                                       : base;
-                dl->AddRectFilled(toVec2(rect.min + press), toVec2(rect.max + press), toU32(face),
-                                  rounding);
-                // Top highlight band.
-                dl->AddRectFilled(
-                    toVec2(rect.min + press + glm::vec2(rounding * 0.4f, lift * 0.5f)),
-                    toVec2(glm::vec2(rect.max.x - rounding * 0.4f,
-                                     rect.min.y + rect.size().y * 0.42f) +
-                           press),
-                    IM_COL32(255, 255, 255, 40), rounding * 0.8f);
-                ImGui::PopStyleColor(3);
-                ImGui::PopStyleVar();
                 ImGui::PopID();
+                const glm::vec2 press = drawSlab(dl, rect, base, held, hover && live, scale);
                 // The label, unless a text widget of the button's own subtree says it.
                 if (!button->label.empty() && !text && !hasShownTextBelow(o)) {
                     const float px = std::min(rect.size().y * 0.45f, 64.0f * scale * 1.5f);
@@ -293,6 +316,10 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height) {
     };
     for (const auto& root : engine.roots()) visit(visit, *root);
     held_ = heldNow;
+    if (shell && !asking)
+        if (const Button* f = shell->focus(engine, win))
+            drawFocusRing(dl, drawnRect(f->object(), win), scale);
+    if (asking) drawQuitConfirm(*shell, dl, win);
 
     ImGui::End();
     ImGui::PopStyleVar();

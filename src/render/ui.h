@@ -16,6 +16,7 @@
 
 union SDL_Event;
 struct ImFont;
+struct ImDrawList;
 
 namespace ts {
 class EngineContext;
@@ -26,6 +27,7 @@ class SceneObject;
 namespace ts::render {
 
 class Window;
+class DesktopShell;
 
 struct UiSettings {
     std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
@@ -51,9 +53,11 @@ class Ui {
 
     // Builds and draws one UI frame over what the renderer drew. Clicked buttons run
     // their actions after the UI pass (an action may load a scene or destroy objects).
+    // With a `shell`, its gamepad focus is drawn, and while it asks before quitting the
+    // scene's buttons take no presses and the confirm's Yes/No answer it.
     void frame(EngineContext& engine, int width, int height,
                const std::optional<TelemetrySample>& sample, const TelemetryHistory& history,
-               float frameMs);
+               float frameMs, DesktopShell* shell = nullptr);
 
     // Where a widget's object is drawn in a window of `window` points: at its UiRect, or
     // at the default rectangle without one.
@@ -68,7 +72,8 @@ class Ui {
     const std::vector<Pressed>& pressedLastFrame() const { return pressed_; }
 
   private:
-    void drawWidgets(EngineContext& engine, int width, int height);
+    void drawWidgets(EngineContext& engine, int width, int height, DesktopShell* shell);
+    void drawQuitConfirm(const DesktopShell& shell, ImDrawList* dl, glm::vec2 window);
     void drawDashboard(const TelemetrySample& sample, int width, int height);
     void drawTelemetry(const TelemetryHistory& history, float frameMs);
 
@@ -80,7 +85,7 @@ class Ui {
     std::vector<Ref<Button>> clicked_;
     std::vector<Pressed> pressed_;
     const Button* held_ = nullptr;  // pressed and not yet released (identity only)
-    UiRect fallbackRect_;           // widgets without a rectangle sit at the default one
+    std::optional<bool> answer_;    // the quit confirm's Yes/No pressed this frame
     // The primary pointer as the UI sees it, tracked from events (mouse and touch):
     // the backend's own polling misses touches and unfocused windows. A press and
     // release within one frame still shows as down for one frame.
