@@ -347,8 +347,20 @@ bool FrontEnd::padDisconnect(std::string& error) {
     return true;
 }
 
-bool FrontEnd::padButton(std::string_view name, bool down, std::string& error) {
+bool FrontEnd::virtualPadOpen(std::string& error) const {
     if (!virtualPad_) return error = "no pad is plugged in (pad connect)", false;
+    // Its events exist only once the window picked it up, as a real pad's: from its "added"
+    // event in the next frame.
+    const bool open = std::any_of(pads_.begin(), pads_.end(), [&](const auto& p) {
+        return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p.get())) == virtualId_;
+    });
+    if (!open)
+        error = "the window has not picked the pad up yet: let a frame pass after pad connect";
+    return open;
+}
+
+bool FrontEnd::padButton(std::string_view name, bool down, std::string& error) {
+    if (!virtualPadOpen(error)) return false;
     const SDL_GameControllerButton b =
         SDL_GameControllerGetButtonFromString(std::string(name).c_str());
     if (b == SDL_CONTROLLER_BUTTON_INVALID)
@@ -361,7 +373,7 @@ bool FrontEnd::padButton(std::string_view name, bool down, std::string& error) {
 }
 
 bool FrontEnd::padAxis(std::string_view name, float value, std::string& error) {
-    if (!virtualPad_) return error = "no pad is plugged in (pad connect)", false;
+    if (!virtualPadOpen(error)) return false;
     const SDL_GameControllerAxis a = SDL_GameControllerGetAxisFromString(std::string(name).c_str());
     if (a == SDL_CONTROLLER_AXIS_INVALID)
         return error = "no pad axis is called \"" + std::string(name) + "\"", false;

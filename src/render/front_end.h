@@ -99,8 +99,9 @@ class FrontEnd {
     // The mouse wheel at the window's middle, in notches (positive: towards the player).
     void wheel(float notches);
     // A virtual gamepad for scripts: plugged in (it arrives as a real one does, through the
-    // event queue), its buttons and axes set by SDL game controller names ("a", "dpleft",
-    // "leftx", "righttrigger"), then unplugged. False with `error` saying why not.
+    // event queue, so it takes its buttons from the next frame on), its buttons and axes set
+    // by SDL game controller names ("a", "dpleft", "leftx", "righttrigger"), then unplugged.
+    // False with `error` saying why not.
     bool padConnect(std::string& error);
     bool padDisconnect(std::string& error);
     bool padButton(std::string_view name, bool down, std::string& error);
@@ -131,6 +132,7 @@ class FrontEnd {
 
     void onControllerEvent(const SDL_Event& e);
     void onKey(const SDL_Event& e);
+    bool virtualPadOpen(std::string& error) const;
 
     EngineContext& engine_;
     Settings settings_;

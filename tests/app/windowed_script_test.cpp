@@ -577,6 +577,12 @@ expect /window/pads 0
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.err;
 
+    // A pad is picked up from its "added" event, in the next frame, as a real one: a press
+    // before that is refused rather than lost.
+    r = play("pad connect\npad button a down\n", "EngineTest", true);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("script.txt:2: pad: the window has not picked the pad up yet"));
+
     // In the level: the d-pad walks to the garage's arrow, A turns the page, and the next
     // page's arrow, where the last one stood, keeps the focus; B closes the garage.
     r = play(R"(frames 2
