@@ -478,6 +478,43 @@ expect /frame 0                           # never reached: the run stopped after
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+TEST_P(DeskRuns, EscClosesTheRatingPromptAsLaterDoesAndAnOpenVideoAsItsClose) {
+    // The fifth counted start opens the rating prompt over the level.
+    const auto set = runBounded({TS_BINARY_DIR "/src/app/trapspeed", "--data-dir",
+                                 (dir_ / "data").string(), "store", "set", "--int", "rate", "4"},
+                                environmentWith({}), dir_);
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    auto r = playBoth(R"(frames 2
+expect /objects/Canvas~1RatePanel/shown true
+expect /objects/Canvas~1Pre-run~1MenuBar/shown false
+key down escape
+key up escape
+expect /objects/Canvas~1RatePanel/shown false
+expect /objects/Canvas~1Pre-run~1MenuBar/shown true
+expect /window/quitConfirm false
+)",
+                      "Level1");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+
+    // A video covers everything: Esc ends it skipped, as its Close does, and asks nothing.
+    r = playBoth(R"(ads length 5
+frames 1
+click EngineFreeButton
+frames 1
+expect /ads/open/placement "RewardEngineFree"
+key down escape
+key up escape
+frames 1
+expect /ads/open null
+expect /ads/requests/0/result "skipped"
+expect /window/quitConfirm false
+)",
+                 "AdsTest");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowAndHeadless, DeskRuns, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "window" : "headless"; });
 
