@@ -87,7 +87,7 @@ void drawFocusRing(ImDrawList* dl, const ScreenRect& rect, float scale) {
 
 }  // namespace
 
-Ui::Ui(Window& window, UiSettings settings) : settings_(std::move(settings)) {
+Ui::Ui(Window& window, UiSettings settings) : settings_(std::move(settings)), window_(window) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -149,12 +149,16 @@ bool Ui::processEvent(const SDL_Event& event) {
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
-        case SDL_FINGERMOTION:
-            // Finger positions are 0 … 1 of the window.
-            pointerX_ = event.tfinger.x * io.DisplaySize.x;
-            pointerY_ = event.tfinger.y * io.DisplaySize.y;
+        case SDL_FINGERMOTION: {
+            // Finger positions are 0 … 1 of the window as it is now: after a resize the UI's
+            // display size is still last frame's until the next frame starts.
+            int w = 0, h = 0;
+            window_.size(w, h);
+            pointerX_ = event.tfinger.x * static_cast<float>(w);
+            pointerY_ = event.tfinger.y * static_cast<float>(h);
             if (event.type != SDL_FINGERMOTION) press(event.type == SDL_FINGERDOWN);
             return io.WantCaptureMouse;
+        }
         default:
             break;
     }
@@ -184,6 +188,8 @@ void Ui::frame(EngineContext& engine, int /*width*/, int /*height*/,
         ImGuiIO& io = ImGui::GetIO();
         if (pointerX_ >= 0.0f) io.MousePos = ImVec2(pointerX_, pointerY_);
         io.MouseDown[0] = pointerDown_;
+        downLastFrame_ = downThisFrame_;
+        downThisFrame_ = pointerDown_;
         downShown_ = true;
         if (releasePending_ && pointerDown_) {
             pointerDown_ = false;  // shown down this frame, up the next
@@ -237,16 +243,21 @@ void Ui::drawQuitConfirm(const DesktopShell& shell, ImDrawList* dl, glm::vec2 wi
     };
     const Choice choices[] = {{l.yes, "##quit-yes", "Yes", {0.86f, 0.27f, 0.22f, 1.0f}, true},
                               {l.no, "##quit-no", "No", {0.16f, 0.55f, 0.95f, 1.0f}, false}};
+    const glm::vec2 at(pointerX_, pointerY_);
+    const bool pressNow = downThisFrame_ && !downLastFrame_;
+    const bool releaseNow = !downThisFrame_ && downLastFrame_;
     for (const Choice& c : choices) {
-        ImGui::SetCursorScreenPos(toVec2(c.rect.min));
-        if (ImGui::InvisibleButton(c.id, toVec2(glm::max(c.rect.size(), glm::vec2(1.0f)))))
-            answer_ = c.yes;
+        const int id = c.yes ? 1 : 2;
+        const bool over = pointerX_ >= 0.0f && c.rect.contains(at);
+        if (pressNow && over) quitPress_ = id;
+        if (releaseNow && over && quitPress_ == id) answer_ = c.yes;
         const glm::vec2 press =
-            drawSlab(dl, c.rect, c.color, ImGui::IsItemActive(), ImGui::IsItemHovered(), scale);
+            drawSlab(dl, c.rect, c.color, downThisFrame_ && quitPress_ == id, over, scale);
         if (c.yes == shell.yesChosen()) drawFocusRing(dl, c.rect, scale);
         centredText(dl, large_, c.rect.size().y * 0.45f, {c.rect.min + press, c.rect.max + press},
                     IM_COL32_WHITE, c.label);
     }
+    if (releaseNow || (pressNow && !l.yes.contains(at) && !l.no.contains(at))) quitPress_ = 0;
 }
 
 void Ui::drawWidgets(EngineContext& engine, int width, int height, DesktopShell* shell) {
@@ -259,16 +270,26 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height, DesktopShell*
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav |
-                     ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoFocusOnAppearing);
+                     ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoFocusOnAppearing |
+                     ImGuiWindowFlags_NoInputs);
     ImDrawList* dl = ImGui::GetWindowDrawList();
 
-    // The touch goes to the top button under the pointer, the one drawn last there, as
-    // on the phone; ImGui alone would give it to the first one submitted, underneath.
+    // The touch goes to the top button under the pointer, the one drawn last there, as on the
+    // phone. The press and release are judged here, on the rectangles of this frame's window
+    // size: ImGui's own hit test finds windows by last frame's rectangles, so the first press
+    // after the window grew would be lost where the button is drawn. A press clicks when it is
+    // released over the button it began on (wandering off and back still clicks), grey or not
+    // decides only whether it runs.
     // While the quit confirm is up the scene's buttons take no presses.
     const bool asking = shell && shell->asking();
-    const Button* top = nullptr;
-    const Button* heldNow = nullptr;
+    Button* top = nullptr;
     if (pointerX_ >= 0.0f && !asking) top = buttonAt(engine, glm::vec2(pointerX_, pointerY_), win);
+    const bool pressNow = downThisFrame_ && !downLastFrame_;
+    const bool releaseNow = !downThisFrame_ && downLastFrame_;
+    if (asking)
+        held_ = {};
+    else if (pressNow)
+        held_ = Ref<Button>(top);
 
     // Hierarchy order, hidden subtrees skipped: later siblings and children draw on top.
     auto visit = [&](auto& self, const SceneObject& o) -> void {
@@ -280,23 +301,8 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height, DesktopShell*
             if (button && button->enabled()) {
                 const bool live = button->interactable;
                 const glm::vec4 base = live ? button->color : glm::vec4(0.45f, 0.46f, 0.5f, 1.0f);
-                ImGui::PushID(button);
-                bool held = false, hover = false;
-                // The held one stays an item too: a press that wanders off and comes
-                // back still clicks, as before.
-                if (!asking && (button == top || button == held_)) {
-                    ImGui::BeginDisabled(!live);
-                    ImGui::SetCursorScreenPos(toVec2(rect.min));
-                    if (ImGui::InvisibleButton("##b",
-                                               toVec2(glm::max(rect.size(), glm::vec2(1.0f)))) &&
-                        live)
-                        clicked_.emplace_back(button);
-                    held = ImGui::IsItemActive();
-                    if (held) heldNow = button;
-                    hover = ImGui::IsItemHovered();
-                    ImGui::EndDisabled();
-                }
-                ImGui::PopID();
+                const bool held = downThisFrame_ && held_.get() == button;
+                const bool hover = button == top;
                 const glm::vec2 press = drawSlab(dl, rect, base, held, hover && live, scale);
                 // The label, unless a text widget of the button's own subtree says it.
                 if (!button->label.empty() && !text && !hasShownTextBelow(o)) {
@@ -315,7 +321,10 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height, DesktopShell*
         for (std::size_t i = 0; i < o.childCount(); ++i) self(self, o.child(i));
     };
     for (const auto& root : engine.roots()) visit(visit, *root);
-    held_ = heldNow;
+    if (releaseNow) {
+        if (Button* b = held_.get(); b && b == top && b->interactable) clicked_.emplace_back(b);
+        held_ = {};
+    }
     if (shell && !asking)
         if (const Button* f = shell->focus(engine, win))
             drawFocusRing(dl, drawnRect(f->object(), win), scale);

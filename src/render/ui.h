@@ -78,19 +78,22 @@ class Ui {
     void drawTelemetry(const TelemetryHistory& history, float frameMs);
 
     UiSettings settings_;
+    Window& window_;
     bool ok_ = false;
     std::string warning_;
     ImFont* small_ = nullptr;  // overlay text
     ImFont* large_ = nullptr;  // widgets, scaled to their authored sizes
     std::vector<Ref<Button>> clicked_;
     std::vector<Pressed> pressed_;
-    const Button* held_ = nullptr;  // pressed and not yet released (identity only)
-    std::optional<bool> answer_;    // the quit confirm's Yes/No pressed this frame
+    Ref<Button> held_;            // where the press in progress began
+    int quitPress_ = 0;           // the quit confirm's button it began on: 1 Yes, 2 No
+    std::optional<bool> answer_;  // the quit confirm's Yes/No pressed this frame
     // The primary pointer as the UI sees it, tracked from events (mouse and touch):
     // the backend's own polling misses touches and unfocused windows. A press and
     // release within one frame still shows as down for one frame.
     float pointerX_ = -1.0f, pointerY_ = -1.0f;  // window points
     bool pointerDown_ = false, releasePending_ = false, downShown_ = false;
+    bool downThisFrame_ = false, downLastFrame_ = false;  // as the frames saw it
 };
 
 }  // namespace ts::render

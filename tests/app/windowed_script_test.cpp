@@ -547,12 +547,18 @@ click StartBut
 
 TEST_F(WindowRuns, AfterAResizeOrFullScreenClicksStillLandOnTheirButtons) {
     fs::create_directories(dir_ / "shots");
+    // Grown, then clicked at once: the garage's opener is now drawn below the old window's
+    // bottom edge, and the very next frame's hit test must find it there.
     const auto r = play(R"(frames 2
-window 960 540
-frames 2
-expect /window/size [960, 540]
+window 1280 720
 click OpenGarage
+expect /window/size [1280, 720]
 expect /objects/Canvas~1Garage/shown true
+window 960 540
+frames 1
+expect /window/size [960, 540]
+click Canvas/Garage/Tune
+click Canvas/Tuning/Close
 screenshot shots/resized.png
 key down f11
 key up f11

@@ -293,6 +293,34 @@ TEST_F(UiClicks, APressThatWandersOffAndBackStillClicks) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(UiClicks, AfterAResizeTheButtonIsPressedWhereItIsDrawnAtTheNewSize) {
+    window->setSize(kW * 2, kH * 2);
+    int w = 0, h = 0;
+    window->size(w, h);
+    if (w != kW * 2) GTEST_SKIP() << "this video driver does not resize its windows";
+    const glm::vec2 win(static_cast<float>(w), static_cast<float>(h));
+    const ScreenRect drawn = ui->drawnRect(obj("Play"), win);
+    // A touch straight after the resize, before any frame at the new size: finger positions
+    // are shares of the window as it is now.
+    SDL_Event e{};
+    e.type = SDL_FINGERDOWN;
+    e.tfinger.x = drawn.center().x / win.x;
+    e.tfinger.y = drawn.center().y / win.y;
+    ui->processEvent(e);
+    uiFrame();
+    e.type = SDL_FINGERUP;
+    ui->processEvent(e);
+    uiFrame();
+    uiFrame();
+    EXPECT_EQ(clicks, 1) << "the touch missed the button drawn at the new size";
+    // The mouse at the button's old place (the middle of its old rectangle) now misses it;
+    // at the new one it clicks.
+    clickAt(kW * 0.5f, kH * 0.8f);
+    EXPECT_EQ(clicks, 1);
+    clickAt(drawn.center().x, drawn.center().y);
+    EXPECT_EQ(clicks, 2);
+}
+
 TEST_F(UiClicks, ButtonsAndTextsAreDrawnAtTheirRectanglesUnlessHidden) {
     SceneObject& label = engine.createObject("Title");
     auto& rect = label.addComponent<UiRect>();
