@@ -586,7 +586,9 @@ expect /objects/Canvas~1Levels/shown true
 }
 
 TEST_F(WindowRuns, AGamepadPluggedInWhileRunningHoldsMovesTheFocusAndPresses) {
+    fs::create_directories(dir_ / "shots");
     auto r = play(R"(frames 2
+screenshot shots/unfocused.png
 expect /window/pads 0
 pad connect
 frames 1
@@ -606,6 +608,7 @@ expect /objects/Probe/components/EngineProbe/pointerHeld false
 pad axis lefty 1                          # the stick down from the middle: START
 frames 1
 expect /window/focus "Canvas/StartButton"
+screenshot shots/focused.png
 pad axis lefty 0
 pad button a down                         # with a focus A presses instead of holding
 pad button a up
@@ -619,6 +622,20 @@ expect /window/pads 0
                   "EngineTest", true);
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The focus shows: a yellow ring just outside START's face (x 250 … 390, y 265 … 311 at
+    // this size), along its left edge.
+    auto yellowLeftOfStart = [&](const char* name) {
+        const render::Image img = render::readPng((dir_ / "shots" / name).string());
+        int n = 0;
+        for (int y = 275; y < 300 && img.width == 640; ++y)
+            for (int x = 240; x < 250; ++x) {
+                const glm::vec3 p = img.pixel(x, y);
+                n += p.r > 0.8f && p.g > 0.6f && p.b < 0.4f;
+            }
+        return n;
+    };
+    EXPECT_GT(yellowLeftOfStart("focused.png"), 20);
+    EXPECT_EQ(yellowLeftOfStart("unfocused.png"), 0);
 
     // A pad is picked up from its "added" event, in the next frame, as a real one: a press
     // before that is refused rather than lost.
