@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "platform/mesh/mesh_renderer.h"
 #include "platform/widgets.h"
+#include "render/desktop_shell.h"
 #include "render/frame_target.h"
 #include "render/image.h"
 #include "render/renderer.h"
@@ -179,6 +180,7 @@ TEST_F(EngineScene, MeshesUploadOnceAndAgainOnlyWhenChanged) {
 // Clicks go through the UI as SDL events, the way the window delivers them.
 struct UiClicks : EngineScene {
     std::unique_ptr<Ui> ui;
+    DesktopShell shell;
     TelemetryHistory history;
     int clicks = 0;
 
@@ -194,7 +196,7 @@ struct UiClicks : EngineScene {
         int w = 0, h = 0;
         window->drawableSize(w, h);
         renderer->render(frame, w, h);
-        ui->frame(engine, w, h, std::nullopt, history, 0.0f);
+        ui->frame(engine, w, h, std::nullopt, history, 0.0f, &shell);
     }
     // Down and up at a point, with frames between as in the game loop.
     void clickAt(float x, float y, bool frameBetween = true) {
@@ -319,6 +321,46 @@ TEST_F(UiClicks, AfterAResizeTheButtonIsPressedWhereItIsDrawnAtTheNewSize) {
     EXPECT_EQ(clicks, 1);
     clickAt(drawn.center().x, drawn.center().y);
     EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(UiClicks, TheQuitConfirmTakesThePressesAndItsButtonsAnswerIt) {
+    const glm::vec2 win(kW, kH);
+    const QuitLayout layout = quitConfirmLayout(win);
+    shell.back(engine);  // no panel open: it asks
+    ASSERT_TRUE(shell.asking());
+    clickAt(kW * 0.5f, kH * 0.8f);  // where PLAY is drawn, under the confirm's dimming
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(shell.asking());
+    clickAt(layout.no.center().x, layout.no.center().y);
+    EXPECT_FALSE(shell.asking());
+    EXPECT_FALSE(shell.quitConfirmed());
+    clickAt(kW * 0.5f, kH * 0.8f);  // answered: PLAY takes presses again
+    EXPECT_EQ(clicks, 1);
+    shell.back(engine);
+    // A press that begins on No and is released on Yes answers nothing.
+    auto event = [&](Uint32 type, glm::vec2 at) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = static_cast<int>(at.x);
+            e.motion.y = static_cast<int>(at.y);
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = static_cast<int>(at.x);
+            e.button.y = static_cast<int>(at.y);
+        }
+        ui->processEvent(e);
+        uiFrame();
+    };
+    event(SDL_MOUSEMOTION, layout.no.center());
+    event(SDL_MOUSEBUTTONDOWN, layout.no.center());
+    event(SDL_MOUSEMOTION, layout.yes.center());
+    event(SDL_MOUSEBUTTONUP, layout.yes.center());
+    uiFrame();
+    EXPECT_TRUE(shell.asking());
+    EXPECT_FALSE(shell.quitConfirmed());
+    clickAt(layout.yes.center().x, layout.yes.center().y);
+    EXPECT_TRUE(shell.quitConfirmed());
 }
 
 TEST_F(UiClicks, ButtonsAndTextsAreDrawnAtTheirRectanglesUnlessHidden) {
