@@ -204,7 +204,16 @@ void Ui::frame(EngineContext& engine, int /*width*/, int /*height*/,
     const bool covered = adVideoOpen(engine);
     if (!covered) drawWidgets(engine, w, h, shell);
     if (settings_.showDashboard && sample && !covered) drawDashboard(*sample, w, h);
-    const bool closeVideo = covered && drawAdPanel(engine, large_, display.x, display.y);
+    bool closeVideo = false;
+    if (covered) {
+        // The video's Close, judged like the scene's buttons on this frame's rectangle.
+        const ScreenRect close = adCloseRect({display.x, display.y});
+        const bool over = pointerX_ >= 0.0f && close.contains({pointerX_, pointerY_});
+        if (downThisFrame_ && !downLastFrame_) adClosePress_ = over;
+        closeVideo = !downThisFrame_ && downLastFrame_ && over && adClosePress_;
+        drawAdPanel(engine, large_, display.x, display.y, downThisFrame_ && adClosePress_, over);
+    }
+    if (!downThisFrame_) adClosePress_ = false;
     if (settings_.showTelemetry) drawTelemetry(history, frameMs);
 
     ImGui::Render();

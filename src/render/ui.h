@@ -87,6 +87,7 @@ class Ui {
     std::vector<Pressed> pressed_;
     Ref<Button> held_;            // where the press in progress began
     int quitPress_ = 0;           // the quit confirm's button it began on: 1 Yes, 2 No
+    bool adClosePress_ = false;   // it began on the video's Close
     std::optional<bool> answer_;  // the quit confirm's Yes/No pressed this frame
     // The primary pointer as the UI sees it, tracked from events (mouse and touch):
     // the backend's own polling misses touches and unfocused windows. A press and

@@ -8,8 +8,10 @@
 
 #include "offscreen_gl.h"
 #include "platform/engine.h"
+#include "platform/local_ad_service.h"
 #include "platform/mesh/mesh_renderer.h"
 #include "platform/widgets.h"
+#include "render/ad_panel.h"
 #include "render/desktop_shell.h"
 #include "render/frame_target.h"
 #include "render/image.h"
@@ -321,6 +323,45 @@ TEST_F(UiClicks, AfterAResizeTheButtonIsPressedWhereItIsDrawnAtTheNewSize) {
     EXPECT_EQ(clicks, 1);
     clickAt(drawn.center().x, drawn.center().y);
     EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(UiClicks, AnOpenVideosCloseIsPressedWhereItIsDrawnAfterAResize) {
+    LocalAdService& ads = engine.addSystem<LocalAdService>(engine);
+    ads.setVideoSeconds(30.0);
+    ads.show("rewardedVideo", AdShowOptions{[](AdShowResult) {}, nullptr});
+    ASSERT_TRUE(adVideoOpen(engine));
+    const ScreenRect before = adCloseRect({kW, kH});
+    window->setSize(kW * 2, kH * 2);
+    int w = 0, h = 0;
+    window->size(w, h);
+    if (w != kW * 2) GTEST_SKIP() << "this video driver does not resize its windows";
+    const ScreenRect after = adCloseRect({static_cast<float>(w), static_cast<float>(h)});
+    ASSERT_FALSE(after.contains(before.center())) << "the test needs Close to move";
+    // A touch in the very first frame at the new size, where Close is drawn now.
+    auto touch = [&](glm::vec2 at) {
+        SDL_Event e{};
+        e.type = SDL_FINGERDOWN;
+        e.tfinger.x = at.x / static_cast<float>(w);
+        e.tfinger.y = at.y / static_cast<float>(h);
+        ui->processEvent(e);
+        uiFrame();
+        e.type = SDL_FINGERUP;
+        ui->processEvent(e);
+        uiFrame();
+        uiFrame();
+    };
+    touch(after.center());
+    EXPECT_FALSE(adVideoOpen(engine));
+    // Where Close was before the resize there is nothing to press now (the next video, once
+    // the first one's answer went out between frames).
+    engine.frame(0.02);
+    ads.show("rewardedVideo", AdShowOptions{[](AdShowResult) {}, nullptr});
+    ASSERT_TRUE(adVideoOpen(engine));
+    touch(before.center());
+    EXPECT_TRUE(adVideoOpen(engine));
+    touch(after.center());
+    EXPECT_FALSE(adVideoOpen(engine));
+    EXPECT_EQ(clicks, 0) << "a scene's button under the video took a press";
 }
 
 TEST_F(UiClicks, TheQuitConfirmTakesThePressesAndItsButtonsAnswerIt) {
