@@ -61,18 +61,20 @@ Button* buttonAt(EngineContext& engine, glm::vec2 at, glm::vec2 window) {
     return top;
 }
 
+bool canTakeFocus(EngineContext& engine, const Button& b, glm::vec2 window) {
+    const SceneObject& o = b.object();
+    if (!o.activeInHierarchy() || !b.enabled() || !b.interactable || b.actionCount() == 0)
+        return false;
+    const ScreenRect r = widgetRect(o, window);
+    if (r.size().x <= 0.0f || r.size().y <= 0.0f) return false;
+    // A button under another one's face cannot be pressed where the focus shows it.
+    return buttonAt(engine, r.center(), window) == &b;
+}
+
 std::vector<Button*> focusableButtons(EngineContext& engine, glm::vec2 window) {
     std::vector<Button*> out;
     eachShown(engine, [&](const SceneObject& o) {
-        Button* b = liveButton(o);
-        if (!b || !b->interactable || b->actionCount() == 0) return;
-        const ScreenRect r = widgetRect(o, window);
-        if (r.size().x <= 0.0f || r.size().y <= 0.0f) return;
-        out.push_back(b);
-    });
-    // A button under another one's face cannot be pressed where the focus shows it.
-    std::erase_if(out, [&](Button* b) {
-        return buttonAt(engine, widgetRect(b->object(), window).center(), window) != b;
+        if (Button* b = liveButton(o); b && canTakeFocus(engine, *b, window)) out.push_back(b);
     });
     return out;
 }
@@ -184,11 +186,11 @@ void DesktopShell::wheel(EngineContext& engine, float notches) {
 
 Button* DesktopShell::focus(EngineContext& engine, glm::vec2 window) {
     if (!hasFocus_) return nullptr;
-    const auto live = focusableButtons(engine, window);
-    if (Button* b = focus_.get(); b && std::find(live.begin(), live.end(), b) != live.end()) {
+    if (Button* b = focus_.get(); b && canTakeFocus(engine, *b, window)) {
         focusAt_ = widgetRect(b->object(), window).center() / window;
         return b;
     }
+    const auto live = focusableButtons(engine, window);
     // The focused button went (a page turned, its panel closed): the one now drawn where it
     // was takes the focus, as the next page's arrow stands where the last one did.
     const glm::vec2 at = focusAt_ * window;

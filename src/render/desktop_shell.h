@@ -34,6 +34,7 @@ Button* buttonAt(EngineContext& engine, glm::vec2 at, glm::vec2 window);
 // something to do when pressed (panel backdrops and cards have no actions), and not covered
 // where they are pressed (a press at their centre reaches them).
 std::vector<Button*> focusableButtons(EngineContext& engine, glm::vec2 window);
+bool canTakeFocus(EngineContext& engine, const Button& button, glm::vec2 window);
 
 // Of `candidates`, the nearest one whose centre lies in `direction` from `from`; the sideways
 // offset counts double, so the next button in a row wins over a closer one a row away.
