@@ -242,9 +242,11 @@ void DesktopShell::padButton(EngineContext& engine, PadButton button, bool down,
             }
             if (asking_) {
                 answer(yesChosen_);
+            } else if (adVideoOpen(engine)) {
+                // The video covers the buttons and takes the touches: nothing to press or hold.
             } else if (Button* b = focus(engine, window)) {
                 b->click();
-            } else if (!adVideoOpen(engine)) {
+            } else {
                 aHolds_ = true;
             }
             return;

@@ -10,7 +10,9 @@
 
 #include "menus/register_menu_types.h"
 #include "platform/engine.h"
+#include "platform/local_ad_service.h"
 #include "platform/widgets.h"
+#include "render/ad_panel.h"
 #include "render/desktop_shell.h"
 
 namespace ts::render {
@@ -255,6 +257,28 @@ TEST_F(Menus, TheFocusFollowsAPageTurnAndGoesWithItsPanel) {
     EXPECT_EQ(focusPath(shell), "none");
     shell.padButton(engine, PadButton::A, true, kWindow);
     EXPECT_TRUE(shell.padHolds());
+}
+
+TEST_F(Menus, WhileAVideoCoversTheGameNothingUnderItIsPressedAndBClosesIt) {
+    LocalAdService& ads = engine.addSystem<LocalAdService>(engine);
+    DesktopShell shell;
+    openGarage();
+    shell.padButton(engine, PadButton::Right, true, kWindow);
+    ASSERT_EQ(focusPath(shell), "Canvas/Garage/Next2");
+    ads.setVideoSeconds(30.0);
+    ads.show("rewardedVideo", AdShowOptions{[](AdShowResult) {}, nullptr});
+    ASSERT_TRUE(adVideoOpen(engine));
+    shell.padButton(engine, PadButton::A, true, kWindow);
+    shell.padButton(engine, PadButton::A, false, kWindow);
+    shell.wheel(engine, 1.0f);
+    EXPECT_TRUE(presses.empty()) << "pressed under the video";
+    // B (Esc) ends the video, as its Close does, and leaves the garage open under it.
+    shell.padButton(engine, PadButton::B, true, kWindow);
+    EXPECT_FALSE(adVideoOpen(engine));
+    EXPECT_TRUE(shown("Garage"));
+    EXPECT_FALSE(shell.asking());
+    shell.padButton(engine, PadButton::A, true, kWindow);
+    EXPECT_EQ(presses["Canvas/Garage/Next2"], 1);
 }
 
 TEST_F(Menus, TheStickStepsOncePerPush) {
