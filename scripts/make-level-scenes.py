@@ -1,19 +1,42 @@
 #!/usr/bin/env python3
-# Writes the level scenes (assets/Scenes/Level1 … Level6, the shared LevelCourse road and
+# Writes the level scenes (assets/Scenes/Level1 … Level6, each with its own course, and the shared
 # LevelInterface camera, car selector and interface) and the game's car templates Cars/Car1 …
 # Car10 from the vehicle tools' test car. Run it after changing the layout; the JSON is committed.
 import json, copy
 import os
 src=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..') + '/'
-track=json.load(open(src+'assets/Scenes/TestTrack.json'))
-road=[o for o in track['objects'] if o['name']=='Road']
-# The level's ground is flat: boxes answer the wheels' ray queries far cheaper than the test
-# track's triangle meshes. Top faces at the meshes' heights.
-for o in road:
-    for i,c in enumerate(o['components']):
-        if c['type']=='MeshCollider':
-            size=[12,1,3000] if o['name']=='Road' else [120,1,3100]
-            o['components'][i]={'type':'BoxCollider','size':size,'center':[0,-0.5,0],'material':c['material']}
+
+# --- the ladder ---
+# One row per level. Everything placed on a course is computed from its row, so balancing the
+# game means editing this table (and the CARS table below) and running the script again.
+#   finish  distance of the finish line from the start line, m
+#   nitros  the nitro pickups' distances from the start line, m
+#   runout  metres past the finish to the AI driver's last waypoint; past it the driver brakes
+#           to a stop, so the road goes on beyond it for the stop (see STOPPING)
+#   length  the road's length, m, from 50 m behind the start line
+#   road, ground  surfaces: ground-material names of "VTX Assets/VTX_GroundMaterials"
+#   look    the scenery, a key of LOOKS
+# The finish tags are the ones the car's finish handler knows: the sixth level has none of its
+# own and reuses the fifth's. Level1 is what the run tests and the balance are measured on (a
+# fresh Car1 held down it crosses at about 205 km/h): change it knowingly.
+LEVELS=[
+    dict(tag='Finish1', finish=1200, runout=450, length=3000, road='Asphalt', ground='Grass', look='meadow',
+         nitros=(120,240,360,480,600,720,840,960,1080)),
+    dict(tag='Finish2', finish=1100, runout=450, length=2500, road='Asphalt', ground='Sand',  look='desert',
+         nitros=(200,450,700,900)),
+    dict(tag='Finish3', finish=1300, runout=450, length=2900, road='Snow',    ground='Snow',  look='snow',
+         nitros=(200,450,700,950,1150)),
+    dict(tag='Finish4', finish=1500, runout=450, length=3200, road='Dirt',    ground='Dirt',  look='canyon',
+         nitros=(200,500,800,1100,1300)),
+    dict(tag='Finish5', finish=1700, runout=450, length=3500, road='Asphalt', ground='Grass', look='night',
+         nitros=(200,500,800,1100,1400,1550)),
+    dict(tag='Finish5', finish=1900, runout=450, length=3800, road='Asphalt', ground='Dirt',  look='volcano',
+         nitros=(200,500,800,1100,1400,1700)),
+]
+THRESHOLDS=(210,250,285,310,340,340)  # the speed each level's fast pass asks for, km/h
+ROAD_BEHIND=50.0   # m of road behind the start line
+ROAD_WIDTH=12.0    # m
+STOPPING=800.0     # m of road a car needs past the last waypoint to brake from 350 km/h
 
 import sys
 
@@ -42,14 +65,19 @@ SNOW_POLE=[part('Pole',(0,1.5,0),(0.2,3,0.2),(0.9,0.15,0.1)), part('Drift',(0,0.
 ROCK=[part('Rock',(0,1,0),(3,2,2.5),(0.5,0.38,0.3)), part('Pebble',(1.8,0.4,1),(1,0.8,1),(0.55,0.42,0.33))]
 LAMP=[part('Mast',(0,3,0),(0.25,6,0.25),(0.6,0.6,0.65)), part('Light',(-0.8,6,0),(1.6,0.3,0.5),(1,0.95,0.6))]
 PILLAR=[part('Pillar',(0,3,0),(1.5,6,1.5),(0.25,0.08,0.08)), part('Flame',(0,6.4,0),(0.9,0.8,0.9),(1,0.45,0.1))]
-LOOKS=[
-    dict(ground=(0.28,0.5,0.22), sky=(0.45,0.65,0.9), prop=TREE, spacing=45, offset=14),
-    dict(ground=(0.78,0.68,0.42), sky=(0.95,0.75,0.45), prop=CACTUS, spacing=60, offset=15),
-    dict(ground=(0.85,0.88,0.92), sky=(0.75,0.82,0.9), prop=SNOW_POLE, spacing=30, offset=8),
-    dict(ground=(0.42,0.32,0.25), sky=(0.95,0.5,0.3), prop=ROCK, spacing=70, offset=17),
-    dict(ground=(0.16,0.18,0.24), sky=(0.05,0.05,0.2), prop=LAMP, spacing=40, offset=8),
-    dict(ground=(0.35,0.12,0.1), sky=(0.4,0.05,0.05), prop=PILLAR, spacing=50, offset=12),
-]
+# The scenery of each look: ground, road and sky colours, what lines the road and how often, and
+# the hills on the horizon.
+#   ground, road, sky  colours (the sky is the player camera's clear colour)
+#   prop, spacing, offset  the roadside prop, metres between props, metres from the centre line
+#   hills  colour of the distant hills (drawn only)
+LOOKS=dict(
+    meadow=dict(ground=(0.28,0.5,0.22), road=(0.22,0.22,0.24), sky=(0.45,0.65,0.9), hills=(0.2,0.38,0.25), prop=TREE, spacing=45, offset=14),
+    desert=dict(ground=(0.78,0.68,0.42), road=(0.3,0.28,0.26), sky=(0.95,0.75,0.45), hills=(0.7,0.5,0.32), prop=CACTUS, spacing=60, offset=15),
+    snow=dict(ground=(0.85,0.88,0.92), road=(0.62,0.66,0.72), sky=(0.75,0.82,0.9), hills=(0.9,0.93,0.97), prop=SNOW_POLE, spacing=30, offset=8),
+    canyon=dict(ground=(0.42,0.32,0.25), road=(0.55,0.42,0.3), sky=(0.95,0.5,0.3), hills=(0.6,0.3,0.2), prop=ROCK, spacing=70, offset=17),
+    night=dict(ground=(0.16,0.18,0.24), road=(0.1,0.1,0.12), sky=(0.05,0.05,0.2), hills=(0.08,0.08,0.14), prop=LAMP, spacing=40, offset=8),
+    volcano=dict(ground=(0.35,0.12,0.1), road=(0.15,0.13,0.13), sky=(0.4,0.05,0.05), hills=(0.22,0.06,0.05), prop=PILLAR, spacing=50, offset=12),
+)
 
 def ui(name, tag=None, anchor=(0.5,0.5), pos=(0,0), size=(300,100), comps=(), children=(), shown=True):
     o={'name':name}
@@ -73,7 +101,6 @@ def fx(color, size=0.15, loop=True, duration=1.0):
 # bar hides while a panel is open and comes back with its Close.
 MENUS='Menus'
 BAR='Canvas/Pre-run'
-THRESHOLDS=(210,250,285,310,340,340)  # the speed each level's fast pass asks for, km/h
 def act(target, typ, op):
     return {'target':target,'type':typ,'op':op}
 def switch(path, panel, bar, op, extra=()):
@@ -138,7 +165,7 @@ def car_card(k):
 
 def level_card(k):
     return ui('LevelImg%d'%k, None, (0.5,0.5), (0,-40), (700,360),
-        [button('',tuple(LOOKS[k-1]['ground'])+(1,),False)],
+        [button('',tuple(LOOKS[LEVELS[k-1]['look']]['ground'])+(1,),False)],
         [ui('Number',None,(0.5,0.5),(0,-100),(680,90),[text('LEVEL %d'%k,80)]),
          ui('Threshold',None,(0.5,0.5),(0,60),(680,60),[text('%d km/h'%THRESHOLDS[k-1],54,(1,0.9,0.3,1))])],
         shown=(k==1))
@@ -220,19 +247,43 @@ def menu_behaviours():
         {'type':'RateUs','RateUSPanel':'Canvas/RatePanel','UIButtons':MENU_BAR},
         {'type':'Links'},{'type':'LoadStats'},{'type':'SaveStats'}]}
 
-def level_scene(level, finish_tag, FINISH_Z, nitros):
-    END_Z=FINISH_Z+450.0
+def box(name, at, size, color, shadow=True, extra=()):
+    r={'type':'MeshRenderer','mesh':'box','size':list(size),'color':list(color)+[1]}
+    if not shadow: r['castShadow']=False
+    return {'name':name,'position':list(at),'components':[r]+list(extra)}
+
+def check_row(level, row):
+    # A row that cannot be driven as written is refused here rather than found on the course.
+    where='LEVELS[%d] (Level%d)'%(level-1,level)
+    assert row['look'] in LOOKS, '%s: look %r is not one of %s'%(where,row['look'],sorted(LOOKS))
+    assert row['finish']>600, '%s: the finish must lie beyond the 600 m waypoint'%where
+    assert all(0<z<row['finish'] for z in row['nitros']), '%s: nitro pickups lie between start and finish'%where
+    end=row['finish']+row['runout']
+    assert row['length']-ROAD_BEHIND>=end+STOPPING, \
+        '%s: %g m of road leaves less than %g m past the last waypoint (%g m)'%(where,row['length'],STOPPING,end)
+
+def course(level, row):
+    check_row(level, row)
+    FINISH_Z=float(row['finish'])
+    END_Z=FINISH_Z+row['runout']
+    length=float(row['length'])
+    mid=length/2-ROAD_BEHIND  # the road's centre, m from the start line
+    look=LOOKS[row['look']]
     objects=[]
-    look=LOOKS[level-1]
-    # The ground either side, in the level's colour: one flat plane (the test track splits its
-    # verge into pieces), a box under it answering the wheels like the road's.
-    objects.append({'name':'Verge','position':[0,-0.02,1450],'components':[
-        {'type':'MeshRenderer','mesh':'plane','size':[120,0,3100],'color':list(look['ground'])+[1],'castShadow':False},
-        {'type':'BoxCollider','size':[120,1,3100],'center':[0,-0.5,0],'material':'Grass'}]})
+    # The road: one box whose top face is the driving surface (a box answers the wheels' ray
+    # queries far cheaper than a triangle mesh).
+    objects.append({'name':'Road','position':[0,0,mid],'components':[
+        {'type':'MeshRenderer','mesh':'road','size':[ROAD_WIDTH,0,length],'color':list(look['road'])+[1],'castShadow':False},
+        {'type':'BoxCollider','size':[ROAD_WIDTH,1,length],'center':[0,-0.5,0],'material':row['road']}]})
+    # The ground either side, in the level's colour: one flat plane 50 m longer than the road at
+    # each end, a box under it answering the wheels like the road's, 2 cm below the road.
+    objects.append({'name':'Verge','position':[0,-0.02,mid],'components':[
+        {'type':'MeshRenderer','mesh':'plane','size':[120,0,length+100],'color':list(look['ground'])+[1],'castShadow':False},
+        {'type':'BoxCollider','size':[120,1,length+100],'center':[0,-0.5,0],'material':row['ground']}]})
     objects.append({'name':'Sky','components':[{'type':'SkyTint','color':list(look['sky'])+[1]}]})
     # What lines the road, both sides, to the run-out: drawn only, nothing to collide with.
     props={'name':'Roadside','children':[]}
-    for i,z in enumerate(range(20,int(FINISH_Z)+460,look['spacing'])):
+    for i,z in enumerate(range(20,int(END_Z)+10,look['spacing'])):
         for side in (-1,1):
             x=side*(look['offset']+(i*7%5))
             props['children'].append({'name':'Prop %d%s'%(i,'L' if side<0 else 'R'),'position':[x,0,z],
@@ -251,11 +302,11 @@ def level_scene(level, finish_tag, FINISH_Z, nitros):
         {'name':'Post L','position':[-7,3,0],'components':[{'type':'MeshRenderer','mesh':'box','size':[0.4,6,0.4],'color':[0.9,0.9,0.9,1]}]},
         {'name':'Post R','position':[7,3,0],'components':[{'type':'MeshRenderer','mesh':'box','size':[0.4,6,0.4],'color':[0.9,0.9,0.9,1]}]},
         {'name':'Banner','position':[0,6.2,0],'components':[{'type':'MeshRenderer','mesh':'box','size':[14.4,1.2,0.3],'color':[0.85,0.1,0.1,1]}]}]})
-    objects.append({'name':'Finish Volume','tag':finish_tag,'position':[0,2,FINISH_Z],'components':[
+    objects.append({'name':'Finish Volume','tag':row['tag'],'position':[0,2,FINISH_Z],'components':[
         {'type':'BoxCollider','isTrigger':True,'size':[14,6,2]}]})
     # Nitro pickups along the straight.
-    for i,z in enumerate(nitros):
-        objects.append({'name':'Nitro %d'%(i+1),'tag':'NitroObj','position':[0,1,z],'components':[
+    for i,z in enumerate(row['nitros']):
+        objects.append({'name':'Nitro %d'%(i+1),'tag':'NitroObj','position':[0,1,float(z)],'components':[
             {'type':'BoxCollider','isTrigger':True,'size':[12,3,2]}],'children':[
             {'name':'Pad','position':[0,-0.98,0],'components':[{'type':'MeshRenderer','mesh':'box','size':[10,0.03,2.5],'color':[0.1,0.75,1.0,1],'castShadow':False}]}]})
     # The course's centre line and run-out.
@@ -265,6 +316,9 @@ def level_scene(level, finish_tag, FINISH_Z, nitros):
     if level==1:
         # The boot object: persistent, it sends the player on to the level they reached.
         objects.append({'name':'LoadLevel','tag':'LoadLevel','components':[{'type':'LoadLevel'}]})
+    return objects
+
+def interface():
     shared=[]
     shared.append({'name':'VehicleManager','components':[{'type':'VTX_SceneManager'}]})
     shared.append({'name':'Player Camera','tag':'PlayerCam','position':[0,2.8,-7],'rotation':[12,0,0],
@@ -317,17 +371,13 @@ def level_scene(level, finish_tag, FINISH_Z, nitros):
     canvas['children']+=menus()
     shared.append(canvas)
     shared.append(menu_behaviours())
-    json.dump({'objects':shared}, open(src+'assets/Scenes/LevelInterface.json','w'), indent=1)
-    json.dump({'include':['LevelCourse','LevelInterface'],'objects':objects}, open(src+'assets/Scenes/Level%d.json'%level,'w'), indent=1)
+    return shared
 
 
-json.dump({'objects':road}, open(src+'assets/Scenes/LevelCourse.json','w'), indent=1)
-level_scene(1,'Finish1',1200.0,(120.0,240.0,360.0,480.0,600.0,720.0,840.0,960.0,1080.0))
-level_scene(2,'Finish2',1100.0,(200.0,450.0,700.0,900.0))
-level_scene(3,'Finish3',1300.0,(200.0,450.0,700.0,950.0,1150.0))
-level_scene(4,'Finish4',1500.0,(200.0,500.0,800.0,1100.0,1300.0))
-level_scene(5,'Finish5',1700.0,(200.0,500.0,800.0,1100.0,1400.0,1550.0))
-level_scene(6,'Finish5',1900.0,(200.0,500.0,800.0,1100.0,1400.0,1700.0))
+json.dump({'objects':interface()}, open(src+'assets/Scenes/LevelInterface.json','w'), indent=1)
+for level,row in enumerate(LEVELS, start=1):
+    json.dump({'include':['LevelInterface'],'objects':course(level,row)},
+              open(src+'assets/Scenes/Level%d.json'%level,'w'), indent=1)
 car=json.load(open(src+'assets/Cars/TestCar.json'))
 car['name']='Car1'
 # Lighter than the tools' test car: with every car on 800 N·m until its first engine upgrade,
