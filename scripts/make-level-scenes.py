@@ -37,6 +37,7 @@ THRESHOLDS=(210,250,285,310,340,340)  # the speed each level's fast pass asks fo
 ROAD_BEHIND=50.0   # m of road behind the start line
 ROAD_WIDTH=12.0    # m
 STOPPING=800.0     # m of road a car needs past the last waypoint to brake from 350 km/h
+DAMAGE_LAYER=8     # the layer of roadside objects a car can hit and be dented by
 
 import sys
 
@@ -262,6 +263,112 @@ def check_row(level, row):
     assert row['length']-ROAD_BEHIND>=end+STOPPING, \
         '%s: %g m of road leaves less than %g m past the last waypoint (%g m)'%(where,row['length'],STOPPING,end)
 
+LINE=(0.92,0.92,0.86)  # road paint
+DASH=(4.0,12.0)        # centre-line dash length and spacing, m
+
+def markings(row, look):
+    # Paint on the road: a dashed centre line and two edge lines, thin boxes just above the road
+    # surface (drawn only), so the eye reads the lane and its speed.
+    length=float(row['length'])
+    mid=length/2-ROAD_BEHIND
+    edge=ROAD_WIDTH/2-0.35
+    paint={'name':'Road Markings','children':[
+        box('Edge L',(-edge,0.004,mid),(0.15,0.008,length),LINE,False),
+        box('Edge R',(edge,0.004,mid),(0.15,0.008,length),LINE,False)]}
+    z=-ROAD_BEHIND+DASH[1]/2
+    i=0
+    while z<length-ROAD_BEHIND-DASH[0]:
+        paint['children'].append(box('Dash %d'%i,(0,0.004,z),(0.15,0.008,DASH[0]),LINE,False))
+        z+=DASH[1]; i+=1
+    return [paint]
+
+def horizon(row, look):
+    # Ground to the horizon and hills along it, drawn only: the colliding verge is 120 m wide, so
+    # beyond it a wider plane a little lower carries the ground on to where the sky begins.
+    length=float(row['length'])
+    mid=length/2-ROAD_BEHIND
+    far=tuple(c*0.85 for c in look['ground'])
+    out=[{'name':'Horizon','position':[0,-0.15,mid],'components':[
+        {'type':'MeshRenderer','mesh':'plane','size':[7000,0,length+7000],'color':list(far)+[1],'castShadow':False}]}]
+    hills={'name':'Hills','children':[]}
+    count=int(length//250)+4
+    for i in range(count):
+        for side in (-1,1):
+            z=-400+i*(length+800)/count+(i*53%90)
+            x=side*(1000+(i*211+(side+1)*97)%1200)
+            w=300+(i*97)%400; h=40+(i*61+(side+1)*29)%110
+            hills['children'].append(box('Hill %d%s'%(i,'L' if side<0 else 'R'),(x,h/2-1,z),(w,h,w*0.8),look['hills'],False))
+    out.append(hills)
+    return out
+
+def knockover(name, at, size, color, mass):
+    # A prop the physics holds still (kinematic) until the player's car reaches it: its trigger
+    # ("Reach") is a little larger than the prop, and Disablerigidbody hands the prop to the
+    # physics when the car enters, so the car knocks it over. On the damage layer: hitting it
+    # dents the car.
+    return {'name':name,'layer':DAMAGE_LAYER,'position':list(at),'components':[
+        {'type':'RigidBody','mass':mass,'isKinematic':True},
+        {'type':'BoxCollider','size':list(size),'center':[0,size[1]/2,0]},
+        {'type':'Disablerigidbody'}],'children':[
+        {'name':'Body','position':[0,size[1]/2,0],'components':[
+            {'type':'MeshRenderer','mesh':'box','size':list(size),'color':list(color)+[1]}]},
+        {'name':'Stripe','position':[0,size[1]*0.7,0],'components':[
+            {'type':'MeshRenderer','mesh':'box','size':[size[0]*1.05,size[1]*0.15,size[2]*1.05],'color':[0.95,0.95,0.95,1]}]},
+        {'name':'Reach','position':[0,1,0],'components':[
+            {'type':'BoxCollider','isTrigger':True,'size':[size[0]+2.5,2,size[2]+2.5]}]}]}
+
+CONE=((0.45,0.75,0.45),(1.0,0.45,0.05),4.0)    # size m, colour, mass kg
+BARREL=((0.7,1.0,0.7),(0.85,0.15,0.1),15.0)
+KNOCK_EVERY=150.0   # m between the cones along the road edges
+KNOCK_CLEAR=15.0    # m kept clear of every trigger volume on the course
+
+def knockovers(row):
+    # Cones along both road edges up to the finish, 1.5 m out on the verge (the car keeps to the
+    # centre line, so it never reaches them), and a barrier of barrels and cones across the
+    # road in the run-out past the last waypoint, where the car brakes and ploughs through it.
+    finish=float(row['finish']); end=finish+row['runout']
+    triggers=list(row['nitros'])+[finish, finish+CUE_AFTER]
+    out=[]
+    x=ROAD_WIDTH/2+1.5
+    z=100.0
+    k=0
+    while z<finish-KNOCK_CLEAR:
+        if all(abs(z-t)>=KNOCK_CLEAR for t in triggers):
+            for side in (-1,1):
+                out.append(knockover('Cone %d%s'%(k,'L' if side<0 else 'R'),(side*x,0,z),*CONE))
+            k+=1
+        z+=KNOCK_EVERY
+    for i,bx in enumerate((-4.5,-1.5,1.5,4.5)):
+        out.append(knockover('Barrel %d'%(i+1),(bx,0,end+40),*BARREL))
+    for i,bx in enumerate((-3,0,3)):
+        out.append(knockover('Run-out Cone %d'%(i+1),(bx,0,end+55),*CONE))
+    return [{'name':'Knock-overs','children':out}]
+
+CUE_AFTER=10.0  # m past the finish line where the view is handed to the finish camera
+
+def finish_camera(row, look):
+    # Past the finish the view goes to a camera beside the end of the run-out, looking back along
+    # the road, so the car comes towards it as it brakes to a stop: the volume just past the line
+    # plays the player camera's "CamAnim" and 1 s later swaps the cameras. The finish camera has
+    # its own confetti, which plays when it comes on.
+    finish=float(row['finish']); end=finish+row['runout']
+    import math
+    at=(-9.0,3.5,end+230.0)
+    look_at=(0.0,0.5,end-60.0)
+    dx,dy,dz=(look_at[i]-at[i] for i in range(3))
+    yaw=math.degrees(math.atan2(dx,dz))
+    pitch=math.degrees(math.atan2(-dy,math.hypot(dx,dz)))
+    cam={'name':'Finish Camera','tag':'PlayerCam2','position':list(at),'rotation':[round(pitch,3),round(yaw,3),0],
+         'components':[{'type':'Camera','fieldOfView':50,'farClip':3500,'clearColor':list(look['sky'])+[1]},
+                       {'type':'AudioListener'}],
+         'children':[
+            {'name':'Confetti L','position':[-2.5,1.5,8],'components':[dict(fx((1,0.85,0.1,1),0.12,False,2.5),playOnEnable=True)]},
+            {'name':'Confetti R','position':[2.5,1.5,8],'components':[dict(fx((1,0.2,0.6,1),0.12,False,2.5),playOnEnable=True)]}]}
+    cue={'name':'Camera Cue','position':[0,2,finish+CUE_AFTER],'components':[
+        {'type':'BoxCollider','isTrigger':True,'size':[14,6,2]},
+        {'type':'ActivateCamAnim'}]}
+    return [cam,cue]
+
 def course(level, row):
     check_row(level, row)
     FINISH_Z=float(row['finish'])
@@ -308,11 +415,16 @@ def course(level, row):
     for i,z in enumerate(row['nitros']):
         objects.append({'name':'Nitro %d'%(i+1),'tag':'NitroObj','position':[0,1,float(z)],'components':[
             {'type':'BoxCollider','isTrigger':True,'size':[12,3,2]}],'children':[
-            {'name':'Pad','position':[0,-0.98,0],'components':[{'type':'MeshRenderer','mesh':'box','size':[10,0.03,2.5],'color':[0.1,0.75,1.0,1],'castShadow':False}]}]})
+            {'name':'Pad','position':[0,-0.98,0],'components':[{'type':'MeshRenderer','mesh':'box','size':[10,0.03,2.5],'color':[0.1,0.75,1.0,1],'castShadow':False}]},
+            # a sign spinning beside the pad (drawn only: turning the volume itself would move it)
+            {'name':'Sign','position':[ROAD_WIDTH/2+1.5,2.5,0],'rotation':[0,45,0],'components':[
+                {'type':'MeshRenderer','mesh':'box','size':[1.4,1.4,0.25],'color':[0.1,0.75,1.0,1]},
+                {'type':'Rotate','rotatespeed':0.02}]}]})
     # The course's centre line and run-out.
     objects.append({'name':'Course','tag':'Waypoints','children':[
         {'name':'W%d'%i,'position':[0,0,z]} for i,z in enumerate((0.0,300.0,600.0,FINISH_Z,FINISH_Z+200.0,END_Z))]})
     objects.append({'name':'SpawnPoint','tag':'SpawnPoint','position':[0,0.6,0]})
+    objects+=markings(row, look)+horizon(row, look)+knockovers(row)+finish_camera(row, look)
     if level==1:
         # The boot object: persistent, it sends the player on to the level they reached.
         objects.append({'name':'LoadLevel','tag':'LoadLevel','components':[{'type':'LoadLevel'}]})
@@ -323,7 +435,8 @@ def interface():
     shared.append({'name':'VehicleManager','components':[{'type':'VTX_SceneManager'}]})
     shared.append({'name':'Player Camera','tag':'PlayerCam','position':[0,2.8,-7],'rotation':[12,0,0],
         'components':[{'type':'Camera','fieldOfView':60,'farClip':3500},{'type':'AudioListener'},
-                      {'type':'VTX_CameraRig','distance':6.5,'height':2.2}],
+                      {'type':'VTX_CameraRig','distance':6.5,'height':2.2},
+                      {'type':'ClipAnimation','clips':['CamAnim']}],
         'children':[
             {'name':'Speed Lines','tag':'SpeedEffect','position':[0,0.3,5],'components':[fx((0.9,0.95,1,0.7),0.12)]},
             {'name':'Confetti L','tag':'Confetti1','position':[-2.5,1.5,8],'components':[fx((1,0.85,0.1,1),0.12,False,2.5)]},
