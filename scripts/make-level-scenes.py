@@ -116,6 +116,12 @@ def backdrop(color=(0.08,0.1,0.2,0.92)):
     return button('',color,False)
 
 MENU_BAR=BAR+'/MenuBar'
+# The tuning panel's settings: object name, label, TuningStep setting, step, minimum, maximum.
+# Cambers in degrees, travels in metres (never below the 0.05 m floor the tuning keeps).
+TUNING=(('Front Camber','FRONT CAMBER','FrontCamber',0.5,-5.0,5.0),
+        ('Rear Camber','REAR CAMBER','RearCamber',0.5,-5.0,5.0),
+        ('Front Travel','FRONT TRAVEL','FrontSuspensionsDistance',0.02,0.05,0.4),
+        ('Rear Travel','REAR TRAVEL','RearSuspensionsDistance',0.02,0.05,0.4))
 def menu_bar():
     # The four menu buttons in a group of their own: the rating prompt hides this group only,
     # since hiding the whole pre-run bar at the start would hide it from the speed hold's
@@ -184,12 +190,26 @@ def menus():
          ui('Tune',None,(0.5,0.5),(-420,330),(260,90),switch(garage+'/Tune',tuning,garage,'Open')),
          close_button(garage)], shown=False)
     g['children'][-2]['components'][1]['label']='TUNING'
-    t=ui('Tuning', None, (0.5,0.5), (0,0), (900,600), [backdrop()],
-        [ui('Heading',None,(0.5,0.5),(0,-230),(800,70),[text('TUNING',64,(1,0.85,0.2,1))]),
-         ui('Note',None,(0.5,0.5),(0,-120),(820,50),[text('CAMBER AND SUSPENSION TRAVEL, PER CAR',34)]),
-         ui('Load',None,(0.5,0.5),(-200,40),(340,110),[bound('LOAD',[act(MENUS,'LoadStats','Loadtuning')])]),
-         ui('Save',None,(0.5,0.5),(200,40),(340,110),[bound('SAVE',[act(MENUS,'SaveStats','Saves')],(0.2,0.75,0.3,1))]),
-         close_button(tuning, garage, (0,200), 'BACK')], shown=False)
+    # One row per setting: its name, -, the car's current value, +. Each press steps the value
+    # (TuningStep) and saves the car's four values (SaveStats), so they come back in every level.
+    def tuning_row(i, name, label, setting, step, lo, hi):
+        path=tuning+'/'+name
+        y=-200+i*85
+        stepper={'type':'TuningStep','setting':setting,'step':step,'minimum':lo,'maximum':hi,'Label':path+'/Value'}
+        def press(op):
+            return [act(path,'TuningStep',op),act(MENUS,'SaveStats','Saves')]
+        return ui(name,None,(0.5,0.5),(0,y),(820,76),[stepper],[
+            ui('Name',None,(0.5,0.5),(-230,y),(360,60),[text(label,36)]),
+            ui('Minus',None,(0.5,0.5),(60,y),(90,70),[bound('-',press('Decrease'))]),
+            ui('Value',None,(0.5,0.5),(210,y),(200,60),[text('--',38,(1,0.9,0.3,1))]),
+            ui('Plus',None,(0.5,0.5),(360,y),(90,70),[bound('+',press('Increase'))])])
+    t=ui('Tuning', None, (0.5,0.5), (0,0), (900,760), [backdrop()],
+        [ui('Heading',None,(0.5,0.5),(0,-320),(800,70),[text('TUNING',64,(1,0.85,0.2,1))]),
+         ui('Note',None,(0.5,0.5),(0,-260),(820,50),[text('CAMBER AND SUSPENSION TRAVEL, PER CAR',34)])]+
+        [tuning_row(i,*r) for i,r in enumerate(TUNING)]+
+        [ui('Load',None,(0.5,0.5),(-200,170),(340,100),[bound('LOAD',[act(MENUS,'LoadStats','Loadtuning')])]),
+         ui('Save',None,(0.5,0.5),(200,170),(340,100),[bound('SAVE',[act(MENUS,'SaveStats','Saves')],(0.2,0.75,0.3,1))]),
+         close_button(tuning, garage, (0,290), 'BACK')], shown=False)
     lv=ui('Levels', None, (0.5,0.5), (0,0), (1200,820), [backdrop()],
         [ui('Heading',None,(0.5,0.5),(0,-340),(800,70),[text('LEVELS',64,(1,0.85,0.2,1))])]+
         pager('LevelSelector', 6, 'LevelImg1', level_card,
