@@ -4,6 +4,8 @@
 // resumes in Level2 with car 3 on its start line, and the run there counts on Level2's finish.
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -164,6 +166,43 @@ print /objects/Car3/components/VTX_AICarController/finished
     EXPECT_EQ(p.at("/objects/Canvas~1Finish Panel/shown"), true);
     EXPECT_GT(p.at(std::string(kCar3) + "caughtspeed").get<float>(), 150.0f);
     EXPECT_EQ(p.at("/objects/Car3/components/VTX_AICarController/finished"), true);
+}
+
+// The screenshot script for two levels and their menus plays through headless; where pictures
+// can be drawn, every one is written, the two levels' courses differ, and each panel changes the
+// picture it is drawn over.
+TEST_F(WholeGameTest, TheLevelScreensScriptShowsTwoLevelsAndTheirPanels) {
+    // The script names its pictures against the current folder: point them into ours.
+    std::ifstream in(TS_SOURCE_DIR "/assets/Scripts/level-screens.txt");
+    std::string script, line;
+    std::vector<std::string> shots;
+    while (std::getline(in, line)) {
+        if (line.rfind("screenshot ", 0) == 0) {
+            std::istringstream words(line.substr(11));
+            std::string name;
+            words >> name;
+            shots.push_back(name);
+            line = "screenshot " + (dir_ / name).string();
+        }
+        script += line + "\n";
+    }
+    ASSERT_GE(shots.size(), 8u);
+    const ProcessResult r = launch(script);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    if (r.err.find("NOT written") != std::string::npos)
+        GTEST_SKIP() << "no OpenGL context here for offscreen pictures: " << r.err;
+    auto bytes = [&](const std::string& name) {
+        std::ifstream f(dir_ / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    for (const std::string& name : shots) EXPECT_GT(bytes(name).size(), 1000u) << name;
+    EXPECT_NE(bytes("level2-start.png"), bytes("level5-start.png")) << "the two levels look alike";
+    for (const char* panel : {"showroom", "levels", "settings"}) {
+        EXPECT_NE(bytes(std::string("level2-") + panel + ".png"), bytes("level2-start.png"))
+            << panel;
+        EXPECT_NE(bytes(std::string("level5-") + panel + ".png"), bytes("level5-start.png"))
+            << panel;
+    }
 }
 
 }  // namespace
