@@ -2,9 +2,26 @@
 # Writes the level scenes (assets/Scenes/Level1 … Level6, each with its own course, and the shared
 # LevelInterface camera, car selector and interface) and the game's car templates Cars/Car1 …
 # Car10 from the vehicle tools' test car. Run it after changing the layout; the JSON is committed.
+#
+# `make-level-scenes.py --check` writes nothing: it builds the same files in a scratch folder and
+# exits 1, naming them, when any differs from the committed one (the tests run it, so a table
+# edited without running the script, or JSON edited by hand, is caught).
 import json, copy
-import os
+import os, sys, tempfile, filecmp
 src=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..') + '/'
+CHECK='--check' in sys.argv[1:]
+out=(tempfile.mkdtemp(prefix='level-scenes-')+'/') if CHECK else src
+if CHECK:
+    import atexit, shutil
+    atexit.register(shutil.rmtree, out, True)  # also when a row is refused
+written=[]
+def dump(value, path, indent):
+    # path: inside assets/, e.g. 'Scenes/Level1.json'
+    full=out+'assets/'+path
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full,'w') as f:
+        json.dump(value, f, indent=indent)
+    written.append(path)
 
 # --- the ladder ---
 # One row per level. Everything placed on a course is computed from its row, so balancing the
@@ -276,12 +293,15 @@ def box(name, at, size, color, shadow=True, extra=()):
 def check_row(level, row):
     # A row that cannot be driven as written is refused here rather than found on the course.
     where='LEVELS[%d] (Level%d)'%(level-1,level)
-    assert row['look'] in LOOKS, '%s: look %r is not one of %s'%(where,row['look'],sorted(LOOKS))
-    assert row['finish']>600, '%s: the finish must lie beyond the 600 m waypoint'%where
-    assert all(0<z<row['finish'] for z in row['nitros']), '%s: nitro pickups lie between start and finish'%where
+    def refuse(why):
+        sys.stderr.write('make-level-scenes.py: %s: %s\n'%(where,why))
+        sys.exit(2)
+    if row['look'] not in LOOKS: refuse('look %r is not one of %s'%(row['look'],sorted(LOOKS)))
+    if not row['finish']>600: refuse('the finish must lie beyond the 600 m waypoint')
+    if not all(0<z<row['finish'] for z in row['nitros']): refuse('nitro pickups lie between start and finish')
     end=row['finish']+row['runout']
-    assert row['length']-ROAD_BEHIND>=end+STOPPING, \
-        '%s: %g m of road leaves less than %g m past the last waypoint (%g m)'%(where,row['length'],STOPPING,end)
+    if row['length']-ROAD_BEHIND<end+STOPPING:
+        refuse('%g m of road leaves less than %g m past the last waypoint (%g m from the start)'%(row['length'],STOPPING,end))
 
 LINE=(0.92,0.92,0.86)  # road paint
 DASH=(4.0,12.0)        # centre-line dash length and spacing, m
@@ -507,10 +527,9 @@ def interface():
     return shared
 
 
-json.dump({'objects':interface()}, open(src+'assets/Scenes/LevelInterface.json','w'), indent=1)
+dump({'objects':interface()}, 'Scenes/LevelInterface.json', 1)
 for level,row in enumerate(LEVELS, start=1):
-    json.dump({'include':['LevelInterface'],'objects':course(level,row)},
-              open(src+'assets/Scenes/Level%d.json'%level,'w'), indent=1)
+    dump({'include':['LevelInterface'],'objects':course(level,row)}, 'Scenes/Level%d.json'%level, 1)
 car=json.load(open(src+'assets/Cars/TestCar.json'))
 car['name']='Car1'
 # Lighter than the tools' test car: with every car on 800 N·m until its first engine upgrade,
@@ -527,7 +546,7 @@ car['components']+= [
 car['children']+= [
     {'name':'Nitro Flame L','tag':'NitroExh1','position':[-0.45,0.25,-2.25],'components':[fx((0.3,0.6,1,1),0.22)]},
     {'name':'Nitro Flame R','tag':'NitroExh2','position':[0.45,0.25,-2.25],'components':[fx((0.3,0.6,1,1),0.22)]}]
-json.dump(car, open(src+'assets/Cars/Car1.json','w'), indent=2)
+dump(car, 'Cars/Car1.json', 2)
 
 # Cars 2 … 10: Car1 with its own body (the box's proportions, the collider following it), paint,
 # mass, gearing, drivetrain and top speed.
@@ -549,4 +568,11 @@ for n,cardef in enumerate(CARS[1:], start=2):
         if comp['type']=='MeshRenderer':
             comp['size']=list(cardef['body'])
             comp['color']=list(cardef['color'])+[1]
-    json.dump(c, open(src+'assets/Cars/Car%d.json'%n,'w'), indent=2)
+    dump(c, 'Cars/Car%d.json'%n, 2)
+
+if CHECK:
+    stale=[p for p in written if not os.path.exists(src+'assets/'+p)
+           or not filecmp.cmp(out+'assets/'+p, src+'assets/'+p, shallow=False)]
+    for p in stale:
+        print('assets/%s: differs from what scripts/make-level-scenes.py writes; run the script and commit both'%p)
+    sys.exit(1 if stale else 0)
