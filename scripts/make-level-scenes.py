@@ -386,28 +386,79 @@ def knockovers(row):
 
 CUE_AFTER=10.0  # m past the finish line where the view is handed to the finish camera
 
+PARADE=((5,'SelfActivate',150.0),(9,'ActivateAICars',165.0))  # car number, switch, m past the end
+PARADE_X=12.0       # m right of the centre line: the parade drives on the verge, off the road
+PARADE_SPEED=40.0   # km/h: the AI driver's limit for the parade
+
+def parade_car(number, switch, at, route):
+    # A garage car parked with its controller off, driven by its own AI driver along its own
+    # route once `switch` (ActivateAICars or SelfActivate) turns the controller on: that happens
+    # on the switch's first frame, which comes when the finish view is shown. No game layer, no
+    # speed hold, not tagged "Player": it is scenery, not the player's car.
+    c=copy.deepcopy(CAR_TEMPLATES[number])
+    name='Parade Car %d'%number
+    prefix='Finish View/'+name+'/'
+    inner=set()
+    def collect(o,pre):
+        for ch in o.get('children',[]):
+            inner.add(pre+ch['name']); collect(ch,pre+ch['name']+'/')
+    collect(c,'')
+    c['children']=[ch for ch in c['children'] if not ch['name'].startswith('Nitro Flame')]
+    # References inside a template are paths from its root; in a scene they are from the scene's.
+    def rebase(v):
+        if isinstance(v,list): return [rebase(x) for x in v]
+        return prefix+v if isinstance(v,str) and v in inner else v
+    def walk(o):
+        for comp in o.get('components',[]):
+            for k in list(comp):
+                comp[k]=rebase(comp[k])
+        for ch in o.get('children',[]): walk(ch)
+    walk(c)
+    c['name']=name
+    c.pop('tag',None)
+    c['position']=list(at)
+    c['rotation']=[0,180,0]
+    comps=[]
+    for comp in c['components']:
+        if comp['type'] in ('HoldSpeed','AudioPlayer'): continue
+        if comp['type']=='VTX_CarControllerV3':
+            comp=dict(comp,enabled=False,useGameLayer=False)
+        if comp['type']=='VTX_AICarController':
+            comp=dict(comp,waypoints=route,maximumSpeed=PARADE_SPEED)
+        comps.append(comp)
+    c['components']=comps+[{'type':switch}]
+    return c
+
 def finish_camera(row, look):
-    # Past the finish the view goes to a camera beside the end of the run-out, looking back along
-    # the road, so the car comes towards it as it brakes to a stop: the volume just past the line
-    # plays the player camera's "CamAnim" and 1 s later swaps the cameras. The finish camera has
-    # its own confetti, which plays when it comes on.
+    # Past the finish the view goes to the finish view: a camera up beside the road just past the
+    # line, looking down the run-out as the car brakes to a stop, and a parade of two garage cars
+    # that comes up the verge towards it once the view comes on. The volume just
+    # past the line plays the player camera's "CamAnim" and 1 s later hides the player camera and
+    # shows the finish view (tag "PlayerCam2"); the view has its own confetti, which plays then.
     finish=float(row['finish']); end=finish+row['runout']
     import math
-    at=(-9.0,3.5,end+230.0)
-    look_at=(0.0,0.5,end-60.0)
+    at=(-12.0,5.0,finish+40.0)
+    look_at=(6.0,0.0,end+100.0)
     dx,dy,dz=(look_at[i]-at[i] for i in range(3))
     yaw=math.degrees(math.atan2(dx,dz))
     pitch=math.degrees(math.atan2(-dy,math.hypot(dx,dz)))
-    cam={'name':'Finish Camera','tag':'PlayerCam2','position':list(at),'rotation':[round(pitch,3),round(yaw,3),0],
+    lens={'name':'Lens','position':list(at),'rotation':[round(pitch,3),round(yaw,3),0],
          'components':[{'type':'Camera','fieldOfView':50,'farClip':3500,'clearColor':list(look['sky'])+[1]},
                        {'type':'AudioListener'}],
          'children':[
             {'name':'Confetti L','position':[-2.5,1.5,8],'components':[dict(fx((1,0.85,0.1,1),0.12,False,2.5),playOnEnable=True)]},
             {'name':'Confetti R','position':[2.5,1.5,8],'components':[dict(fx((1,0.2,0.6,1),0.12,False,2.5),playOnEnable=True)]}]}
+    start=end+PARADE[0][2]
+    route={'name':'Parade Route','children':[
+        {'name':'P%d'%i,'position':[PARADE_X,0,z]} for i,z in enumerate((start+30.0,(start+finish)/2,finish+70.0))]}
+    cars=[parade_car(n,switch,(PARADE_X,0.6,end+past),'Finish View/Parade Route') for n,switch,past in PARADE]
+    view={'name':'Finish View','tag':'PlayerCam2','children':[lens,route]+cars}
+    # The cue comes first: its first frame hides the view before anything in the view has had
+    # one, so the parade's switches wait for the hand-over.
     cue={'name':'Camera Cue','position':[0,2,finish+CUE_AFTER],'components':[
         {'type':'BoxCollider','isTrigger':True,'size':[14,6,2]},
         {'type':'ActivateCamAnim'}]}
-    return [cam,cue]
+    return [cue,view]
 
 def course(level, row):
     check_row(level, row)
@@ -527,9 +578,6 @@ def interface():
     return shared
 
 
-dump({'objects':interface()}, 'Scenes/LevelInterface.json', 1)
-for level,row in enumerate(LEVELS, start=1):
-    dump({'include':['LevelInterface'],'objects':course(level,row)}, 'Scenes/Level%d.json'%level, 1)
 car=json.load(open(src+'assets/Cars/TestCar.json'))
 car['name']='Car1'
 # Lighter than the tools' test car: with every car on 800 N·m until its first engine upgrade,
@@ -547,6 +595,7 @@ car['children']+= [
     {'name':'Nitro Flame L','tag':'NitroExh1','position':[-0.45,0.25,-2.25],'components':[fx((0.3,0.6,1,1),0.22)]},
     {'name':'Nitro Flame R','tag':'NitroExh2','position':[0.45,0.25,-2.25],'components':[fx((0.3,0.6,1,1),0.22)]}]
 dump(car, 'Cars/Car1.json', 2)
+CAR_TEMPLATES={1:car}
 
 # Cars 2 … 10: Car1 with its own body (the box's proportions, the collider following it), paint,
 # mass, gearing, drivetrain and top speed.
@@ -569,6 +618,11 @@ for n,cardef in enumerate(CARS[1:], start=2):
             comp['size']=list(cardef['body'])
             comp['color']=list(cardef['color'])+[1]
     dump(c, 'Cars/Car%d.json'%n, 2)
+    CAR_TEMPLATES[n]=c
+
+dump({'objects':interface()}, 'Scenes/LevelInterface.json', 1)
+for level,row in enumerate(LEVELS, start=1):
+    dump({'include':['LevelInterface'],'objects':course(level,row)}, 'Scenes/Level%d.json'%level, 1)
 
 if CHECK:
     stale=[p for p in written if not os.path.exists(src+'assets/'+p)

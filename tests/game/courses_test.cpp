@@ -52,6 +52,18 @@ class CoursesTest : public GameTest, public ::testing::WithParamInterface<Course
         return zSpan(road, box("Road")).second;
     }
     float finishZ() { return object("Finish Volume").position().z; }
+    // The parked cars of the finish view, reached through the hand-over's own reference (the
+    // view is hidden until the hand-over, and lookups by name find shown objects only).
+    std::vector<SceneObject*> parade() {
+        std::vector<SceneObject*> out;
+        auto* handOver = object("Camera Cue").getComponent<ActivateCamAnim>();
+        EXPECT_TRUE(handOver && handOver->PlayerCam2);
+        if (!handOver || !handOver->PlayerCam2) return out;
+        SceneObject& view = *handOver->PlayerCam2;
+        for (std::size_t i = 0; i < view.childCount(); ++i)
+            if (view.child(i).getComponent<VTX_CarControllerV3>()) out.push_back(&view.child(i));
+        return out;
+    }
 };
 
 // The level's road, surface and finish, and the chosen car on the start line.
@@ -92,9 +104,23 @@ TEST_P(CoursesTest, EachLevelHasItsOwnRoadAndFinishAndTheCarStandsOnTheStartLine
     EXPECT_NEAR(at.z, spawn.z, 0.05f);
     EXPECT_GT(car()->object().forward().z, 0.99f);
     EXPECT_TRUE(car()->object().getComponent<RigidBody>()->isKinematic);
-    // The finish camera waits hidden; the player camera carries the hand-over clip.
+    // The finish view waits hidden, its parade parked with the controllers off; the player
+    // camera carries the hand-over clip.
     EXPECT_EQ(engine_->findWithTag("PlayerCam2"), nullptr);
     ASSERT_NE(tagged("PlayerCam").getComponent<ClipAnimation>(), nullptr);
+    ASSERT_FALSE(parade().empty());
+    for (SceneObject* paradeCar : parade()) {
+        EXPECT_FALSE(paradeCar->getComponent<VTX_CarControllerV3>()->enabled())
+            << paradeCar->name();
+        EXPECT_NE(paradeCar->tag(), "Player");
+        const bool switched =
+            paradeCar->getComponent<SelfActivate>() || paradeCar->getComponent<ActivateAICars>();
+        EXPECT_TRUE(switched) << paradeCar->name();
+    }
+    frames(50);
+    for (SceneObject* paradeCar : parade())
+        EXPECT_FALSE(paradeCar->getComponent<VTX_CarControllerV3>()->enabled())
+            << paradeCar->name() << " waits for the hand-over";
 }
 
 // Nothing the car can hit or set off stands in its line before the finish, so furnishing a
@@ -159,9 +185,19 @@ TEST_P(CoursesTest, AHeldRunFinishesHandsTheViewOverKnocksTheBarrierAndStopsOnTh
     EXPECT_GT(carObject.up().y, 0.9f) << "upright";
 
     EXPECT_FALSE(playerCam->activeInHierarchy());
-    SceneObject* finishCam = engine_->findWithTag("PlayerCam2");
-    ASSERT_NE(finishCam, nullptr) << "the finish camera took the view";
-    EXPECT_TRUE(finishCam->getComponent<Camera>()->isActive());
+    SceneObject* finishView = engine_->findWithTag("PlayerCam2");
+    ASSERT_NE(finishView, nullptr) << "the finish view took the view";
+    ASSERT_NE(finishView->find("Lens"), nullptr);
+    EXPECT_TRUE(finishView->find("Lens")->getComponent<Camera>()->isActive());
+    // The parade came on with the view: each car's switch turned its controller on, and its
+    // driver keeps it to the parade's pace, off the road.
+    for (SceneObject* paradeCar : parade()) {
+        auto* controller = paradeCar->getComponent<VTX_CarControllerV3>();
+        EXPECT_TRUE(controller->enabled()) << paradeCar->name();
+        EXPECT_GT(controller->speed, 5.0f) << paradeCar->name();
+        EXPECT_LT(controller->speed, 45.0f) << paradeCar->name();
+        EXPECT_GT(std::abs(paradeCar->position().x), box("Road").size.x / 2) << paradeCar->name();
+    }
 
     int knocked = 0;
     for (SceneObject* prop : knockOvers()) {
