@@ -30,12 +30,23 @@ class WholeGameTest : public ::testing::Test {
 
     // One launch of the game on the shared store: no --scene, so it opens in "Level1" and its
     // boot object decides where the player lands. Videos are watched to the end.
-    ProcessResult launch(const std::string& script) {
+    ProcessResult launch(const std::string& script, const std::string& scene = "") {
         const auto path = dir_ / ("sitting" + std::to_string(++sittings_) + ".txt");
         std::ofstream(path) << script;
-        return runProcess({TS_BINARY_DIR "/src/app/trapspeed", "--data-dir",
-                           (dir_ / "data").string(), "--assets", TS_SOURCE_DIR "/assets", "play",
-                           "--headless", "--quiet", "--ads", "on", "--script", path.string()});
+        std::vector<std::string> args{TS_BINARY_DIR "/src/app/trapspeed",
+                                      "--data-dir",
+                                      (dir_ / "data").string(),
+                                      "--assets",
+                                      TS_SOURCE_DIR "/assets",
+                                      "play",
+                                      "--headless",
+                                      "--quiet",
+                                      "--ads",
+                                      "on",
+                                      "--script",
+                                      path.string()};
+        if (!scene.empty()) args.insert(args.end(), {"--scene", scene});
+        return runProcess(args);
     }
     ProcessResult storeSet(const std::string& key, int value) {
         return runProcess({TS_BINARY_DIR "/src/app/trapspeed", "--data-dir",
@@ -203,6 +214,52 @@ TEST_F(WholeGameTest, TheLevelScreensScriptShowsTwoLevelsAndTheirPanels) {
         EXPECT_NE(bytes(std::string("level5-") + panel + ".png"), bytes("level5-start.png"))
             << panel;
     }
+}
+
+// The tuning panel's buttons change the car at once and keep the change under the car's name,
+// so a later launch in another level applies it before the panel is even opened.
+TEST_F(WholeGameTest, ATuningPressIsKeptForThatCarInEveryLevel) {
+    const std::string wheel = "/objects/Car1~1Wheel Colliders~1FL/components/PhysicsWheel/";
+    ProcessResult r = launch(R"(frames 2
+click OpenGarage
+click Canvas/Garage/Tune
+frames 1
+print /objects/Canvas~1Tuning~1Front Travel~1Value/text
+click Canvas/Tuning/Front Travel/Plus
+click Canvas/Tuning/Front Travel/Plus
+click Canvas/Tuning/Rear Camber/Minus
+frames 1
+print /objects/Canvas~1Tuning~1Rear Camber~1Value/text
+print )" + wheel + R"(suspensionDistance
+print /store/Car1_FrontSuspensionsDistance
+print /store/Car1_RearCamber
+)");
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    auto p = printed(r.out);
+    // (One label printed before the presses, the other after them.)
+    EXPECT_EQ(p.at("/objects/Canvas~1Tuning~1Front Travel~1Value/text"), "0.30 M");
+    EXPECT_EQ(p.at("/objects/Canvas~1Tuning~1Rear Camber~1Value/text"), "-0.5 DEG");
+    EXPECT_NEAR(p.at(wheel + "suspensionDistance").get<double>(), 0.34, 1e-6) << "the car has it";
+    EXPECT_NEAR(p.at("/store/Car1_FrontSuspensionsDistance").get<double>(), 0.34, 1e-6);
+    EXPECT_NEAR(p.at("/store/Car1_RearCamber").get<double>(), -0.5, 1e-6);
+
+    r = launch("frames 2\nprint " + wheel + R"(suspensionDistance
+print /objects/Car1~1Wheel Colliders~1RR/components/VTX_WheelCollider/camber
+click OpenGarage
+click Canvas/Garage/Tune
+frames 1
+print /objects/Canvas~1Tuning~1Front Travel~1Value/text
+print /objects/Canvas~1Tuning~1Rear Camber~1Value/text
+)",
+               "Level4");
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    p = printed(r.out);
+    EXPECT_NEAR(p.at(wheel + "suspensionDistance").get<double>(), 0.34, 1e-6);
+    EXPECT_NEAR(p.at("/objects/Car1~1Wheel Colliders~1RR/components/VTX_WheelCollider/camber")
+                    .get<double>(),
+                -0.5, 1e-6);
+    EXPECT_EQ(p.at("/objects/Canvas~1Tuning~1Front Travel~1Value/text"), "0.34 M");
+    EXPECT_EQ(p.at("/objects/Canvas~1Tuning~1Rear Camber~1Value/text"), "-0.5 DEG");
 }
 
 }  // namespace
