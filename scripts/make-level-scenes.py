@@ -343,8 +343,10 @@ def horizon(row, look):
 
 def knockover(name, at, size, color, mass):
     # A prop the physics holds still (kinematic) until the player's car reaches it: its trigger
-    # ("Reach") is a little larger than the prop, and Disablerigidbody hands the prop to the
-    # physics when the car enters, so the car knocks it over. On the damage layer: hitting it
+    # ("Reach") is a little wider than the prop and reaches REACH_AHEAD along the road, and
+    # Disablerigidbody hands the prop to the physics when the car enters, so the car knocks it
+    # over. The reach must run well ahead: released as the car is already on it, a prop starts
+    # inside the car's body, and the physics only eases the two apart. On the damage layer: hitting it
     # dents the car.
     return {'name':name,'layer':DAMAGE_LAYER,'position':list(at),'components':[
         {'type':'RigidBody','mass':mass,'isKinematic':True},
@@ -355,17 +357,20 @@ def knockover(name, at, size, color, mass):
         {'name':'Stripe','position':[0,size[1]*0.7,0],'components':[
             {'type':'MeshRenderer','mesh':'box','size':[size[0]*1.05,size[1]*0.15,size[2]*1.05],'color':[0.95,0.95,0.95,1]}]},
         {'name':'Reach','position':[0,1,0],'components':[
-            {'type':'BoxCollider','isTrigger':True,'size':[size[0]+2.5,2,size[2]+2.5]}]}]}
+            {'type':'BoxCollider','isTrigger':True,'size':[size[0]+2.5,2,size[2]+2*REACH_AHEAD]}]}]}
 
-CONE=((0.45,0.75,0.45),(1.0,0.45,0.05),4.0)    # size m, colour, mass kg
-BARREL=((0.7,1.0,0.7),(0.85,0.15,0.1),15.0)
+CONE=((0.5,0.9,0.5),(1.0,0.45,0.05),4.0)    # size m, colour, mass kg
+BARREL=((0.7,1.2,0.7),(0.85,0.15,0.1),15.0)
+CRATE=((2.0,2.0,1.2),(0.62,0.45,0.25),25.0)
+BARRIER_AFTER=30.0  # m past the last waypoint
+REACH_AHEAD=8.0     # m: four physics steps of a car at 400 km/h
 KNOCK_EVERY=150.0   # m between the cones along the road edges
 KNOCK_CLEAR=15.0    # m kept clear of every trigger volume on the course
 
 def knockovers(row):
     # Cones along both road edges up to the finish, 1.5 m out on the verge (the car keeps to the
-    # centre line, so it never reaches them), and a barrier of barrels and cones across the
-    # road in the run-out past the last waypoint, where the car brakes and ploughs through it.
+    # centre line, so it never reaches them), and a barrier of crates across the road just past
+    # the last waypoint, where the car brakes, and ploughs through it.
     finish=float(row['finish']); end=finish+row['runout']
     triggers=list(row['nitros'])+[finish, finish+CUE_AFTER]
     out=[]
@@ -378,10 +383,16 @@ def knockovers(row):
                 out.append(knockover('Cone %d%s'%(k,'L' if side<0 else 'R'),(side*x,0,z),*CONE))
             k+=1
         z+=KNOCK_EVERY
-    for i,bx in enumerate((-4.5,-1.5,1.5,4.5)):
-        out.append(knockover('Barrel %d'%(i+1),(bx,0,end+40),*BARREL))
-    for i,bx in enumerate((-3,0,3)):
-        out.append(knockover('Run-out Cone %d'%(i+1),(bx,0,end+55),*CONE))
+    # The barrier: crates as wide as a car and taller than it, so the car on its line meets one
+    # squarely. A car moves a metre or more per physics step here and the physics sweeps
+    # nothing, so the first contact is found with the car already inside the prop and the prop
+    # is pushed out along the shallowest way: a prop lower or narrower than the car would be
+    # pressed into the ground or aside, and only one it is deep inside across and up and down is
+    # thrown ahead (up to some 220 km/h; a faster car shoulders through). Barrels flank it.
+    for i,bx in enumerate((-2.2,0.0,2.2)):
+        out.append(knockover('Crate %d'%(i+1),(bx,0,end+BARRIER_AFTER),*CRATE))
+    for i,bx in enumerate((-4.8,4.8)):
+        out.append(knockover('Barrel %d'%(i+1),(bx,0,end+BARRIER_AFTER),*BARREL))
     return [{'name':'Knock-overs','children':out}]
 
 CUE_AFTER=10.0  # m past the finish line where the view is handed to the finish camera

@@ -167,6 +167,9 @@ TEST_P(CoursesTest, PropsBeforeTheFinishStayOutOfTheCarsLineAndClearOfEveryVolum
 // edge cones stand, and the car stops on the road, upright, past the last waypoint.
 TEST_P(CoursesTest, AHeldRunFinishesHandsTheViewOverKnocksTheBarrierAndStopsOnTheRoad) {
     load(scene());
+    std::vector<glm::vec3> placed;
+    for (SceneObject* prop : knockOvers()) placed.push_back(prop->position());
+    EXPECT_TRUE(car()->repaired);
     ASSERT_TRUE(buttonOf("PlayBut").click());
     engine_->input().setPointer(true);
     frames(1);
@@ -199,15 +202,21 @@ TEST_P(CoursesTest, AHeldRunFinishesHandsTheViewOverKnocksTheBarrierAndStopsOnTh
         EXPECT_GT(std::abs(paradeCar->position().x), box("Road").size.x / 2) << paradeCar->name();
     }
 
+    // Released and hit: the props on the car's line flew, and the hits dented the car (they
+    // are on a layer its damage takes).
     int knocked = 0;
-    for (SceneObject* prop : knockOvers()) {
-        const bool kinematic = prop->getComponent<RigidBody>()->isKinematic;
-        if (prop->position().z < finishZ()) {
-            EXPECT_TRUE(kinematic) << prop->name();
+    const std::vector<SceneObject*> props = knockOvers();
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        const bool kinematic = props[i]->getComponent<RigidBody>()->isKinematic;
+        const float moved = glm::length(props[i]->position() - placed[i]);
+        if (placed[i].z < finishZ()) {
+            EXPECT_TRUE(kinematic) << props[i]->name();
+            EXPECT_EQ(moved, 0.0f) << props[i]->name();
         }
-        if (!kinematic) ++knocked;
+        if (!kinematic && moved > 1.0f) ++knocked;
     }
     EXPECT_GT(knocked, 0) << "the car went through the run-out barrier";
+    EXPECT_FALSE(car()->repaired) << "hitting the barrier dents the car";
 }
 
 // No two levels share a course: each differs from every other in its road's length or
