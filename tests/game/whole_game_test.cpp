@@ -5,7 +5,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -13,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
 #include "app/run_process.h"
+#include "render/image.h"
 
 namespace ts::testing {
 namespace {
@@ -202,18 +203,20 @@ TEST_F(WholeGameTest, TheLevelScreensScriptShowsTwoLevelsAndTheirPanels) {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     if (r.err.find("NOT written") != std::string::npos)
         GTEST_SKIP() << "no OpenGL context here for offscreen pictures: " << r.err;
-    auto bytes = [&](const std::string& name) {
-        std::ifstream f(dir_ / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    };
-    for (const std::string& name : shots) EXPECT_GT(bytes(name).size(), 1000u) << name;
-    EXPECT_NE(bytes("level2-start.png"), bytes("level5-start.png")) << "the two levels look alike";
-    for (const char* panel : {"showroom", "levels", "settings"}) {
-        EXPECT_NE(bytes(std::string("level2-") + panel + ".png"), bytes("level2-start.png"))
-            << panel;
-        EXPECT_NE(bytes(std::string("level5-") + panel + ".png"), bytes("level5-start.png"))
-            << panel;
-    }
+    auto picture = [&](const std::string& name) { return render::readPng((dir_ / name).string()); };
+    for (const std::string& name : shots) EXPECT_GT(picture(name).width, 0) << name << " missing";
+    // Pictures are 1280 x 720. The sky above the horizon is the level's own.
+    auto sky = [&](const std::string& name) { return picture(name).mean(300, 60, 980, 120); };
+    EXPECT_GT(glm::length(sky("level2-start.png") - sky("level5-start.png")), 0.3f)
+        << "the desert's and the night's skies look alike";
+    // Each panel covers the middle of the screen: road and car there give way to the panel.
+    auto middle = [&](const std::string& name) { return picture(name).mean(520, 260, 760, 330); };
+    for (const char* level : {"level2-", "level5-"})
+        for (const char* panel : {"showroom", "levels", "settings"}) {
+            const std::string shot = std::string(level) + panel + ".png";
+            EXPECT_GT(glm::length(middle(shot) - middle(std::string(level) + "start.png")), 0.1f)
+                << shot << ": no panel drawn";
+        }
 }
 
 // The tuning panel's buttons change the car at once and keep the change under the car's name,
