@@ -53,10 +53,9 @@ LEVELS=[
 THRESHOLDS=(210,250,285,310,340,340)  # the speed each level's fast pass asks for, km/h
 ROAD_BEHIND=50.0   # m of road behind the start line
 ROAD_WIDTH=12.0    # m
-STOPPING=800.0     # m of road a car needs past the last waypoint to brake from 350 km/h
+STOPPING=800.0     # m of road past the last waypoint: a car brakes at about 8.5 m/s², so
+                   # 350 km/h stops in some 560 m
 DAMAGE_LAYER=8     # the layer of roadside objects a car can hit and be dented by
-
-import sys
 
 # The ten cars of the garage. Car1 is the tools' test car made lighter (below) and must stay as
 # it is: the run tests and the level balance are measured on it. The others differ in body
@@ -74,7 +73,7 @@ CARS=[
     dict(color=(0.3,0.85,0.9),   body=(1.8,0.98,4.4),  mass=1100, gears=6, shift=0.83, drive='RWD', maxspeed=245),
     dict(color=(0.85,0.75,0.6),  body=(2.0,0.92,4.8),  mass=1800, gears=8, shift=0.90, drive='AWD', maxspeed=280),
 ]
-# How each level looks at a glance: ground and sky colours, and what lines the road.
+# The roadside props, each a few boxes: name, offset from the prop's foot, size, colour.
 def part(name, at, size, color):
     return dict(name=name, at=at, size=size, color=color)
 TREE=[part('Trunk',(0,1.5,0),(0.5,3,0.5),(0.4,0.26,0.13)), part('Crown',(0,4,0),(3,3,3),(0.15,0.45,0.15))]
