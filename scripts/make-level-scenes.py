@@ -342,10 +342,9 @@ def horizon(row, look):
 
 def knockover(name, at, size, color, mass):
     # A prop the physics holds still (kinematic) until the player's car reaches it: its trigger
-    # ("Reach") is a little wider than the prop and reaches REACH_AHEAD along the road, and
-    # Disablerigidbody hands the prop to the physics when the car enters, so the car knocks it
-    # over. The reach must run well ahead: released as the car is already on it, a prop starts
-    # inside the car's body, and the physics only eases the two apart. On the damage layer: hitting it
+    # ("Reach") is a little wider than the prop and runs REACH_AHEAD along the road each way, and
+    # Disablerigidbody hands the prop to the physics when the car enters, a few steps before the
+    # car arrives, so the car knocks over a prop that is free. On the damage layer: hitting it
     # dents the car.
     return {'name':name,'layer':DAMAGE_LAYER,'position':list(at),'components':[
         {'type':'RigidBody','mass':mass,'isKinematic':True},
@@ -394,7 +393,7 @@ def knockovers(row):
         out.append(knockover('Barrel %d'%(i+1),(bx,0,end+BARRIER_AFTER),*BARREL))
     return [{'name':'Knock-overs','children':out}]
 
-CUE_AFTER=10.0  # m past the finish line where the view is handed to the finish camera
+CUE_AFTER=10.0  # m past the finish line: the volume that hands the view to the finish view
 
 PARADE=((5,'SelfActivate',150.0),(9,'ActivateAICars',165.0))  # car number, switch, m past the end
 PARADE_X=12.0       # m right of the centre line: the parade drives on the verge, off the road
