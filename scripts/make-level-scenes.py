@@ -508,7 +508,11 @@ def course(level, row):
     objects.append({'name':'Finish Gate','position':[0,0,FINISH_Z],'children':[
         {'name':'Post L','position':[-7,3,0],'components':[{'type':'MeshRenderer','mesh':'box','size':[0.4,6,0.4],'color':[0.9,0.9,0.9,1]}]},
         {'name':'Post R','position':[7,3,0],'components':[{'type':'MeshRenderer','mesh':'box','size':[0.4,6,0.4],'color':[0.9,0.9,0.9,1]}]},
-        {'name':'Banner','position':[0,6.2,0],'components':[{'type':'MeshRenderer','mesh':'box','size':[14.4,1.2,0.3],'color':[0.85,0.1,0.1,1]}]}]})
+        {'name':'Banner','position':[0,6.2,0],'components':[{'type':'MeshRenderer','mesh':'box','size':[14.4,1.2,0.3],'color':[0.85,0.1,0.1,1]}]}]+
+        # Striped towers either side, tall enough to show where the line is from a kilometre out.
+        [box('Tower %s %d'%('L' if side<0 else 'R',k),(side*9.5,3+6*k,0),(1.5,6,1.5),
+             (0.9,0.1,0.1) if k%2==0 else (0.95,0.95,0.95))
+         for side in (-1,1) for k in range(4)]})
     objects.append({'name':'Finish Volume','tag':row['tag'],'position':[0,2,FINISH_Z],'components':[
         {'type':'BoxCollider','isTrigger':True,'size':[14,6,2]}]})
     # Nitro pickups along the straight.
