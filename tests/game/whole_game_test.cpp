@@ -75,9 +75,10 @@ class WholeGameTest : public ::testing::Test {
 };
 
 // Engine upgrades bought for the fast pass. Car 3 held down Level1 on the fresh 800 N·m
-// crosses at about 205 km/h, under the 210 km/h the pass asks for; each upgrade adds 10 N·m,
-// and twelve (27,300 cash at 350 more a step) take it to about 213 km/h.
-constexpr int kEngineUpgrades = 12;
+// crosses at about 205 km/h, under the 210 km/h the pass asks for; each upgrade adds 10 N·m:
+// eight make it by a hair, sixteen (47,600 cash at 350 more a step) take it to about 217 km/h,
+// leaving room for the balance to move.
+constexpr int kEngineUpgrades = 16;
 constexpr int kCashForUpgrades = 350 * kEngineUpgrades * (kEngineUpgrades + 1) / 2;
 
 constexpr const char* kCar3 = "/objects/Car3/components/VTX_CarControllerV3/";
