@@ -15,6 +15,8 @@ class Button;
 
 namespace ts::app {
 
+class ReplayRecorder;
+
 // Exit codes of a scripted `trapspeed play`.
 enum ScriptExit : int {
     kScriptOk = 0,
@@ -72,6 +74,9 @@ class ScriptDriver {
         camera_ = window;
     }
     void setCamera(ScriptCamera* camera) { camera_ = camera; }
+    // A recorded run: the scene loads, ad settings and operation calls the script gives
+    // (device input reaches the recorder through the engine's input).
+    void setRecorder(ReplayRecorder* recorder) { recorder_ = recorder; }
     static constexpr std::size_t kMaxScriptLine = 1 << 20;  // bytes in one line
 
     // Checked after every frame; when it answers true the run stops (kInterrupted).
@@ -97,6 +102,7 @@ class ScriptDriver {
     bool haveDump_ = false;
     ScriptWindow* window_ = nullptr;
     ScriptCamera* camera_ = nullptr;
+    ReplayRecorder* recorder_ = nullptr;
 };
 
 }  // namespace ts::app
