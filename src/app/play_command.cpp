@@ -11,6 +11,7 @@
 #include "app/script_window.h"
 #include "app/test_drive.h"
 #include "core/format.h"
+#include "platform/data_folder.h"
 #include "platform/local_ad_service.h"
 #include "platform/store/key_value_store.h"
 #include "platform/store/signal_flush.h"
@@ -34,7 +35,14 @@ struct PlayArgs {
     std::optional<double> adSeconds;  // default: 0 headless (scripts), 5 in a window
     std::string record;               // write the run's replay file here
     std::string replay;               // play this replay file back
+    bool ghost = false;               // headless runs: keep and show the best run's ghost
 };
+
+// The data folder's small files (the best runs' ghosts and their switch): windowed games and
+// scripts keep them; headless runs only when asked, so tools and tests leave none behind.
+void addDataFolder(EngineContext& engine, const AppOptions& options) {
+    engine.addSystem<DataFolder>(resolveDataDir(options));
+}
 
 // A run's seed is always known, so a recording can name it: the one given, else the clock's.
 AppOptions withSeed(const AppOptions& options) {
@@ -130,6 +138,7 @@ int runHeadless(const AppOptions& appOptions, const PlayArgs& args) {
     auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
+    if (args.ghost) addDataFolder(engine, options);
     ExitSignalWatch signals;
     RunRecording recording(args, options, gameOpts, engine);
     if (!loadStartScene(engine, args)) return kAssetError;
@@ -168,6 +177,7 @@ int runWindowedGame(const AppOptions& appOptions, const PlayArgs& args) {
     auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
+    addDataFolder(engine, options);
     RunRecording recording(args, options, gameOpts, engine);
     if (!loadStartScene(engine, args)) return kAssetError;
     if (!recording.begin()) return kScriptError;
@@ -186,6 +196,7 @@ int runWindowedScript(const AppOptions& appOptions, const PlayArgs& args) {
     auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
+    addDataFolder(engine, options);
     ExitSignalWatch signals;
     RunRecording recording(args, options, gameOpts, engine);
     if (!loadStartScene(engine, args)) return kAssetError;
@@ -308,6 +319,9 @@ void addPlayCommand(CLI::App& app, const AppOptions& options, int& exitCode) {
         ->check(CLI::Range(1, 1000));
     play->add_flag("--realtime", args->realtime,
                    "Windowed scripts: pace frames to the wall clock (to watch a run)");
+    play->add_flag("--ghost", args->ghost,
+                   "Headless runs: keep the best run of each level in the data folder and show "
+                   "it as a ghost car (windowed runs always do)");
     play->add_flag("--quiet", args->quiet, "Do not echo info log lines to stderr");
     play->add_option("--ads", args->ads,
                      "Start state of the local ad service: on (videos ready, watched to the "
