@@ -99,7 +99,7 @@ bool readGhostTrack(std::string_view text, GhostTrack& t, std::string& error) {
     std::string line;
     int lineNo = 0;
     auto fail = [&](const std::string& what) {
-        error = "line " + std::to_string(lineNo) + ": " + what;
+        error = "line " + std::to_string(std::max(lineNo, 1)) + ": " + what;
         return false;
     };
     auto next = [&] {
