@@ -46,6 +46,17 @@ Json printed(const std::string& out, const std::string& pointer) {
     return nullptr;
 }
 
+// Runs `args`; a windowed run under xvfb-run -a is tried again when its X server lost the
+// race for a display number to another test's starting at the same moment.
+ProcessResult runMaybeWindowed(const std::vector<std::string>& args, bool windowed) {
+    ProcessResult r = runProcess(args);
+    for (int tries = 1; windowed && tries < 4 && r.exitCode != 0 &&
+                        r.err.find("xvfb-run: error") != std::string::npos;
+         ++tries)
+        r = runProcess(args);
+    return r;
+}
+
 class Ghosts : public ::testing::Test {
   protected:
     Ghosts() {
@@ -69,7 +80,7 @@ class Ghosts : public ::testing::Test {
         else
             args.push_back("--headless");
         args.insert(args.end(), extra.begin(), extra.end());
-        return runProcess(args);
+        return runMaybeWindowed(args, windowed);
     }
 
     // The first run: held to the finish, its ghost kept.

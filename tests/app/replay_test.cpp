@@ -54,6 +54,17 @@ void writeLines(const fs::path& p, const std::vector<std::string>& lines) {
     for (const auto& l : lines) out << l << "\n";
 }
 
+// Runs `args`; a windowed run under xvfb-run -a is tried again when its X server lost the
+// race for a display number to another test's starting at the same moment.
+ProcessResult runMaybeWindowed(const std::vector<std::string>& args, bool windowed) {
+    ProcessResult r = runProcess(args);
+    for (int tries = 1; windowed && tries < 4 && r.exitCode != 0 &&
+                        r.err.find("xvfb-run: error") != std::string::npos;
+         ++tries)
+        r = runProcess(args);
+    return r;
+}
+
 class Replays : public ::testing::Test {
   protected:
     Replays() {
@@ -79,7 +90,7 @@ class Replays : public ::testing::Test {
             args.insert(args.end(), {"--mute", "--width", "640", "--height", "360"});
         else
             args.push_back("--headless");
-        return runProcess(args);
+        return runMaybeWindowed(args, windowed);
     }
 
     ProcessResult replay(const std::string& file, const std::string& data, bool windowed = false,
@@ -92,7 +103,7 @@ class Replays : public ::testing::Test {
             args.insert(args.end(), {"--mute", "--width", "640", "--height", "360"});
         else
             args.push_back("--headless");
-        return runProcess(args);
+        return runMaybeWindowed(args, windowed);
     }
 
     // A recorded headless run of kLevelRun on a fresh data folder; its line.
