@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,80 @@ TEST_F(Replays, AWindowedRecordingReplaysHeadlessAndWindowedToTheSameFinish) {
     const auto windowed = replay("w.replay", "v", true);
     EXPECT_EQ(windowed.exitCode, 0) << windowed.err;
     EXPECT_EQ(runLineOf(windowed.out), line);
+}
+
+TEST_F(Replays, APlainWindowedGameRecordsItsRealTimeFramesAndReplaysThemExactly) {
+    if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
+    // No script: the window's own loop, each frame as long as the wall clock says.
+    const auto w = runMaybeWindowed({"/usr/bin/xvfb-run",
+                                     "-a",
+                                     kBinary,
+                                     "--data-dir",
+                                     path("w").string(),
+                                     "--assets",
+                                     kAssets,
+                                     "--seed",
+                                     "5",
+                                     "play",
+                                     "--quiet",
+                                     "--mute",
+                                     "--width",
+                                     "640",
+                                     "--height",
+                                     "360",
+                                     "--scene",
+                                     "Level1",
+                                     "--record",
+                                     path("plain.replay").string(),
+                                     "--screenshot",
+                                     path("shot.png").string(),
+                                     "--after",
+                                     "2"},
+                                    true);
+    if (w.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << w.err;
+    ASSERT_EQ(w.exitCode, 0) << w.err;
+    const std::string line = runLineOf(w.out);
+    ASSERT_FALSE(line.empty()) << w.out;
+    const auto lines = readLines(path("plain.replay"));
+    std::set<std::string> lengths;
+    for (const auto& l : lines)
+        if (l.rfind("{\"f\":", 0) == 0) lengths.insert(l);
+    EXPECT_GT(lengths.size(), 3u) << "the frames were not the wall clock's";
+    const auto r = replay("plain.replay", "h");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(runLineOf(r.out), line);
+}
+
+TEST_F(Replays, AdResultsAreCheckedOnTheWayAndTheRewardReplays) {
+    // Collect x4 after a rewarded video: the reward lands in the store, and the video's
+    // result is in the file.
+    const std::string script =
+        std::string(kLevelRun).substr(0, std::string(kLevelRun).find("click Collect")) +
+        "ads length 1\nads result rewardedVideo finished\n"
+        "click CollectRewardedButton\nwait 2\n";
+    const auto rec = playScript(script, "a", "ads.replay");
+    ASSERT_EQ(rec.exitCode, 0) << rec.err;
+    const auto lines = readLines(path("ads.replay"));
+    const auto result =
+        std::find(lines.begin(), lines.end(),
+                  std::string(R"({"ad":1,"placement":"rewardedVideo","result":"finished"})"));
+    ASSERT_NE(result, lines.end()) << "the video's result was not recorded";
+    const auto r = replay("ads.replay", "b");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(runLineOf(r.out), runLineOf(rec.out));
+
+    // The same file with the video skipped: the replay stops where the recorded result was.
+    auto skipped = lines;
+    for (auto& l : skipped)
+        if (l == R"({"ads":["ads","result","rewardedVideo","finished"]})")
+            l = R"({"ads":["ads","result","rewardedVideo","skipped"]})";
+    writeLines(path("skipped.replay"), skipped);
+    const auto s = replay("skipped.replay", "c");
+    EXPECT_EQ(s.exitCode, 1);
+    EXPECT_THAT(s.err, HasSubstr(path("skipped.replay").string() + ":" +
+                                 std::to_string(result - lines.begin() + 1) +
+                                 ": the replay went another way: ad request 1 (rewardedVideo) "
+                                 "ended finished in the recording"));
 }
 
 TEST_F(Replays, AFileFromAnotherBuildOrOtherAssetsIsRefusedNamingBoth) {
