@@ -228,7 +228,7 @@ void Ghost::findCar() {
     run_.parts.clear();
     collectDrawn(*car, ".", run_.parts, objects);
     parts_.clear();
-    for (SceneObject* o : objects) parts_.push_back({Ref<SceneObject>(o), {}});
+    for (SceneObject* o : objects) parts_.push_back({Ref<SceneObject>(o)});
     // Held until the player's first touch: a minute of samples is room for most runs.
     run_.poses.reserve(std::min<std::size_t>(50 * 60, kMaxSamples) * parts_.size());
     float value = 0.0f;

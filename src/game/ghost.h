@@ -81,9 +81,6 @@ class Ghost : public Component {
     void ShowGhost();
     void HideGhost();
 
-    // The drawn copy, once built (tests and the front-end's screenshot checks).
-    SceneObject* ghostCar() const { return ghostCar_.get(); }
-    const GhostTrack& best() const { return best_; }
     static constexpr const char* kSettingsFile = "settings.txt";
     static std::string fileFor(std::string_view level) {
         return "ghosts/" + std::string(level) + ".ghost";
@@ -97,7 +94,6 @@ class Ghost : public Component {
   private:
     struct Part {
         Ref<SceneObject> source;  // the car's object
-        Ref<SceneObject> copy;    // the ghost's, when drawn
     };
     void findCar();
     void buildCopy();
@@ -117,7 +113,7 @@ class Ghost : public Component {
     bool haveStart_ = false;
     bool active_ = false;  // a data folder exists: the ghost runs at all
     Ref<SceneObject> ghostCar_;
-    std::vector<std::size_t> bestIndex_;  // for each best part, its copy in parts_ (or npos)
+    std::vector<std::size_t> bestIndex_;  // for each child of the ghost car, its part in best_
 };
 
 }  // namespace ts
