@@ -205,7 +205,7 @@ def menus():
     # the ghost car of the best run, drawn only; it sets its switch's buttons and the finish
     # panel's ghost speed itself
     gh={'name':'Ghost','components':[{'type':'Ghost','GhostOn':st+'/GhostON','GhostOff':st+'/GhostOFF',
-        'FinishPanel':'Canvas/Finish Panel'}]}
+        'FinishPanel':'Canvas/Finish Panel','speedAt':[330,-195]}]}
     return [g,t,lv,se,rate,lk,gh]
 
 def menu_behaviours():

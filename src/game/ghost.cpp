@@ -341,7 +341,7 @@ void Ghost::runFinished(float speed) {
         if (SceneObject* panel = FinishPanel.get()) {
             SceneObject& label = engine().createObject("Ghost Speed", panel);
             UiRect& rect = label.addComponent<UiRect>();
-            rect.position = {330.0f, -195.0f};  // beside the player's speed
+            rect.position = speedAt;
             rect.size = {280.0f, 50.0f};
             TextWidget& text = label.addComponent<TextWidget>();
             text.text = "GHOST " + formatF0(bestSpeed) + " km/h";
@@ -396,6 +396,7 @@ void Ghost::describe(TypeBuilder<Ghost>& t) {
         .field("GhostOn", &Ghost::GhostOn)
         .field("GhostOff", &Ghost::GhostOff)
         .field("FinishPanel", &Ghost::FinishPanel)
+        .field("speedAt", &Ghost::speedAt)
         .field("showGhost", &Ghost::showGhost)
         .field("started", &Ghost::started)
         .field("finished", &Ghost::finished)

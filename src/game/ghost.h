@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "platform/component.h"
@@ -63,9 +64,10 @@ class Ghost : public Component {
     std::string controllerType = "VTX_CarControllerV3";  // holds the finish speed
     std::string finishField = "caughtspeed";             // km/h, changes when the run ends
     float alpha = 0.35f;                                 // 0 … 1, of the ghost's meshes
-    Ref<SceneObject> GhostOn;      // the switch's turn-on button (shown while it is off)
-    Ref<SceneObject> GhostOff;     // the switch's turn-off button (shown while it is on)
-    Ref<SceneObject> FinishPanel;  // where the ghost's finish speed is shown
+    Ref<SceneObject> GhostOn;            // the switch's turn-on button (shown while it is off)
+    Ref<SceneObject> GhostOff;           // the switch's turn-off button (shown while it is on)
+    Ref<SceneObject> FinishPanel;        // where the ghost's finish speed is shown
+    glm::vec2 speedAt{330.0f, -195.0f};  // its centre, reference pixels from the screen centre
 
     // --- state ---
     bool showGhost = true;  // the switch

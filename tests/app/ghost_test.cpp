@@ -143,7 +143,8 @@ TEST_F(Ghosts, AGhostLeavesAtThePlayButtonAndOnlyAFasterRunReplacesIt) {
     // all the way, and this slower run keeps the first one as the best.
     const std::string script = std::string("frames 2\nclick PlayBut\nwait 2\nprint ") + kGhost +
                                "\npointer down\nwait 10\npointer up\nprint " + kGhost +
-                               "\nwait 80\nprint " + kGhost + "\n";
+                               "\nwait 80\nprint " + kGhost +
+                               "\nprint /objects/Canvas~1Finish Panel~1Ghost Speed/text\n";
     const auto r = play(script);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<Json> states;
@@ -157,6 +158,22 @@ TEST_F(Ghosts, AGhostLeavesAtThePlayButtonAndOnlyAFasterRunReplacesIt) {
     EXPECT_GT(states[1]["ghostAt"][2].get<double>(), states[1]["carAt"][2].get<double>() + 20.0);
     ASSERT_EQ(states[2]["finished"], true) << "the slow run never finished: " << states[2].dump();
     EXPECT_EQ(slurp(ghostFile()), best) << "a slower run replaced the best";
+    // The finish panel gives the ghost's speed beside the player's.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(best, m, std::regex(R"(\nfinish (\S+)\n)")));
+    const double bestSpeed = std::stod(m[1]);
+    const Json shown = printed(r.out, "/objects/Canvas~1Finish Panel~1Ghost Speed/text");
+    ASSERT_TRUE(shown.is_string()) << r.out;
+    const std::string text = shown;
+    ASSERT_TRUE(std::regex_match(text, m, std::regex(R"(GHOST (\d+) km/h)"))) << text;
+    EXPECT_NEAR(std::stod(m[1]), bestSpeed, 0.5);
+
+    // A best of 100 km/h on file: a full run beats it and takes its place.
+    const std::string slow =
+        std::regex_replace(best, std::regex(R"(\nfinish \S+\n)"), "\nfinish 100\n");
+    std::ofstream(ghostFile(), std::ios::binary | std::ios::trunc) << slow;
+    ASSERT_EQ(play(kFullRun).exitCode, 0);
+    EXPECT_EQ(slurp(ghostFile()), best) << "the faster run did not replace a slower best";
 }
 
 TEST_F(Ghosts, HeadlessRunsKeepNoGhostUnlessAsked) {
