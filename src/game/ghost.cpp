@@ -10,6 +10,7 @@
 #include "platform/data_folder.h"
 #include "platform/engine.h"
 #include "platform/mesh/mesh_renderer.h"
+#include "platform/mesh/procedural.h"
 #include "platform/widgets.h"
 
 namespace ts {
@@ -74,7 +75,18 @@ std::string writeGhostTrack(const GhostTrack& t) {
     out += "\nstep";
     addFloat(out, t.step);
     out += "\n";
-    for (const auto& p : t.parts) out += "part " + p + "\n";
+    for (std::size_t k = 0; k < t.parts.size(); ++k) {
+        out += "part " + t.parts[k] + "\n";
+        if (k >= t.looks.size()) continue;
+        const GhostLook& l = t.looks[k];
+        out += "look " + (l.kind.empty() ? std::string("-") : l.kind);
+        for (float v : {l.size.x, l.size.y, l.size.z, l.radius, l.width}) addFloat(out, v);
+        out += " " + std::to_string(l.segments);
+        for (float v :
+             {l.color.r, l.color.g, l.color.b, l.color.a, l.scale.x, l.scale.y, l.scale.z})
+            addFloat(out, v);
+        out += "\n";
+    }
     out += "samples " + std::to_string(t.samples()) + "\n";
     for (std::size_t s = 0; s < t.samples(); ++s) {
         out += "p";
@@ -139,9 +151,37 @@ bool readGhostTrack(std::string_view text, GhostTrack& t, std::string& error) {
             if (t.parts.size() >= kMaxParts)
                 return fail("more than " + std::to_string(kMaxParts) + " parts");
             t.parts.push_back(rest(line, 5));
+            t.looks.emplace_back();
             continue;
         }
-        if (line.rfind("samples ", 0) != 0) return fail("expected \"part PATH\" or \"samples N\"");
+        if (line.rfind("look ", 0) == 0 && !t.parts.empty()) {
+            std::istringstream w(rest(line, 5));
+            GhostLook& l = t.looks.back();
+            std::string kind;
+            w >> kind;
+            l.kind = kind == "-" ? "" : kind;
+            bool ok =
+                parseFloat(w, l.size.x) && parseFloat(w, l.size.y) && parseFloat(w, l.size.z) &&
+                parseFloat(w, l.radius) && parseFloat(w, l.width) &&
+                static_cast<bool>(w >> l.segments) && parseFloat(w, l.color.r) &&
+                parseFloat(w, l.color.g) && parseFloat(w, l.color.b) && parseFloat(w, l.color.a) &&
+                parseFloat(w, l.scale.x) && parseFloat(w, l.scale.y) && parseFloat(w, l.scale.z);
+            // A car's part, not a road: small meshes only, so a file cannot ask for a huge one.
+            const bool known =
+                l.kind.empty() || l.kind == "box" || l.kind == "cylinder" || l.kind == "carBody";
+            const auto small = [](float v) { return v >= 0.0f && v <= 20.0f; };
+            ok = ok && known && small(l.size.x) && small(l.size.y) && small(l.size.z) &&
+                 small(l.radius) && small(l.width) && l.segments >= 0 && l.segments <= 128 &&
+                 small(std::abs(l.scale.x)) && small(std::abs(l.scale.y)) &&
+                 small(std::abs(l.scale.z));
+            if (!ok)
+                return fail(
+                    "expected \"look KIND\" and 13 numbers of a car part's mesh, paint "
+                    "and scale");
+            continue;
+        }
+        if (line.rfind("samples ", 0) != 0)
+            return fail("expected \"part PATH\", \"look ...\" or \"samples N\"");
         try {
             samples = static_cast<std::size_t>(std::stoul(rest(line, 8)));
         } catch (...) {
@@ -228,7 +268,22 @@ void Ghost::findCar() {
     run_.parts.clear();
     collectDrawn(*car, ".", run_.parts, objects);
     parts_.clear();
-    for (SceneObject* o : objects) parts_.push_back({Ref<SceneObject>(o)});
+    run_.looks.clear();
+    for (SceneObject* o : objects) {
+        parts_.push_back({Ref<SceneObject>(o)});
+        const MeshRenderer& r = *o->getComponent<MeshRenderer>();
+        GhostLook look;
+        // Only the kinds a ghost file may ask for; another part borrows the player's mesh.
+        if (r.meshKind == "box" || r.meshKind == "cylinder" || r.meshKind == "carBody")
+            look.kind = r.meshKind;
+        look.size = r.size;
+        look.radius = r.radius;
+        look.width = r.width;
+        look.segments = r.segments;
+        look.color = r.color;
+        look.scale = o->lossyScale();
+        run_.looks.push_back(look);
+    }
     // Held until the player's first touch: a minute of samples is room for most runs.
     run_.poses.reserve(std::min<std::size_t>(50 * 60, kMaxSamples) * parts_.size());
     float value = 0.0f;
@@ -259,24 +314,46 @@ void Ghost::buildCopy() {
     if (ghostCar_ || !haveBest || !showGhost || !car_) return;
     SceneObject& root = engine().createObject("Ghost Car");
     ghostCar_.reset(&root);
-    // Drawn only: copies of the meshes (a dented body stays dented in the file's run, not
-    // in the player's), no collider, no body, no behaviour.
-    for (const std::string& path : best_.parts) {
-        auto it = std::find(run_.parts.begin(), run_.parts.end(), path);
-        if (it == run_.parts.end()) continue;
-        SceneObject* source =
-            parts_[static_cast<std::size_t>(it - run_.parts.begin())].source.get();
-        const MeshRenderer* from = source ? source->getComponent<MeshRenderer>() : nullptr;
-        if (!from || !from->mesh) continue;
-        SceneObject& part = engine().createObject("Ghost " + source->name(), &root);
-        part.setLayer(source->layer());
-        part.setLocalScale(source->lossyScale());
+    // Drawn only: meshes made from the look the file recorded (so the ghost is the car that
+    // drove the run), or copies of the player's car's where it recorded none; no collider, no
+    // body, no behaviour.
+    for (std::size_t k = 0; k < best_.parts.size(); ++k) {
+        const std::string& path = best_.parts[k];
+        const GhostLook look = k < best_.looks.size() ? best_.looks[k] : GhostLook{};
+        std::shared_ptr<Mesh> mesh;
+        glm::vec4 color = look.color;
+        glm::vec3 scale = look.scale;
+        int layer = 0;
+        if (!look.kind.empty()) {
+            if (auto built = makeProceduralMesh(
+                    {look.kind, look.size, look.radius, look.width, look.segments}))
+                mesh = std::make_shared<Mesh>(std::move(*built));
+        } else if (auto it = std::find(run_.parts.begin(), run_.parts.end(), path);
+                   it != run_.parts.end()) {
+            const SceneObject* source =
+                parts_[static_cast<std::size_t>(it - run_.parts.begin())].source.get();
+            const MeshRenderer* from = source ? source->getComponent<MeshRenderer>() : nullptr;
+            if (from && from->mesh) {
+                mesh = std::make_shared<Mesh>(*from->mesh);
+                color = from->color;
+                scale = source->lossyScale();
+                layer = source->layer();
+            }
+        }
+        if (!mesh) continue;
+        const auto slash = path.rfind('/');
+        SceneObject& part = engine().createObject(
+            path == "." ? std::string("Ghost Root")
+                        : "Ghost " + (slash == std::string::npos ? path : path.substr(slash + 1)),
+            &root);
+        part.setLayer(layer);
+        part.setLocalScale(scale);
         MeshRenderer& r = part.addComponent<MeshRenderer>();
-        r.mesh = std::make_shared<Mesh>(*from->mesh);
-        r.color = from->color;
+        r.mesh = std::move(mesh);
+        r.color = color;
         r.alpha = std::clamp(alpha, 0.0f, 1.0f);
         r.castShadow = false;
-        bestIndex_.push_back(static_cast<std::size_t>(&path - best_.parts.data()));
+        bestIndex_.push_back(k);
     }
     placeCopy();
 }

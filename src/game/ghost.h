@@ -25,6 +25,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "platform/component.h"
 #include "platform/fields.h"
@@ -38,6 +39,18 @@ struct GhostPose {
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  // world
 };
 
+// How a part looked: the procedural mesh its renderer was authored with, its paint and scale,
+// so the ghost wears the car that drove the run even when the player has picked another.
+struct GhostLook {
+    std::string kind;  // "box", "cylinder" or "carBody"; empty: borrow the player's car's mesh
+    glm::vec3 size{1.0f};
+    float radius = 0.5f;
+    float width = 0.3f;
+    std::int32_t segments = 0;
+    glm::vec4 color{1.0f};
+    glm::vec3 scale{1.0f};  // the part's world scale
+};
+
 // One run's pose track.
 struct GhostTrack {
     std::string level;               // the scene it was driven on
@@ -45,6 +58,7 @@ struct GhostTrack {
     float finishSpeed = 0.0f;        // km/h
     float step = 0.02f;              // s between samples: the physics step
     std::vector<std::string> parts;  // drawn objects' paths below the car ("." the car)
+    std::vector<GhostLook> looks;    // one per part
     std::vector<GhostPose> poses;    // sample-major: poses[sample * parts.size() + part]
 
     std::size_t samples() const { return parts.empty() ? 0 : poses.size() / parts.size(); }

@@ -176,6 +176,31 @@ TEST_F(Ghosts, AGhostLeavesAtThePlayButtonAndOnlyAFasterRunReplacesIt) {
     EXPECT_EQ(slurp(ghostFile()), best) << "the faster run did not replace a slower best";
 }
 
+TEST_F(Ghosts, TheGhostWearsTheCarThatDroveTheRun) {
+    firstRun();
+    // The file says how each part looked; repaint the body blue there, as if another car had
+    // set the best.
+    std::string text = slurp(ghostFile());
+    const auto at = text.find("look carBody ");
+    ASSERT_NE(at, std::string::npos) << "the body's look was not recorded";
+    std::istringstream words(text.substr(at, text.find('\n', at) - at));
+    std::vector<std::string> w;
+    for (std::string x; words >> x;) w.push_back(x);
+    ASSERT_EQ(w.size(), 15u);
+    w[8] = "0", w[9] = "0", w[10] = "1", w[11] = "1";
+    std::string line;
+    for (const auto& x : w) line += (line.empty() ? "" : " ") + x;
+    text.replace(at, text.find('\n', at) - at, line);
+    std::ofstream(ghostFile(), std::ios::binary | std::ios::trunc) << text;
+
+    const std::string body = "/objects/Ghost Car~1Ghost Body/components/MeshRenderer/color";
+    const std::string player = "/objects/Car1~1Chassis~1Body/components/MeshRenderer/color";
+    const auto r = play("frames 3\nprint " + body + "\nprint " + player + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(printed(r.out, body), Json::parse("[0.0, 0.0, 1.0, 1.0]")) << r.out;
+    EXPECT_NE(printed(r.out, player), printed(r.out, body));
+}
+
 TEST_F(Ghosts, HeadlessRunsKeepNoGhostUnlessAsked) {
     const auto r = play(
         std::string(kFullRun) + "print /objects/Canvas~1Ghost/components/Ghost/finished\n", {});
