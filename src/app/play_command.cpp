@@ -30,6 +30,7 @@ struct PlayArgs {
     render::FrontEndOptions window;
     std::string ads = "on";           // the local ad service's start state
     std::optional<double> adSeconds;  // default: 0 headless (scripts), 5 in a window
+    std::string quality;              // "low", "high" or empty: the saved setting
 };
 
 // The ad service as the options start it; a video lasts `defaultSeconds` unless told.
@@ -58,6 +59,9 @@ bool loadStartScene(EngineContext& engine, const PlayArgs& args) {
         std::cerr << "trapspeed: cannot load scene \"" << scene << "\"\n";
         return false;
     }
+    // After the scene's settings panel restored the saved choice: the option wins for the run
+    // (until the player picks again in the menu).
+    if (!args.quality.empty()) engine.settings().qualityLevel = args.quality == "low" ? 0 : 1;
     return true;
 }
 
@@ -171,6 +175,9 @@ void addPlayCommand(CLI::App& app, const AppOptions& options, int& exitCode) {
         ->check(CLI::Range(64, 16384));
     play->add_flag("--fullscreen", args->window.fullscreen, "Full-screen window");
     play->add_flag("--mute", args->window.mute, "No sound");
+    play->add_option("--quality", args->quality,
+                     "Graphics quality for this run: low (no shadows, fewer particles) or high")
+        ->check(CLI::IsMember({"low", "high"}));
     play->add_option("--screenshot", args->window.screenshotPath,
                      "Write a PNG of the window and exit")
         ->excludes(script);
