@@ -54,9 +54,15 @@ struct RenderFrame {
     // so the car's rear is lit and its shadow falls to its left, where the camera sees it.
     glm::vec3 lightDirection = glm::normalize(glm::vec3(-0.5f, -0.75f, 0.75f));
     float fogDistance = 1500.0f;  // metres to the fully fogged horizon colour
+    // Meshes wholly farther than this (metres) are not drawn: at the fog distance they would be
+    // the horizon colour anyway; low quality draws less far.
+    float drawDistance = 1500.0f;
     // The sun's shadows from the casters within `shadowDistance` metres of the camera (high
     // quality); without, meshes are lit by the sun everywhere (low quality).
     bool shadows = true;
+    // Per-pixel lighting and the sun's disc in the sky (high quality); without, meshes are lit
+    // per vertex and the sky is the plain gradient (low quality: far fewer operations per pixel).
+    bool detailedShading = true;
     float shadowDistance = 70.0f;
     std::vector<DrawItem> items;
     std::vector<SkidQuad> skids;

@@ -1,8 +1,10 @@
 #include "render/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <limits>
 
 #include <glm/gtc/matrix_inverse.hpp>
@@ -27,10 +29,36 @@ glm::mat4 projectionMatrix(const CameraView& c, float aspect) {
 
 namespace {
 
-// Lambert sun (times the shadow map's say where there are shadows) plus a sky/ground
-// hemisphere ambient, and fog towards the horizon colour so the far end of a long straight
-// road fades into the sky. Placements come in as instanced attributes. Compiled twice: with
-// SHADOWS defined (high quality) and without.
+// Lambert sun (times what the shadow map lets through) plus a sky/ground hemisphere ambient,
+// and fog towards the horizon colour so the far end of a long straight road fades into the
+// sky. Placements come in as instanced attributes. Built in three variants: per-pixel
+// lighting with the shadow lookups (SHADOWS), per-pixel without, and lit per vertex
+// (VERTEX_LIT: low quality, where a software rasteriser spends far less per pixel; the
+// scenes' flat faces and 10 m road rows look the same either way).
+constexpr const char* kMeshCommon = R"(
+uniform vec3 uLightDir;  // normalised travel direction
+uniform vec3 uCamPos;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform float uFogDist;
+// The lit colour before the fog; `sun` 0 … 1 is how much of the sun reaches the point.
+vec3 shade(vec3 n, vec3 toCamera, vec3 base, float sun) {
+    vec3 l = -uLightDir;
+    float diffuse = max(dot(n, l), 0.0);
+    vec3 ambient = mix(uGround * 0.6, uZenith * 0.9 + vec3(0.15), n.y * 0.5 + 0.5);
+    // pow(x, 32) by squaring: the software rasteriser's pow is dear.
+    float sp = max(dot(reflect(-l, n), toCamera), 0.0);
+    sp *= sp; sp *= sp; sp *= sp; sp *= sp; sp *= sp;
+    return base * (ambient * 0.55 + vec3(1.0, 0.97, 0.9) * (diffuse * 0.8 * sun)) +
+           vec3(sp * 0.25 * sun);
+}
+float fogAmount(float dist) {
+    float f = clamp(dist / uFogDist, 0.0, 1.0);
+    return f * f;
+}
+)";
+
 constexpr const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -39,9 +67,14 @@ layout(location = 3) in mat4 iModel;     // 3 … 6
 layout(location = 7) in mat3 iNormalMat; // 7 … 9
 layout(location = 10) in vec4 iColor;
 uniform mat4 uViewProj;
-out vec3 vNormal;
 out vec4 vColor;
+#ifdef VERTEX_LIT
+out vec3 vLit;
+out float vFog;
+#else
+out vec3 vNormal;
 out vec3 vWorld;
+#endif
 #ifdef SHADOWS
 uniform mat4 uShadowMatrix;  // world to shadow-map texture coordinates and depth
 uniform float uShadowTexel;  // metres per shadow-map texel
@@ -49,27 +82,34 @@ out vec3 vShadow;
 #endif
 void main() {
     vec4 w = iModel * vec4(aPos, 1.0);
-    vWorld = w.xyz;
-    vNormal = iNormalMat * aNormal;
+    vec3 n = iNormalMat * aNormal;
     vColor = aColor * iColor;
+#ifdef VERTEX_LIT
+    vec3 toCam = uCamPos - w.xyz;
+    float dist = length(toCam);
+    vLit = shade(normalize(n), toCam / max(dist, 1e-4), vColor.rgb, 1.0);
+    vFog = fogAmount(dist);
+#else
+    vWorld = w.xyz;
+    vNormal = n;
+#endif
 #ifdef SHADOWS
     // Looked up a texel and a half off the surface along its normal: no self-shadow acne.
-    vShadow = (uShadowMatrix * vec4(w.xyz + normalize(vNormal) * (1.5 * uShadowTexel), 1.0)).xyz;
+    vShadow = (uShadowMatrix * vec4(w.xyz + normalize(n) * (1.5 * uShadowTexel), 1.0)).xyz;
 #endif
     gl_Position = uViewProj * w;
 }
 )";
 
 constexpr const char* kMeshFs = R"(
-in vec3 vNormal;
 in vec4 vColor;
+#ifdef VERTEX_LIT
+in vec3 vLit;
+in float vFog;
+#else
+in vec3 vNormal;
 in vec3 vWorld;
-uniform vec3 uLightDir;
-uniform vec3 uCamPos;
-uniform vec3 uZenith;
-uniform vec3 uHorizon;
-uniform vec3 uGround;
-uniform float uFogDist;
+#endif
 out vec4 fragColor;
 #ifdef SHADOWS
 in vec3 vShadow;
@@ -86,25 +126,19 @@ float sunVisible(float dist) {
 }
 #endif
 void main() {
+#ifdef VERTEX_LIT
+    fragColor = vec4(mix(vLit, uHorizon, vFog), vColor.a);
+#else
     vec3 n = normalize(vNormal);
-    vec3 l = -uLightDir;
-    vec4 base = vColor;
-    float diffuse = max(dot(n, l), 0.0);
-    vec3 ambient = mix(uGround * 0.6, uZenith * 0.9 + vec3(0.15), n.y * 0.5 + 0.5);
     vec3 toCam = uCamPos - vWorld;
     float dist = length(toCam);
-    vec3 v = toCam / max(dist, 1e-4);
-    // pow(x, 32) by squaring: the software rasteriser's pow is dear per pixel.
-    float sp = max(dot(reflect(-l, n), v), 0.0);
-    sp *= sp; sp *= sp; sp *= sp; sp *= sp; sp *= sp;
     float sun = 1.0;
 #ifdef SHADOWS
-    if (diffuse > 0.0) sun = sunVisible(dist);
+    if (dot(n, uLightDir) < 0.0) sun = sunVisible(dist);  // faces turned away are unlit anyway
 #endif
-    vec3 c = base.rgb * (ambient * 0.55 + vec3(1.0, 0.97, 0.9) * (diffuse * 0.8 * sun)) +
-             vec3(sp * 0.25 * sun);
-    float f = clamp(dist / uFogDist, 0.0, 1.0);
-    fragColor = vec4(mix(c, uHorizon, f * f), base.a);
+    vec3 c = shade(n, toCam / max(dist, 1e-4), vColor.rgb, sun);
+    fragColor = vec4(mix(c, uHorizon, fogAmount(dist)), vColor.a);
+#endif
 }
 )";
 
@@ -122,7 +156,7 @@ void main() {}
 
 // Full-screen triangle from gl_VertexID. The view ray is linear across the far plane, so
 // it is worked out per vertex and only normalised per pixel.
-constexpr const char* kSkyVs = R"(#version 330 core
+constexpr const char* kSkyVs = R"(
 uniform mat4 uInvViewProj;
 uniform vec3 uCamPos;
 out vec3 vRay;
@@ -134,7 +168,7 @@ void main() {
 }
 )";
 
-constexpr const char* kSkyFs = R"(#version 330 core
+constexpr const char* kSkyFs = R"(
 in vec3 vRay;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
@@ -148,6 +182,7 @@ void main() {
         c = mix(uHorizon, uZenith, pow(dir.y, 0.55));
     else
         c = mix(uHorizon, uGround, clamp(-dir.y * 12.0, 0.0, 1.0));
+#ifdef SUN_DISC
     // The sun's disc and glow: sun^400 and sun^12 by squaring.
     float s = max(dot(dir, -uLightDir), 0.0);
     float s4 = s * s; s4 *= s4;
@@ -156,6 +191,7 @@ void main() {
     float s128 = s16 * s16; s128 *= s128; s128 *= s128;
     float s256 = s128 * s128;
     c += vec3(1.0, 0.9, 0.7) * (s256 * s128 * s16 * 0.8 + s8 * s4 * 0.12);
+#endif
     fragColor = vec4(c, 1.0);
 }
 )";
@@ -249,12 +285,13 @@ GLint loc(unsigned program, const char* name) {
     return glGetUniformLocation(program, name);
 }
 
-// The mesh program with or without the shadow lookups.
-unsigned linkMesh(bool shadows, std::string& error) {
-    const std::string head =
-        shadows ? "#version 330 core\n#define SHADOWS 1\n" : "#version 330 core\n";
-    const std::string vs = head + kMeshVs, fs = head + kMeshFs;
-    return link(vs.c_str(), fs.c_str(), error);
+// A program from a version line, `defines` and the parts of each stage.
+unsigned linkWith(const char* defines, std::initializer_list<const char*> vs,
+                  std::initializer_list<const char*> fs, std::string& error) {
+    std::string v = std::string("#version 330 core\n") + defines, f = v;
+    for (const char* part : vs) v += part;
+    for (const char* part : fs) f += part;
+    return link(v.c_str(), f.c_str(), error);
 }
 
 // FNV-1a over raw bytes.
@@ -313,19 +350,16 @@ Renderer::Geometry::~Geometry() {
 }
 
 Renderer::Renderer() {
-    meshProgram_ = linkMesh(false, error_);
-    shadowedMeshProgram_ = linkMesh(true, error_);
-    depthProgram_ = link(kDepthVs, kDepthFs, error_);
-    skyProgram_ = link(kSkyVs, kSkyFs, error_);
-    flatProgram_ = link(kFlatVs, kFlatFs, error_);
-    spriteProgram_ = link(kSpriteVs, kSpriteFs, error_);
-    ok_ = meshProgram_ && shadowedMeshProgram_ && depthProgram_ && skyProgram_ && flatProgram_ &&
-          spriteProgram_;
-
-    // Uniform locations once: looking them up by name every frame costs string compares.
-    auto meshUniforms = [](unsigned p) {
-        MeshUniforms u;
-        if (!p) return u;
+    const char* meshDefines[kMeshShadings] = {"", "#define SHADOWS 1\n", "#define VERTEX_LIT 1\n"};
+    ok_ = true;
+    for (int i = 0; i < kMeshShadings; ++i) {
+        const unsigned p =
+            linkWith(meshDefines[i], {kMeshCommon, kMeshVs}, {kMeshCommon, kMeshFs}, error_);
+        meshPrograms_[i] = p;
+        ok_ = ok_ && p;
+        if (!p) continue;
+        // Uniform locations once: looking them up by name every frame costs string compares.
+        MeshUniforms& u = meshUniforms_[i];
         u.viewProj = loc(p, "uViewProj");
         u.lightDir = loc(p, "uLightDir");
         u.camPos = loc(p, "uCamPos");
@@ -336,21 +370,27 @@ Renderer::Renderer() {
         u.shadowMatrix = loc(p, "uShadowMatrix");
         u.shadowMap = loc(p, "uShadowMap");
         u.shadowTexel = loc(p, "uShadowTexel");
+        u.shadowTexelUv = loc(p, "uShadowTexelUv");
         u.shadowFar = loc(p, "uShadowFar");
-        return u;
-    };
-    meshUniforms_ = meshUniforms(meshProgram_);
-    shadowedMeshUniforms_ = meshUniforms(shadowedMeshProgram_);
-    if (shadowedMeshProgram_) shadowTexelUv_ = loc(shadowedMeshProgram_, "uShadowTexelUv");
-    if (depthProgram_) depthViewProj_ = loc(depthProgram_, "uViewProj");
-    if (skyProgram_) {
-        skyInvViewProj_ = loc(skyProgram_, "uInvViewProj");
-        skyCamPos_ = loc(skyProgram_, "uCamPos");
-        skyZenith_ = loc(skyProgram_, "uZenith");
-        skyHorizon_ = loc(skyProgram_, "uHorizon");
-        skyGround_ = loc(skyProgram_, "uGround");
-        skyLightDir_ = loc(skyProgram_, "uLightDir");
     }
+    for (int i = 0; i < 2; ++i) {
+        const unsigned p = linkWith(i ? "#define SUN_DISC 1\n" : "", {kSkyVs}, {kSkyFs}, error_);
+        skyPrograms_[i] = p;
+        ok_ = ok_ && p;
+        if (!p) continue;
+        SkyUniforms& u = skyUniforms_[i];
+        u.invViewProj = loc(p, "uInvViewProj");
+        u.camPos = loc(p, "uCamPos");
+        u.zenith = loc(p, "uZenith");
+        u.horizon = loc(p, "uHorizon");
+        u.ground = loc(p, "uGround");
+        u.lightDir = loc(p, "uLightDir");
+    }
+    depthProgram_ = link(kDepthVs, kDepthFs, error_);
+    flatProgram_ = link(kFlatVs, kFlatFs, error_);
+    spriteProgram_ = link(kSpriteVs, kSpriteFs, error_);
+    ok_ = ok_ && depthProgram_ && flatProgram_ && spriteProgram_;
+    if (depthProgram_) depthViewProj_ = loc(depthProgram_, "uViewProj");
     if (flatProgram_) flatViewProj_ = loc(flatProgram_, "uViewProj");
     if (spriteProgram_) spriteViewProj_ = loc(spriteProgram_, "uViewProj");
 
@@ -385,8 +425,11 @@ Renderer::Renderer() {
 Renderer::~Renderer() {
     meshes_.clear();  // the geometries' GL objects go while the context is current
     byContent_.clear();
-    for (unsigned p : {meshProgram_, shadowedMeshProgram_, depthProgram_, skyProgram_, flatProgram_,
-                       spriteProgram_})
+    for (unsigned p : meshPrograms_)
+        if (p) glDeleteProgram(p);
+    for (unsigned p : skyPrograms_)
+        if (p) glDeleteProgram(p);
+    for (unsigned p : {depthProgram_, flatProgram_, spriteProgram_})
         if (p) glDeleteProgram(p);
     glDeleteVertexArrays(1, &emptyVao_);
     glDeleteBuffers(1, &instanceVbo_);
@@ -510,51 +553,81 @@ void Renderer::clearOnly(int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-// Groups the frame's meshes by geometry into the instance buffer: first every placement for
-// the main pass, then the shadow casters for the shadow pass. Small things go first and the
-// ground last, so the depth test spares the big surfaces' pixels under the car and the props.
-void Renderer::buildBatches(const RenderFrame& frame) {
+namespace {
+
+// The six planes of a view-projection's clip volume (inward normals, unnormalised).
+std::array<glm::vec4, 6> clipPlanes(const glm::mat4& m) {
+    const glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]), r1(m[0][1], m[1][1], m[2][1], m[3][1]),
+        r2(m[0][2], m[1][2], m[2][2], m[3][2]), r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    return {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+}
+
+bool sphereInside(const std::array<glm::vec4, 6>& planes, const glm::vec3& c, float r) {
+    for (const glm::vec4& p : planes)
+        if (glm::dot(glm::vec3(p), c) + p.w < -r * glm::length(glm::vec3(p))) return false;
+    return true;
+}
+
+}  // namespace
+
+// Groups the frame's meshes by geometry into the instance buffer: first every placement in
+// view for the main pass, then the shadow casters inside the sun's box for the shadow pass.
+// Small things go first and the ground last, so the depth test spares the big surfaces'
+// pixels under the car and the props.
+void Renderer::buildBatches(const RenderFrame& frame, const glm::mat4& viewProj,
+                            const glm::mat4* lightViewProj) {
     order_.clear();
     instances_.clear();
     batches_.clear();
+    const auto view = clipPlanes(viewProj);
+    const auto sun = clipPlanes(lightViewProj ? *lightViewProj : glm::mat4(1.0f));
     for (std::size_t i = 0; i < frame.items.size(); ++i) {
         const DrawItem& item = frame.items[i];
         if (!item.mesh || item.mesh->vertexCount() == 0) continue;
+        // A sphere round the placed bounds: the box's half axes through the placement, added up.
+        const Bounds& b = item.mesh->bounds();
+        const glm::mat3 m(item.model);
+        const glm::vec3 centre = glm::vec3(item.model * glm::vec4(b.center, 1.0f));
+        const float radius = glm::length(m[0]) * b.extents.x + glm::length(m[1]) * b.extents.y +
+                             glm::length(m[2]) * b.extents.z + 1e-3f;
+        const bool seen =
+            sphereInside(view, centre, radius) &&
+            glm::distance(centre, frame.camera.position) - radius <= frame.drawDistance;
+        const bool casts = lightViewProj && item.castShadow && sphereInside(sun, centre, radius);
+        if (!seen && !casts) continue;
         Geometry* g = geometryFor(item.mesh);
         if (g->indexCount == 0) continue;
         if (g->frameSeen != frameCounter_) {
             g->frameSeen = frameCounter_;
             g->frameSize = 0.0f;
         }
-        const glm::vec3 e = glm::mat3(item.model) * item.mesh->bounds().extents;
-        g->frameSize = std::max(g->frameSize, glm::length(e));
-        order_.emplace_back(g, static_cast<int>(i));
+        g->frameSize = std::max(g->frameSize, radius);
+        order_.push_back({g, static_cast<int>(i), seen, casts});
     }
-    std::sort(order_.begin(), order_.end(), [](const auto& a, const auto& b) {
-        if (a.first != b.first) {
-            if (a.first->frameSize != b.first->frameSize)
-                return a.first->frameSize < b.first->frameSize;
-            return a.first < b.first;
+    std::sort(order_.begin(), order_.end(), [](const Placement& a, const Placement& b) {
+        if (a.geometry != b.geometry) {
+            if (a.geometry->frameSize != b.geometry->frameSize)
+                return a.geometry->frameSize < b.geometry->frameSize;
+            return a.geometry < b.geometry;
         }
-        return a.second < b.second;
+        return a.item < b.item;
     });
-    auto add = [&](bool castersOnly) {
-        for (const auto& [g, index] : order_) {
-            const DrawItem& item = frame.items[static_cast<std::size_t>(index)];
-            if (castersOnly && !item.castShadow) continue;
-            if (batches_.empty() || batches_.back().geometry != g ||
-                static_cast<int>(batches_.size()) == shadowBatchesBegin_)
-                batches_.push_back({g, static_cast<int>(instances_.size()), 0});
+    auto add = [&](bool casters) {
+        const auto begin = batches_.size();
+        for (const Placement& p : order_) {
+            if (!(casters ? p.casts : p.seen)) continue;
+            const DrawItem& item = frame.items[static_cast<std::size_t>(p.item)];
+            if (batches_.size() == begin || batches_.back().geometry != p.geometry)
+                batches_.push_back({p.geometry, static_cast<int>(instances_.size()), 0});
             const glm::mat3 normal = glm::inverseTranspose(glm::mat3(item.model));
             instances_.push_back({item.model, normal[0], normal[1], normal[2], item.color});
             ++batches_.back().count;
         }
     };
-    shadowBatchesBegin_ = -1;
     add(false);
     stats_.instances = static_cast<int>(instances_.size());
     shadowBatchesBegin_ = static_cast<int>(batches_.size());
-    if (frame.shadows) add(true);
+    if (lightViewProj) add(true);
     stats_.shadowCasters = static_cast<int>(instances_.size()) - stats_.instances;
 
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -615,7 +688,7 @@ bool Renderer::ensureShadowMap() {
     return true;
 }
 
-void Renderer::drawShadowMap(const RenderFrame& frame, const glm::mat4& lightViewProj) {
+void Renderer::drawShadowMap(const glm::mat4& lightViewProj) {
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glViewport(0, 0, kShadowMapSize, kShadowMapSize);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -628,7 +701,6 @@ void Renderer::drawShadowMap(const RenderFrame& frame, const glm::mat4& lightVie
     glUniformMatrix4fv(depthViewProj_, 1, GL_FALSE, glm::value_ptr(lightViewProj));
     drawBatches(shadowBatchesBegin_, static_cast<int>(batches_.size()));
     glDisable(GL_POLYGON_OFFSET_FILL);
-    (void)frame;
 }
 
 // Drawn after the opaque meshes, at the far plane with the depth test on: only the pixels no
@@ -637,14 +709,16 @@ void Renderer::drawSky(const RenderFrame& frame, const glm::mat4& invViewProj) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
-    glUseProgram(skyProgram_);
-    glUniformMatrix4fv(skyInvViewProj_, 1, GL_FALSE, glm::value_ptr(invViewProj));
-    glUniform3fv(skyCamPos_, 1, glm::value_ptr(frame.camera.position));
-    glUniform3fv(skyZenith_, 1, glm::value_ptr(frame.sky.zenith));
-    glUniform3fv(skyHorizon_, 1, glm::value_ptr(frame.sky.horizon));
-    glUniform3fv(skyGround_, 1, glm::value_ptr(frame.sky.ground));
+    const unsigned program = skyPrograms_[frame.detailedShading ? 1 : 0];
+    const SkyUniforms& u = skyUniforms_[frame.detailedShading ? 1 : 0];
+    glUseProgram(program);
+    glUniformMatrix4fv(u.invViewProj, 1, GL_FALSE, glm::value_ptr(invViewProj));
+    glUniform3fv(u.camPos, 1, glm::value_ptr(frame.camera.position));
+    glUniform3fv(u.zenith, 1, glm::value_ptr(frame.sky.zenith));
+    glUniform3fv(u.horizon, 1, glm::value_ptr(frame.sky.horizon));
+    glUniform3fv(u.ground, 1, glm::value_ptr(frame.sky.ground));
     const glm::vec3 light = glm::normalize(frame.lightDirection);
-    glUniform3fv(skyLightDir_, 1, glm::value_ptr(light));
+    glUniform3fv(u.lightDir, 1, glm::value_ptr(light));
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
@@ -715,31 +789,32 @@ void Renderer::render(const RenderFrame& frame, int width, int height) {
     // The caller's target (the window, or the kept frame's): the shadow pass binds its own.
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-    if (ok_) buildBatches(frame);
 
     const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
-    const bool shadows = ok_ && frame.shadows && stats_.shadowCasters > 0 && ensureShadowMap();
+    const glm::mat4 viewProj = projectionMatrix(frame.camera, aspect) * viewMatrix(frame.camera);
+    bool shadows = ok_ && frame.shadows && ensureShadowMap();
     glm::mat4 lightViewProj(1.0f);
-    if (shadows) {
+    if (shadows)
         lightViewProj = fitShadowMatrix(frame.camera, aspect, frame.lightDirection,
                                         frame.shadowDistance, kShadowMapSize);
-        drawShadowMap(frame, lightViewProj);
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-    }
+    if (ok_) buildBatches(frame, viewProj, shadows ? &lightViewProj : nullptr);
+    shadows = shadows && stats_.shadowCasters > 0;
+    if (shadows) drawShadowMap(lightViewProj);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
 
     glViewport(0, 0, width, height);
     glClearColor(frame.sky.horizon.r, frame.sky.horizon.g, frame.sky.horizon.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!ok_) return;
 
-    const glm::mat4 viewProj = projectionMatrix(frame.camera, aspect) * viewMatrix(frame.camera);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     // Closed meshes are drawn from both sides: the z flip of the view would otherwise
     // need every caller to agree on a winding, and the cost is small.
     glDisable(GL_CULL_FACE);
-    const unsigned program = shadows ? shadowedMeshProgram_ : meshProgram_;
-    const MeshUniforms& u = shadows ? shadowedMeshUniforms_ : meshUniforms_;
+    const int shading = shadows ? kShadowed : frame.detailedShading ? kPerPixel : kVertexLit;
+    const unsigned program = meshPrograms_[shading];
+    const MeshUniforms& u = meshUniforms_[shading];
     glUseProgram(program);
     glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     const glm::vec3 light = glm::length(frame.lightDirection) > 1e-6f
@@ -763,7 +838,7 @@ void Renderer::render(const RenderFrame& frame, int width, int height) {
             (glm::length(glm::vec3(lightViewProj[0][0], lightViewProj[1][0], lightViewProj[2][0])) *
              static_cast<float>(kShadowMapSize));
         glUniform1f(u.shadowTexel, texel);
-        glUniform1f(shadowTexelUv_, 1.0f / static_cast<float>(kShadowMapSize));
+        glUniform1f(u.shadowTexelUv, 1.0f / static_cast<float>(kShadowMapSize));
         glUniform1f(u.shadowFar, std::max(frame.shadowDistance, 1.0f));
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, shadowMap_);

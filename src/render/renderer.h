@@ -89,6 +89,12 @@ class Renderer {
         glm::vec3 normal0, normal1, normal2;  // columns of the normal matrix
         glm::vec4 color;
     };
+    // A frame item worth drawing: in view (`seen`), in the sun's box and casting (`casts`).
+    struct Placement {
+        Geometry* geometry = nullptr;
+        int item = 0;
+        bool seen = false, casts = false;
+    };
     // A run of placements of one geometry in the instance buffer.
     struct Batch {
         Geometry* geometry = nullptr;
@@ -106,14 +112,22 @@ class Renderer {
     };
     struct MeshUniforms {
         int viewProj = -1, lightDir = -1, camPos = -1, zenith = -1, horizon = -1, ground = -1,
-            fogDist = -1, shadowMatrix = -1, shadowMap = -1, shadowTexel = -1, shadowFar = -1;
+            fogDist = -1, shadowMatrix = -1, shadowMap = -1, shadowTexel = -1, shadowTexelUv = -1,
+            shadowFar = -1;
     };
+    struct SkyUniforms {
+        int invViewProj = -1, camPos = -1, zenith = -1, horizon = -1, ground = -1, lightDir = -1;
+    };
+    // The mesh shader's variants: lit per pixel, the same with the sun's shadows, lit per vertex.
+    enum MeshShading { kPerPixel, kShadowed, kVertexLit, kMeshShadings };
 
     Geometry* geometryFor(const std::shared_ptr<const Mesh>& mesh);
     void upload(Geometry& geometry);
-    void buildBatches(const RenderFrame& frame);
+    // `lightViewProj` null: no shadow pass this frame.
+    void buildBatches(const RenderFrame& frame, const glm::mat4& viewProj,
+                      const glm::mat4* lightViewProj);
     void drawBatches(int firstBatch, int endBatch);
-    void drawShadowMap(const RenderFrame& frame, const glm::mat4& lightViewProj);
+    void drawShadowMap(const glm::mat4& lightViewProj);
     bool ensureShadowMap();
     void drawSky(const RenderFrame& frame, const glm::mat4& invViewProj);
     void drawSkids(const RenderFrame& frame, const glm::mat4& viewProj);
@@ -122,13 +136,12 @@ class Renderer {
 
     bool ok_ = false;
     std::string error_;
-    unsigned meshProgram_ = 0, shadowedMeshProgram_ = 0, depthProgram_ = 0, skyProgram_ = 0,
-             flatProgram_ = 0, spriteProgram_ = 0;
-    MeshUniforms meshUniforms_, shadowedMeshUniforms_;
-    int shadowTexelUv_ = -1;
-    int depthViewProj_ = -1, skyInvViewProj_ = -1, skyCamPos_ = -1, skyZenith_ = -1,
-        skyHorizon_ = -1, skyGround_ = -1, skyLightDir_ = -1, flatViewProj_ = -1,
-        spriteViewProj_ = -1;
+    unsigned meshPrograms_[kMeshShadings] = {};
+    MeshUniforms meshUniforms_[kMeshShadings];
+    unsigned skyPrograms_[2] = {};  // without, with the sun's disc
+    SkyUniforms skyUniforms_[2];
+    unsigned depthProgram_ = 0, flatProgram_ = 0, spriteProgram_ = 0;
+    int depthViewProj_ = -1, flatViewProj_ = -1, spriteViewProj_ = -1;
     unsigned emptyVao_ = 0;
     unsigned dynVao_ = 0, dynVbo_ = 0;        // skid marks (pos + colour)
     unsigned spriteVao_ = 0, spriteVbo_ = 0;  // sprites (pos + uv + colour)
@@ -136,9 +149,9 @@ class Renderer {
     unsigned shadowFbo_ = 0, shadowMap_ = 0;  // depth only, kShadowMapSize square
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     std::unordered_map<std::uint64_t, std::weak_ptr<Geometry>> byContent_;
-    std::vector<std::pair<Geometry*, int>> order_;  // (geometry, item) in draw order
-    std::vector<Instance> instances_;               // main pass, then the shadow casters
-    std::vector<Batch> batches_;                    // main pass, then the shadow casters
+    std::vector<Placement> order_;     // in draw order
+    std::vector<Instance> instances_;  // main pass, then the shadow casters
+    std::vector<Batch> batches_;       // main pass, then the shadow casters
     int shadowBatchesBegin_ = 0;
     std::vector<FlatVertex> skidVerts_;
     std::vector<SpriteVertex> spriteVerts_;

@@ -126,6 +126,8 @@ void collectFrame(EngineContext& engine, RenderFrame& frame, const SceneViewSett
     // Read every frame: a quality switch shows in the next frame drawn.
     const bool high = engine.settings().qualityLevel >= 1;
     frame.shadows = high;
+    frame.detailedShading = high;
+    frame.drawDistance = high ? frame.fogDistance : frame.fogDistance * 0.6f;
     const int count = high ? settings.spritesPerEffect : settings.spritesPerEffect / 2;
     const double time = engine.time().time;
     std::uint32_t seed = 1;
