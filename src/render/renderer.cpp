@@ -134,7 +134,8 @@ void main() {
     float dist = length(toCam);
     float sun = 1.0;
 #ifdef SHADOWS
-    if (dot(n, uLightDir) < 0.0) sun = sunVisible(dist);  // faces turned away are unlit anyway
+    // Faces turned away are unlit anyway, and past the shadow distance there is nothing to look up.
+    if (dot(n, uLightDir) < 0.0 && dist < uShadowFar) sun = sunVisible(dist);
 #endif
     vec3 c = shade(n, toCam / max(dist, 1e-4), vColor.rgb, sun);
     fragColor = vec4(mix(c, uHorizon, fogAmount(dist)), vColor.a);
