@@ -36,6 +36,7 @@ struct PlayArgs {
     std::string record;               // write the run's replay file here
     std::string replay;               // play this replay file back
     bool ghost = false;               // headless runs: keep and show the best run's ghost
+    std::string quality;              // "low", "high" or empty: the saved setting
 };
 
 // The data folder's small files (the best runs' ghosts and their switch): windowed games and
@@ -129,6 +130,9 @@ bool loadStartScene(EngineContext& engine, const PlayArgs& args) {
         std::cerr << "trapspeed: cannot load scene \"" << scene << "\"\n";
         return false;
     }
+    // After the scene's settings panel restored the saved choice: the option wins for the run
+    // (until the player picks again in the menu).
+    if (!args.quality.empty()) engine.settings().qualityLevel = args.quality == "low" ? 0 : 1;
     return true;
 }
 
@@ -347,6 +351,9 @@ void addPlayCommand(CLI::App& app, const AppOptions& options, int& exitCode) {
         ->check(CLI::Range(64, 16384));
     play->add_flag("--fullscreen", args->window.fullscreen, "Full-screen window");
     play->add_flag("--mute", args->window.mute, "No sound");
+    play->add_option("--quality", args->quality,
+                     "Graphics quality for this run: low (no shadows, fewer particles) or high")
+        ->check(CLI::IsMember({"low", "high"}));
     play->add_option("--screenshot", args->window.screenshotPath,
                      "Write a PNG of the window and exit")
         ->excludes(script);

@@ -110,7 +110,8 @@ void Camera::describe(TypeBuilder<Camera>& t) {
     t.field("fieldOfView", &Camera::fieldOfView)
         .field("nearClip", &Camera::nearClip)
         .field("farClip", &Camera::farClip)
-        .field("clearColor", &Camera::clearColor);
+        .field("clearColor", &Camera::clearColor)
+        .field("zenithColor", &Camera::zenithColor);
 }
 
 void registerWidgetTypes(TypeRegistry& registry) {

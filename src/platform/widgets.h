@@ -144,6 +144,8 @@ struct Camera : Component {
     float nearClip = 0.1f;      // metres
     float farClip = 3000.0f;
     glm::vec4 clearColor{0.45f, 0.65f, 0.9f, 1.0f};
+    // The sky overhead; alpha 0 leaves the renderer's day zenith.
+    glm::vec4 zenithColor{0.0f};
     static void describe(TypeBuilder<Camera>& t);
 };
 

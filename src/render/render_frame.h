@@ -29,7 +29,8 @@ struct DrawItem {
     std::shared_ptr<const Mesh> mesh;
     glm::mat4 model{1.0f};  // mesh space to world
     glm::vec4 color{1.0f};
-    float alpha = 1.0f;  // below 1: drawn blended after the opaque meshes
+    bool castShadow = true;  // drawn into the sun's shadow map (flat ground need not be)
+    float alpha = 1.0f;      // below 1: drawn blended after the opaque meshes, casting nothing
 };
 
 // A camera-facing round sprite.
@@ -39,6 +40,8 @@ struct Sprite {
     glm::vec4 color{1.0f};
 };
 
+// The day sky. A scene gives its own through the player camera (clear colour: horizon,
+// zenith colour: overhead).
 struct SkyColors {
     glm::vec3 zenith{0.22f, 0.45f, 0.85f};
     glm::vec3 horizon{0.72f, 0.83f, 0.95f};
@@ -48,8 +51,20 @@ struct SkyColors {
 struct RenderFrame {
     CameraView camera;
     SkyColors sky;
-    glm::vec3 lightDirection = glm::normalize(glm::vec3(-0.35f, -0.8f, 0.6f));  // travel direction
+    // The sunlight's travel direction: from high up behind the chase camera and to its right,
+    // so the car's rear is lit and its shadow falls to its left, where the camera sees it.
+    glm::vec3 lightDirection = glm::normalize(glm::vec3(-0.5f, -0.75f, 0.75f));
     float fogDistance = 1500.0f;  // metres to the fully fogged horizon colour
+    // Meshes wholly farther than this (metres) are not drawn: at the fog distance they would be
+    // the horizon colour anyway; low quality draws less far.
+    float drawDistance = 1500.0f;
+    // The sun's shadows from the casters within `shadowDistance` metres of the camera (high
+    // quality); without, meshes are lit by the sun everywhere (low quality).
+    bool shadows = true;
+    // Per-pixel lighting and the sun's disc in the sky (high quality); without, meshes are lit
+    // per vertex and the sky is the plain gradient (low quality: far fewer operations per pixel).
+    bool detailedShading = true;
+    float shadowDistance = 70.0f;
     std::vector<DrawItem> items;
     std::vector<SkidQuad> skids;
     std::vector<Sprite> sprites;

@@ -16,6 +16,9 @@ glm::mat4 objectMatrix(const SceneObject& o) {
 }
 
 Camera* findPlayerCamera(EngineContext& engine) {
+    // The usual case without building a list: the first "PlayerCam" carries the camera.
+    if (SceneObject* first = engine.findWithTag("PlayerCam"))
+        if (auto* c = first->getComponent<Camera>(); c && c->isActive()) return c;
     for (SceneObject* o : engine.findAllWithTag("PlayerCam"))
         if (auto* c = o->getComponent<Camera>(); c && c->isActive()) return c;
     for (Camera* c : engine.findComponents<Camera>())
@@ -23,9 +26,11 @@ Camera* findPlayerCamera(EngineContext& engine) {
     return nullptr;
 }
 
-CameraView playerView(EngineContext& engine) {
+namespace {
+
+CameraView viewThrough(EngineContext& engine, Camera* camera) {
     CameraView view;
-    if (Camera* c = findPlayerCamera(engine)) {
+    if (Camera* c = camera) {
         view.position = c->object().position();
         view.rotation = c->object().rotation();
         view.fieldOfView = c->fieldOfView;
@@ -40,6 +45,12 @@ CameraView playerView(EngineContext& engine) {
         view.rotation = glm::angleAxis(glm::radians(10.0f), glm::vec3(1, 0, 0));
     }
     return view;
+}
+
+}  // namespace
+
+CameraView playerView(EngineContext& engine) {
+    return viewThrough(engine, findPlayerCamera(engine));
 }
 
 std::optional<TelemetrySample> findTelemetry(EngineContext& engine) {
@@ -102,20 +113,29 @@ void visitComponents(const SceneObject& o, F& f) {
 
 void collectFrame(EngineContext& engine, RenderFrame& frame, const SceneViewSettings& settings) {
     frame.clear();
-    frame.camera = playerView(engine);
-    if (Camera* c = findPlayerCamera(engine)) {
-        // The camera's clear colour tints the horizon, so scenes can set their sky. Mixed
-        // into the default horizon, not last frame's: a reused frame must not drift.
-        frame.sky.horizon = glm::vec3(c->clearColor) * 0.5f + SkyColors{}.horizon * 0.5f;
+    Camera* camera = findPlayerCamera(engine);
+    frame.camera = viewThrough(engine, camera);
+    // A reused frame must not drift: every sky colour starts from the day sky.
+    frame.sky = SkyColors{};
+    if (camera) {
+        // The camera's clear colour tints the horizon, so scenes can set their sky, mixed
+        // into the day horizon; its zenith colour, when it has one, is the sky overhead.
+        frame.sky.horizon = glm::vec3(camera->clearColor) * 0.5f + frame.sky.horizon * 0.5f;
+        if (camera->zenithColor.a > 0.0f) frame.sky.zenith = glm::vec3(camera->zenithColor);
     }
-    const int count = engine.settings().qualityLevel <= 0 ? settings.spritesPerEffect / 2
-                                                          : settings.spritesPerEffect;
+    // Read every frame: a quality switch shows in the next frame drawn.
+    const bool high = engine.settings().qualityLevel >= 1;
+    frame.shadows = high;
+    frame.detailedShading = high;
+    frame.drawDistance = high ? frame.fogDistance : frame.fogDistance * 0.6f;
+    const int count = high ? settings.spritesPerEffect : settings.spritesPerEffect / 2;
     const double time = engine.time().time;
     std::uint32_t seed = 1;
     auto collect = [&](Component& c) {
         if (auto* r = dynamic_cast<MeshRenderer*>(&c)) {
             if (r->isActive() && r->mesh)
-                frame.items.push_back({r->mesh, objectMatrix(r->object()), r->color, r->alpha});
+                frame.items.push_back(
+                    {r->mesh, objectMatrix(r->object()), r->color, r->castShadow, r->alpha});
         } else if (auto* fx = dynamic_cast<ParticleEffect*>(&c)) {
             ++seed;
             if (fx->isActive() && fx->playing() && fx->emission)

@@ -68,13 +68,23 @@ void Rotate::describe(TypeBuilder<Rotate>& t) {
     t.field("rotatespeed", &Rotate::rotatespeed);
 }
 
+glm::vec4 SkyTint::zenithColor() const {
+    if (zenith.a > 0.0f) return zenith;
+    const float luminance = 0.2126f * color.r + 0.7152f * color.g + 0.0722f * color.b;
+    if (luminance >= kNightLuminance) return glm::vec4(0.0f);
+    return glm::vec4(glm::vec3(color) * 0.5f, 1.0f);
+}
+
 void SkyTint::onFirstFrame() {
     if (SceneObject* cam = engine().findWithTag("PlayerCam"))
-        if (auto* camera = cam->getComponent<Camera>()) camera->clearColor = color;
+        if (auto* camera = cam->getComponent<Camera>()) {
+            camera->clearColor = color;
+            camera->zenithColor = zenithColor();
+        }
 }
 
 void SkyTint::describe(TypeBuilder<SkyTint>& t) {
-    t.field("color", &SkyTint::color);
+    t.field("color", &SkyTint::color).field("zenith", &SkyTint::zenith);
 }
 
 void registerSceneHelperTypes(TypeRegistry& types) {

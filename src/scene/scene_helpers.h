@@ -65,11 +65,21 @@ class Rotate : public Component {
 };
 
 // Gives its level its own sky: on its first frame (once the shared interface's camera exists) it
-// sets the clear colour of the camera tagged "PlayerCam", which tints the horizon. A scene
-// without that camera keeps its sky.
+// sets the clear colour of the camera tagged "PlayerCam", which tints the horizon, and the
+// camera's zenith colour, the sky overhead. A scene without that camera keeps its sky.
+//
+// `zenith` with alpha 0 (the default) is worked out from `color`: a night tint (luminance below
+// kNightLuminance) darkens the sky overhead to half the tint, any brighter tint keeps the day
+// zenith, so only dark levels change overhead.
 class SkyTint : public Component {
   public:
     glm::vec4 color{0.45f, 0.65f, 0.9f, 1.0f};
+    glm::vec4 zenith{0.0f};
+
+    static constexpr float kNightLuminance = 0.1f;  // Rec. 709 weights, 0 … 1
+
+    // The zenith colour this tint gives the camera (alpha 0: the day zenith).
+    glm::vec4 zenithColor() const;
 
     void onFirstFrame() override;
     static void describe(TypeBuilder<SkyTint>& t);

@@ -110,6 +110,12 @@ void AudioSystem::push(AudioPlayer& p, float dt) {
 }
 
 void AudioSystem::startPlayer(AudioPlayer& p) {
+    // The master volume as it is now, not as the last frame end sent it: a sound started by the
+    // press that muted (or unmuted) must already follow the switch.
+    if (const float master = masterVolume(); master != lastMaster_) {
+        lastMaster_ = master;
+        backend_->setMasterGain(master);
+    }
     syncClip(p);
     push(p, 0.0f);  // the voice starts with this frame's settings, not last frame's
     backend_->play(p.voice_, engine_.time().frame != lastFrameEnded_);
