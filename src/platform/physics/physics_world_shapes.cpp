@@ -302,6 +302,11 @@ ColliderId PhysicsWorld::createCollider(BodyId bodyId, const ColliderDesc& desc)
         c.object->setWorldTransform(toBt(world));
     }
     m.world.addCollisionObject(c.object.get());
+    // Bullet recomputes every active object's bounding box each step. Static colliders and
+    // triggers only move when we place them (setColliderPose, followBodies), which update
+    // their boxes there, so they rest: Bullet still pairs and ray-tests resting objects, and
+    // never wakes a static one. Bodies never rest, so every pair keeps an active side.
+    c.object->setActivationState(ISLAND_SLEEPING);
     if (b) b->triggers.push_back(index);
     if (!b && !c.trigger && c.shape.shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
         const btVector3 half =
