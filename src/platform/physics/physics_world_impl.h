@@ -42,9 +42,10 @@ struct ObjectInfo {
     uint32_t body = kNone;      // owning body slot (the body itself for ObjKind::Body)
     uint32_t collider = kNone;  // collider slot for static and trigger objects
     int layer = 0;
-    bool dynamic = false;  // Body: not kinematic
-    bool empty = false;    // Body: no solid collider (carries a placeholder shape)
-    bool ownRays = false;  // Static: a small mesh whose ray hits castRay finds itself
+    bool dynamic = false;    // Body: not kinematic
+    bool empty = false;      // Body: no solid collider (carries a placeholder shape)
+    bool ownRays = false;    // Static: a small mesh whose ray hits castRay finds itself
+    bool exactRays = false;  // Static: a big box castRay always answers exactly itself
 };
 
 inline ObjectInfo* infoOf(const btCollisionObject* o) {

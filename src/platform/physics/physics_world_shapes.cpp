@@ -38,12 +38,13 @@ bool passesFilter(const ObjectInfo* info, const QueryFilter& filter) {
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     const QueryFilter* filter;
     int child = -1;
-    bool smallMeshes = false;  // also test the small static meshes castRay usually tests itself
+    // Also test the small static meshes and big boxes castRay usually answers itself.
+    bool smallMeshes = false;
     RayCallback(const btVector3& from, const btVector3& to, const QueryFilter* f)
         : ClosestRayResultCallback(from, to), filter(f) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const ObjectInfo* info = infoOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-        if (info && info->ownRays && !smallMeshes) return false;
+        if (info && (info->ownRays || info->exactRays) && !smallMeshes) return false;
         return passesFilter(info, *filter);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
@@ -312,10 +313,14 @@ ColliderId PhysicsWorld::createCollider(BodyId bodyId, const ColliderDesc& desc)
         const btVector3 half =
             static_cast<const btBoxShape*>(c.shape.shape.get())->getHalfExtentsWithMargin();
         constexpr btScalar kBigBox = 20;  // metres, half extent
-        if (half.maxAxis() >= 0 && half[half.maxAxis()] >= kBigBox &&
-            std::find(m.bigStaticBoxes.begin(), m.bigStaticBoxes.end(), index) ==
+        if (half.maxAxis() >= 0 && half[half.maxAxis()] >= kBigBox) {
+            if (std::find(m.bigStaticBoxes.begin(), m.bigStaticBoxes.end(), index) ==
                 m.bigStaticBoxes.end())
-            m.bigStaticBoxes.push_back(index);
+                m.bigStaticBoxes.push_back(index);
+            // Answered exactly by castRay's own pass, so Bullet's convex ray test (its costliest
+            // part on the level roads) is not asked about it.
+            c.info.exactRays = true;
+        }
     }
     constexpr size_t kSmallMeshTriangles = 8;
     constexpr size_t kMaxSmallMeshes = 64;  // past this, Bullet's broadphase prunes better
@@ -500,8 +505,8 @@ bool PhysicsWorld::Impl::castRay(const glm::vec3& origin, const glm::vec3& dir, 
     const btVector3 to = toBt(origin + dir * maxDistance);
     RayCallback others(from, to, &f);
     // Bullet's rayTest costs a broadphase walk even when no object it would test lies on the
-    // ray (the ground answered by smallMeshRay, the car's own body ignored, the rest beside the
-    // road): in a small world, look for one first.
+    // ray (the ground answered by smallMeshRay or the big-box pass, the car's own body ignored,
+    // the rest beside the road): in a small world, look for one first.
     // Bullet's walk tests the ray against the broadphase tree's boxes, which for a moving body
     // are wider than (and may lead) its exact box, so test against those, with the ray's box a
     // centimetre wider for the rounding of Bullet's slab test.
@@ -516,7 +521,7 @@ bool PhysicsWorld::Impl::castRay(const glm::vec3& origin, const glm::vec3& dir, 
     bool candidate = objects.size() > kScanObjects;
     for (int i = 0; !candidate && i < objects.size(); ++i) {
         const ObjectInfo* o = infoOf(objects[i]);
-        if (!o || o->ownRays || !passesFilter(o, f)) continue;
+        if (!o || o->ownRays || o->exactRays || !passesFilter(o, f)) continue;
         const auto* p = static_cast<const btDbvtProxy*>(objects[i]->getBroadphaseHandle());
         candidate = !p || !p->leaf ||
                     TestAabbAgainstAabb2(lo, hi, p->leaf->volume.Mins(), p->leaf->volume.Maxs());
