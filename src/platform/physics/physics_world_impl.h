@@ -234,6 +234,9 @@ struct PhysicsWorld::Impl {
     // physics_world_shapes.cpp
     bool buildShape(const Shape& shape, ShapeStore& out, bool& heightfield);
     void placeTrigger(ColliderSlot& c);
+    // A static object's broadphase entry into Bullet's tree of still objects (resting objects
+    // would move there during a step, allocating).
+    void settleInBroadphase(btCollisionObject& object);
     void placeRayBounds(ColliderSlot& c);  // a small static mesh's rayMin/rayMax, after a move
     // Collider of `info`'s side touched at Bullet's child (part) index `child`.
     ColliderId touchedCollider(const ObjectInfo& info, int child) const;

@@ -308,7 +308,10 @@ ColliderId PhysicsWorld::createCollider(BodyId bodyId, const ColliderDesc& desc)
     // their boxes there, so they rest: Bullet still pairs and ray-tests resting objects, and
     // never wakes a static one. Bodies never rest, so every pair keeps an active side.
     c.object->setActivationState(ISLAND_SLEEPING);
-    if (b) b->triggers.push_back(index);
+    if (b)
+        b->triggers.push_back(index);
+    else
+        m.settleInBroadphase(*c.object);
     if (!b && !c.trigger && c.shape.shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
         const btVector3 half =
             static_cast<const btBoxShape*>(c.shape.shape.get())->getHalfExtentsWithMargin();
@@ -369,6 +372,46 @@ void PhysicsWorld::Impl::placeTrigger(ColliderSlot& c) {
     if (c.body != kNone) world = compose(objectPose(*bodies[c.body]), c.pose);
     c.object->setWorldTransform(toBt(world));
     this->world.updateSingleAabb(c.object.get());
+    // A body's triggers are placed every step and stay among the moving objects; a static
+    // collider moved by code settles again at once.
+    if (c.body == kNone) settleInBroadphase(*c.object);
+}
+
+namespace {
+
+// Bullet's broadphase stage lists, linked as btDbvtBroadphase.cpp links them.
+void stageRemove(btDbvtProxy* item, btDbvtProxy*& list) {
+    if (item->links[0])
+        item->links[0]->links[1] = item->links[1];
+    else
+        list = item->links[1];
+    if (item->links[1]) item->links[1]->links[0] = item->links[0];
+}
+void stageAppend(btDbvtProxy* item, btDbvtProxy*& list) {
+    item->links[0] = nullptr;
+    item->links[1] = list;
+    if (list) list->links[0] = item;
+    list = item;
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::settleInBroadphase(btCollisionObject& object) {
+    // What Bullet's collide() does to an entry left alone for two steps: from the tree of
+    // moving objects into the tree of still ones. Done here, while colliders are made or
+    // moved, because the new tree node is a heap allocation a step must not make.
+    auto* proxy = static_cast<btDbvtProxy*>(object.getBroadphaseHandle());
+    btDbvtBroadphase& bp = broadphase;
+    if (!proxy || proxy->stage == btDbvtBroadphase::STAGECOUNT) return;
+    stageRemove(proxy, bp.m_stageRoots[proxy->stage]);
+    stageAppend(proxy, bp.m_stageRoots[btDbvtBroadphase::STAGECOUNT]);
+    bp.m_sets[0].remove(proxy->leaf);
+    ATTRIBUTE_ALIGNED16(btDbvtVolume)
+    box = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+    proxy->leaf = bp.m_sets[1].insert(box, proxy);
+    proxy->stage = btDbvtBroadphase::STAGECOUNT;
+    bp.m_fixedleft = bp.m_sets[1].m_leaves;
+    bp.m_needcleanup = true;
 }
 
 void PhysicsWorld::Impl::placeRayBounds(ColliderSlot& c) {
