@@ -198,6 +198,42 @@ void BM_PhysicsStep_BulletRaycastVehicle(benchmark::State& state) {
 BENCHMARK(BM_PhysicsStep_OurWheels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsStep_BulletRaycastVehicle)->Unit(benchmark::kMicrosecond);
 
+// The first steps of a freshly built world, as after a level load: static ground boxes and
+// pickup triggers, the car on them. Heap allocations are counted over those steps (building
+// the world is untimed and may allocate); a step must make none even here, where Bullet would
+// otherwise move the resting static objects into its tree of still ones.
+void BM_PhysicsStep_FirstStepsOfANewWorld(benchmark::State& state) {
+    constexpr int kSteps = 10;
+    long long allocations = 0, steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto car = std::make_unique<OurCar>();
+        for (int i = 0; i < 12; ++i) {
+            ColliderDesc box;
+            box.shape = BoxShape{{i == 0 ? 60.0f : 2.0f, 0.5f, i == 0 ? 1500.0f : 2.0f}};
+            box.pose.position = {i == 0 ? 0.0f : 8.0f, -0.52f, 20.0f * static_cast<float>(i)};
+            car->world.createCollider({}, box);
+            ColliderDesc pickup = box;
+            pickup.shape = BoxShape{{6.0f, 1.5f, 1.0f}};
+            pickup.pose.position = {0.0f, 1.5f, 15.0f + 20.0f * static_cast<float>(i)};
+            pickup.isTrigger = true;
+            car->world.createCollider({}, pickup);
+        }
+        car->throttle(kTorque);
+        state.ResumeTiming();
+        const long long before = ts::bench::allocationCount();
+        for (int i = 0; i < kSteps; ++i) car->step();
+        allocations += ts::bench::allocationCount() - before;
+        steps += kSteps;
+        state.PauseTiming();
+        car.reset();
+        state.ResumeTiming();
+    }
+    state.counters["allocs_per_step"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(steps));
+}
+BENCHMARK(BM_PhysicsStep_FirstStepsOfANewWorld)->Unit(benchmark::kMicrosecond);
+
 using ts::bench::SummaryReporter;
 
 }  // namespace

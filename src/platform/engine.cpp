@@ -49,6 +49,7 @@ void EngineContext::registerComponent(Component& c) {
 void EngineContext::runCreation(Component& c) {
     if (c.created_ || c.destroyed_) return;
     c.created_ = true;
+    firstFrameDue_ = true;
     c.onCreate();
     notifyActivity(c);
 }
@@ -58,6 +59,7 @@ void EngineContext::notifyActivity(Component& c) {
     const bool active = c.isActive();
     if (active == c.wasActive_) return;
     c.wasActive_ = active;
+    if (active && !c.firstFrameDone_) firstFrameDue_ = true;
     if (active)
         c.onEnable();
     else
@@ -277,6 +279,12 @@ void EngineContext::compactFirstFramePending() {
 }
 
 void EngineContext::runFirstFrames() {
+    // Nothing was created or made active since the last pass: every component still waiting
+    // is still hidden or disabled.
+    if (!firstFrameDue_) return;
+    // Cleared before the pass, so a component a first-frame step makes active or creates
+    // behind the pass's position is seen by the next one.
+    firstFrameDue_ = false;
     // Only the components still waiting, in creation order; components created by a
     // first-frame step join the list and get theirs in this same pass.
     for (std::size_t i = 0; i < firstFramePending_.size(); ++i) {

@@ -241,6 +241,10 @@ class EngineContext {
     // The subset still waiting for its first-frame step (hidden, disabled or just made), in
     // creation order; compacted with components_, so it never holds a freed component.
     std::vector<Component*> firstFramePending_;
+    // Set when a pending component may have become ready (created, or made active) since the
+    // last first-frame pass: a level keeps hundreds of hidden components pending, and the pass
+    // over them finds nothing to do in almost every frame.
+    bool firstFrameDue_ = false;
     bool componentsDirty_ = false;
     std::vector<Ref<SceneObject>> destroyQueue_;
     std::vector<Ref<Component>> destroyComponentQueue_;

@@ -8,10 +8,12 @@
 // parent marks it and its descendants stale, and the next world query recomputes each
 // stale object once from its (then current) parent.
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -175,6 +177,16 @@ class SceneObject : public Tracked {
     mutable glm::mat3 localLinear_{1.0f};
     mutable bool localLinearStale_ = true;
     std::uint32_t componentsVersion_ = 0;
+    // getComponent's latest answers (the cast result, null for none), good while
+    // componentsVersion_ stays: behaviours ask the same objects for the same few types every
+    // frame, and each miss of the search is a failed dynamic_cast per component.
+    struct Lookup {
+        const std::type_info* type = nullptr;
+        void* found = nullptr;
+        std::uint32_t version = 0;
+    };
+    mutable Lookup lookups_[4];
+    mutable std::uint8_t nextLookup_ = 0;
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
@@ -191,10 +203,19 @@ T& SceneObject::addComponent(Args&&... args) {
 
 template <class T>
 T* SceneObject::getComponent() const {
+    const std::type_info* type = &typeid(T);
+    for (const Lookup& l : lookups_)
+        if (l.type == type && l.version == componentsVersion_) return static_cast<T*>(l.found);
+    T* found = nullptr;
     for (auto& c : components_)
         if (c->destroyed_ == false)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+            if (auto* t = dynamic_cast<T*>(c.get())) {
+                found = t;
+                break;
+            }
+    lookups_[nextLookup_] = {type, const_cast<std::remove_const_t<T>*>(found), componentsVersion_};
+    nextLookup_ = static_cast<std::uint8_t>((nextLookup_ + 1) % std::size(lookups_));
+    return found;
 }
 
 template <class T>

@@ -1,6 +1,9 @@
 // Players, filters, the listener and the audio system over the silent backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "audio_fixture.h"
 
 namespace ts::testing {
@@ -295,6 +298,105 @@ TEST(AudioWithoutSystem, PlayersKeepTheirSettingsButNeverPlay) {
     engine.frame(0.02);
     EXPECT_FALSE(p.isPlaying());
     EXPECT_FLOAT_EQ(p.clipLength(), 0.5f);
+}
+
+}  // namespace
+}  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+
+// The silent backend keeps a voice's settings and works its mix out only when read; what it
+// reports and how far its clips advance must be what the full mix says.
+struct SilentVoiceCase {
+    const char* name;
+    VoiceParams params;
+    ListenerState listener;
+};
+
+std::vector<SilentVoiceCase> silentVoiceCases() {
+    std::vector<SilentVoiceCase> cases;
+    VoiceParams flat;
+    flat.volume = 0.7f;
+    flat.pitch = 1.3f;
+    cases.push_back({"2D", flat, {}});
+    VoiceParams closing = flat;
+    closing.spatialBlend = 1.0f;
+    closing.minDistance = 2.0f;
+    closing.maxDistance = 80.0f;
+    closing.position = {3.0f, 1.0f, 30.0f};
+    closing.velocity = {0.0f, 0.0f, -40.0f};
+    closing.lowPass = true;
+    closing.lowPassCutoff = 2000.0f;
+    ListenerState turned;
+    turned.position = {0.0f, 1.5f, -2.0f};
+    turned.rotation = glm::angleAxis(0.6f, glm::vec3(0, 1, 0));
+    turned.velocity = {0.0f, 0.0f, 10.0f};
+    cases.push_back({"closing 3D", closing, turned});
+    VoiceParams half = closing;
+    half.spatialBlend = 0.5f;
+    half.dopplerLevel = 2.0f;
+    half.lowPass = false;
+    half.highPass = true;
+    half.highPassCutoff = 600.0f;
+    half.velocity = {0.0f, 0.0f, 25.0f};
+    half.loop = true;
+    cases.push_back({"half-blended, receding", half, turned});
+    return cases;
+}
+
+void expectSameMix(const VoiceMix& got, const VoiceMix& want) {
+    EXPECT_EQ(got.gain, want.gain);
+    EXPECT_EQ(got.pitch, want.pitch);
+    EXPECT_EQ(got.loop, want.loop);
+    EXPECT_EQ(got.spatialBlend, want.spatialBlend);
+    EXPECT_EQ(got.direction, want.direction);
+    EXPECT_EQ(got.distance, want.distance);
+    EXPECT_EQ(got.lowPassGainHF, want.lowPassGainHF);
+    EXPECT_EQ(got.highPassGainLF, want.highPassGainLF);
+    EXPECT_EQ(got.lowPass, want.lowPass);
+    EXPECT_EQ(got.highPass, want.highPass);
+}
+
+TEST(SilentBackendMix, ReadsTheFullMixAndAdvancesByItsPitchWhereverTheSettingsArrive) {
+    for (const SilentVoiceCase& c : silentVoiceCases()) {
+        SCOPED_TRACE(c.name);
+        const VoiceMix want = computeMix(c.params, c.listener);
+        ASSERT_NE(want.pitch, 1.0f);  // each case moves the clip at its own rate
+        SilentBackend backend;
+        backend.setMasterGain(0.5f);
+        const AudioClipPtr clip = toneClip(440, 4.0);
+        // Settings sent while playing, while stopped before the start, and read in between.
+        const VoiceId playing = backend.createVoice();
+        const VoiceId startedAfter = backend.createVoice();
+        const VoiceId readFirst = backend.createVoice();
+        for (VoiceId v : {playing, startedAfter, readFirst}) backend.setClip(v, clip);
+        backend.play(playing, false);
+        for (VoiceId v : {playing, startedAfter, readFirst}) backend.set(v, c.params, c.listener);
+        ASSERT_NE(backend.state(readFirst), nullptr);
+        expectSameMix(backend.state(readFirst)->mix, want);
+        backend.play(startedAfter, false);
+        backend.play(readFirst, false);
+        backend.advance(0.25f);
+        for (VoiceId v : {playing, startedAfter, readFirst}) {
+            SCOPED_TRACE(v);
+            const VoiceState* s = backend.state(v);
+            ASSERT_NE(s, nullptr);
+            expectSameMix(s->mix, want);
+            EXPECT_EQ(s->effectiveGain, want.gain * 0.5f);
+            EXPECT_TRUE(s->playing);
+            EXPECT_FLOAT_EQ(s->time, static_cast<float>(0.25 * static_cast<double>(want.pitch)));
+        }
+        // New settings take over a playing voice's rate from the next advance.
+        VoiceParams still = c.params;
+        still.velocity = glm::vec3(0.0f);
+        ListenerState quiet = c.listener;
+        quiet.velocity = glm::vec3(0.0f);
+        backend.set(playing, still, quiet);
+        const float before = backend.time(playing);
+        backend.advance(0.25f);
+        EXPECT_NEAR(backend.time(playing) - before, 0.25f * std::max(still.pitch, 0.0f), 1e-5f);
+    }
 }
 
 }  // namespace

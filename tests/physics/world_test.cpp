@@ -248,6 +248,46 @@ TEST(Queries, RaysHitBigBoxesAtTheirExactSurface) {
         << "top of the body's box: half height 0.5 m, centred 0.25 m below the body";
 }
 
+TEST(Queries, RaysAnswerTheNearestOfStackedBigBoxesAndWhatLiesOnThem) {
+    // A level's ground: a 3 km road box on a wider verge box 2 cm lower, a 4 mm plate and a
+    // parked body lying on the road. Bullet's own test is centimetres off on the big boxes,
+    // so the thin things on top must still win, and each surface must answer as itself.
+    PhysicsWorld world;
+    const ColliderId road = addStaticBox(world, {0, -0.5f, 1450}, {6, 0.5f, 1500});
+    const ColliderId verge = addStaticBox(world, {0, -0.52f, 1450}, {60, 0.5f, 1550});
+    const ColliderId plate = addStaticBox(world, {2, 0.002f, 2000}, {0.5f, 0.002f, 0.5f});
+    BodyDesc bd;
+    bd.mass = 50;
+    bd.kinematic = true;
+    bd.pose.position = {-2, 0.005f, 2500};
+    const BodyId body = world.createBody(bd);
+    ColliderDesc slab;
+    slab.shape = BoxShape{{0.5f, 0.005f, 0.5f}};
+    const ColliderId parked = world.createCollider(body, slab);
+    struct Case {
+        const char* name;
+        glm::vec3 from;
+        ColliderId expected;
+        float y;
+    } cases[] = {
+        {"road", {0.3f, 1.0f, 1999.0f}, road, 0.0f},
+        {"road near its far end", {-5.9f, 1.0f, 2940.0f}, road, 0.0f},
+        {"verge beside the road", {6.1f, 1.0f, 2000.0f}, verge, -0.02f},
+        {"verge far out", {-55.0f, 1.0f, 100.0f}, verge, -0.02f},
+        {"plate on the road", {2.1f, 1.0f, 2000.1f}, plate, 0.004f},
+        {"parked body on the road", {-2.2f, 1.0f, 2500.3f}, parked, 0.01f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaycastHit hit;
+        ASSERT_TRUE(world.raycast(c.from, -kUp, 3.0f, hit));
+        EXPECT_EQ(hit.collider, c.expected);
+        EXPECT_NEAR(hit.point.y, c.y, 1e-4f);
+        EXPECT_NEAR(hit.distance, c.from.y - c.y, 1e-4f);
+        EXPECT_NEAR(hit.normal.y, 1.0f, 1e-5f);
+    }
+}
+
 TEST(Queries, RaycastAndSphereCastHonourLayersTriggersAndIgnoredBody) {
     PhysicsWorld world;
     const ColliderId near = addStaticBox(world, {0, 0, 5}, {1, 1, 1}, false, 3);

@@ -259,5 +259,89 @@ TEST_F(EngineTest, RoutinesInheritedFromAnIntermediateClassStillRun) {
     static_assert(!kOverridesOnPhysicsStep<FrameOnly> && kOverridesOnPhysicsStep<InheritsBoth>);
 }
 
+// Shows another object from its first-frame step, as a menu's start-up opens a panel.
+class Revealer : public Recorder {
+  public:
+    using Recorder::Recorder;
+    SceneObject* reveal = nullptr;
+    void onFirstFrame() override {
+        Recorder::onFirstFrame();
+        if (reveal) reveal->setShown(true);
+    }
+};
+
+// Enables another component from its physics step, once.
+class Enabler : public Recorder {
+  public:
+    using Recorder::Recorder;
+    Component* target = nullptr;
+    void onPhysicsStep() override {
+        if (target) target->setEnabled(true);
+        target = nullptr;
+    }
+};
+
+TEST_F(EngineTest, HiddenOrDisabledComponentsGetTheirFirstFrameWhenMadeActiveInCreationOrder) {
+    SceneObject& a = engine_->createObject("A");
+    SceneObject& b = engine_->createObject("B");
+    SceneObject& c = engine_->createObject("C");
+    a.setShown(false);
+    c.setShown(false);
+    addRecorder(a, "a").recordFrames = false;
+    Recorder& rb = addRecorder(b, "b");
+    rb.recordFrames = false;
+    rb.setEnabled(false);
+    addRecorder(c, "c").recordFrames = false;
+    frames(3);
+    EXPECT_THAT(trace(), ElementsAre("a:create", "b:create", "b:enable", "b:disable", "c:create"));
+
+    // Made active between frames in the opposite order: the next frame runs their first-frame
+    // steps in the order they were made.
+    trace().clear();
+    c.setShown(true);
+    rb.setEnabled(true);
+    a.setShown(true);
+    frames(1);
+    EXPECT_THAT(trace(),
+                ElementsAre("c:enable", "b:enable", "a:enable", "a:first", "b:first", "c:first"));
+
+    // A first-frame step shows one object made before it and one made after it: the later one
+    // gets its step in the same pass, the earlier one in the next frame.
+    SceneObject& before = engine_->createObject("Before");
+    before.setShown(false);
+    addRecorder(before, "before").recordFrames = false;
+    SceneObject& opener = engine_->createObject("Opener");
+    auto& revealer = opener.addComponent<Revealer>("opener");
+    revealer.recordFrames = false;
+    SceneObject& after = engine_->createObject("After");
+    after.setShown(false);
+    addRecorder(after, "after").recordFrames = false;
+    revealer.reveal = &after;
+    frames(1);
+    before.setShown(false);  // hidden again: stays waiting
+    EXPECT_EQ(traceOf("after:").back(), "first");
+    EXPECT_EQ(traceOf("before:"), Trace{"create"});
+    revealer.reveal = nullptr;
+
+    // Enabled inside a physics step: its first frame is the next frame's.
+    trace().clear();
+    SceneObject& later = engine_->createObject("Later");
+    Recorder& rl = addRecorder(later, "later");
+    rl.recordFrames = false;
+    rl.setEnabled(false);
+    frames(1);
+    auto& enabler = engine_->createObject("Enabler").addComponent<Enabler>("enabler");
+    enabler.recordFrames = false;
+    frames(1);  // the enabler's first frame
+    enabler.target = &rl;
+    frames(1);  // enabled in this frame's physics step
+    EXPECT_THAT(traceOf("later:"), ElementsAre("create", "enable", "disable", "enable"));
+    frames(1);
+    EXPECT_THAT(traceOf("later:"), ElementsAre("create", "enable", "disable", "enable", "first"));
+    before.setShown(true);
+    frames(1);
+    EXPECT_EQ(traceOf("before:").back(), "first");
+}
+
 }  // namespace
 }  // namespace ts::testing

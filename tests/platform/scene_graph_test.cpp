@@ -207,6 +207,52 @@ TEST_F(EngineTest, CachedWorldPlacementFollowsEveryChangeAboveIt) {
                {1, -leaf.localPosition().y, -1}, 1e-3f);
 }
 
+// Component types of their own for the lookup test: two derived from one base.
+struct LookupBase : Component {};
+struct LookupA : LookupBase {};
+struct LookupB : LookupBase {};
+struct LookupC : Component {};
+struct LookupD : Component {};
+struct LookupE : Component {};
+
+TEST_F(EngineTest, ComponentLookupsFollowEveryAddAndDestroy) {
+    SceneObject& o = engine_->createObject("O");
+    // Asked before anything is there, and for more types than an object remembers at once.
+    auto askAll = [&] {
+        return std::vector<const void*>{o.getComponent<LookupBase>(),   o.getComponent<LookupA>(),
+                                        o.getComponent<LookupB>(),      o.getComponent<LookupC>(),
+                                        o.getComponent<LookupD>(),      o.getComponent<LookupE>(),
+                                        o.getComponent<const LookupA>()};
+    };
+    for (const void* p : askAll()) EXPECT_EQ(p, nullptr);
+    auto& b = o.addComponent<LookupB>();
+    auto& a = o.addComponent<LookupA>();
+    auto& e = o.addComponent<LookupE>();
+    std::vector<const void*> want{&b, &a, &b, nullptr, nullptr, &e, &a};
+    EXPECT_EQ(askAll(), want);
+    EXPECT_EQ(askAll(), want) << "asked again";
+    // The first live one of a type answers: destroying it hands the lookup to the next.
+    engine_->destroy(b);
+    frames(1);
+    want = {&a, &a, nullptr, nullptr, nullptr, &e, &a};
+    EXPECT_EQ(askAll(), want);
+    auto& b2 = o.addComponent<LookupB>();
+    auto& d = o.addComponent<LookupD>();
+    want = {&a, &a, &b2, nullptr, &d, &e, &a};
+    EXPECT_EQ(askAll(), want);
+    engine_->destroy(a);
+    engine_->destroy(e);
+    frames(1);
+    want = {&b2, nullptr, &b2, nullptr, &d, nullptr, nullptr};
+    EXPECT_EQ(askAll(), want);
+    // Another object's answers are its own.
+    SceneObject& other = engine_->createObject("Other");
+    auto& c = other.addComponent<LookupC>();
+    EXPECT_EQ(other.getComponent<LookupC>(), &c);
+    EXPECT_EQ(o.getComponent<LookupC>(), nullptr);
+    EXPECT_EQ(other.getComponent<LookupB>(), nullptr);
+}
+
 TEST_F(EngineTest, ReferencesReadEmptyOnceTheTargetIsDestroyed) {
     SceneObject& o = engine_->createObject("O");
     Recorder& r = addRecorder(o, "r");

@@ -49,6 +49,7 @@ void SilentBackend::play(VoiceId voice, bool startsThisFrame) {
         v->state.time = 0.0f;
         v->state.playing = v->state.clip && v->state.clip->frames() > 0;
         v->fresh = v->state.playing && startsThisFrame;
+        if (v->state.playing && v->mixPending) v->pitch = mixPitch(v->params, v->listener);
     }
 }
 
@@ -64,24 +65,36 @@ void SilentBackend::stop(VoiceId voice) {
 void SilentBackend::update(VoiceId voice, const VoiceMix& mix) {
     if (Voice* v = find(voice)) {
         v->state.mix = mix;
-        v->state.effectiveGain = mix.gain * master_;
+        v->mixPending = false;
+        v->pitch = mix.pitch;
+        v->loop = mix.loop;
+    }
+}
+
+void SilentBackend::set(VoiceId voice, const VoiceParams& params, const ListenerState& listener) {
+    if (Voice* v = find(voice)) {
+        v->params = params;
+        v->listener = listener;
+        v->mixPending = true;
+        v->loop = params.loop;
+        // Only a playing voice's clip position needs its pitch before the next set(); play()
+        // works a starting voice's out.
+        if (v->state.playing) v->pitch = mixPitch(params, listener);
     }
 }
 
 void SilentBackend::advance(float dt) {
     for (Voice& v : voices_) {
-        if (!v.alive) continue;
-        v.state.effectiveGain = v.state.mix.gain * master_;
-        if (!v.state.playing) continue;
+        if (!v.alive || !v.state.playing) continue;
         if (v.fresh) {
             v.fresh = false;
             continue;
         }
         const double length = v.state.clip->length();
-        v.time += static_cast<double>(dt) * static_cast<double>(v.state.mix.pitch);
+        v.time += static_cast<double>(dt) * static_cast<double>(v.pitch);
         // The epsilon absorbs float frame times summing to just under the length.
         if (v.time >= length - 1e-6) {
-            if (v.state.mix.loop) {
+            if (v.loop) {
                 v.time = std::fmod(v.time, length);
                 if (v.time >= length - 1e-6) v.time = 0.0;
             } else {
@@ -104,8 +117,15 @@ float SilentBackend::time(VoiceId voice) const {
 }
 
 const VoiceState* SilentBackend::state(VoiceId voice) const {
-    const Voice* v = find(voice);
-    return v ? &v->state : nullptr;
+    if (voice == 0 || voice > voices_.size() || !voices_[voice - 1].alive) return nullptr;
+    Voice& v = voices_[voice - 1];
+    if (v.mixPending) {
+        v.state.mix = computeMix(v.params, v.listener);
+        v.mixPending = false;
+        v.pitch = v.state.mix.pitch;
+    }
+    v.state.effectiveGain = v.state.mix.gain * master_;
+    return &v.state;
 }
 
 std::size_t SilentBackend::liveVoices() const {

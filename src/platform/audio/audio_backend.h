@@ -4,7 +4,9 @@
 //
 // - SilentBackend plays nothing but keeps every voice's playing state and clip
 //   position exactly (advanced by the frame time × pitch), so one-shots end on time
-//   and headless runs and tests can read the mix.
+//   and headless runs and tests can read the mix. It mixes nothing it is not asked
+//   for: each frame it works out only a playing voice's pitch (Doppler included),
+//   and the rest of a voice's mix when state() reads it.
 // - The OpenAL Soft backend (openOpenALBackend) plays through the default device.
 //   OpenAL mixes on its own thread; the clip position is read back from it.
 #include <cstdint>
@@ -38,6 +40,11 @@ class AudioBackend {
     virtual void play(VoiceId voice, bool startsThisFrame) = 0;
     virtual void stop(VoiceId voice) = 0;
     virtual void update(VoiceId voice, const VoiceMix& mix) = 0;
+    // A voice's player settings and placement for this frame, heard by `listener`. The
+    // default works the mix out (computeMix) and passes it to update().
+    virtual void set(VoiceId voice, const VoiceParams& params, const ListenerState& listener) {
+        update(voice, computeMix(params, listener));
+    }
     // The listener gain: the game's master volume, 0 … 1.
     virtual void setMasterGain(float gain) = 0;
     // Once per frame with the frame's seconds, before the voices are updated.
@@ -66,13 +73,16 @@ class SilentBackend final : public AudioBackend {
     void play(VoiceId voice, bool startsThisFrame) override;
     void stop(VoiceId voice) override;
     void update(VoiceId voice, const VoiceMix& mix) override;
+    // Keeps the settings; the mix is worked out when state() reads it.
+    void set(VoiceId voice, const VoiceParams& params, const ListenerState& listener) override;
     void setMasterGain(float gain) override { master_ = gain; }
     void advance(float dt) override;
     bool playing(VoiceId voice) const override;
     float time(VoiceId voice) const override;
 
     float masterGain() const { return master_; }
-    // nullptr for an unknown voice.
+    // nullptr for an unknown voice. The mix is the one of the voice's latest update() or
+    // set(); the effective gain uses the current master gain.
     const VoiceState* state(VoiceId voice) const;
     std::size_t liveVoices() const;
 
@@ -81,12 +91,19 @@ class SilentBackend final : public AudioBackend {
         bool alive = false;
         bool fresh = false;  // started this frame: the coming advance does not move it
         double time = 0.0;   // seconds into the clip
-        VoiceState state;
+        float pitch = 1.0f;  // playback rate the clip position advances by (Doppler included)
+        bool loop = false;
+        // set() keeps the settings and listener; state() works the mix out from them.
+        bool mixPending = false;
+        VoiceParams params;
+        ListenerState listener;
+        VoiceState state;  // playing, time and clip always current; the mix as said above
     };
     Voice* find(VoiceId voice);
     const Voice* find(VoiceId voice) const;
 
-    std::vector<Voice> voices_;  // voice id - 1
+    // state() is const but fills a voice's mix in when it was left for later.
+    mutable std::vector<Voice> voices_;  // voice id - 1
     std::vector<VoiceId> free_;
     float master_ = 1.0f;
 };

@@ -41,6 +41,13 @@ float highPassGainLF(float cutoffHz) {
     return std::min(1.0f, r2 / std::sqrt(1.0f + r2 * r2));
 }
 
+float mixPitch(const VoiceParams& p, const ListenerState& listener) {
+    const float blend = std::clamp(p.spatialBlend, 0.0f, 1.0f);
+    const float shift = dopplerShift(p.position, p.velocity, listener.position, listener.velocity,
+                                     p.dopplerLevel * blend);
+    return std::max(p.pitch, 0.0f) * shift;
+}
+
 VoiceMix computeMix(const VoiceParams& p, const ListenerState& listener) {
     VoiceMix m;
     const float blend = std::clamp(p.spatialBlend, 0.0f, 1.0f);
@@ -49,9 +56,7 @@ VoiceMix computeMix(const VoiceParams& p, const ListenerState& listener) {
     m.direction = m.distance > 1e-4f ? rel / m.distance : glm::vec3(0.0f);
     const float att = distanceAttenuation(m.distance, p.minDistance, p.maxDistance);
     m.gain = std::clamp(p.volume, 0.0f, 1.0f) * (1.0f + (att - 1.0f) * blend);
-    const float shift = dopplerShift(p.position, p.velocity, listener.position, listener.velocity,
-                                     p.dopplerLevel * blend);
-    m.pitch = std::max(p.pitch, 0.0f) * shift;
+    m.pitch = mixPitch(p, listener);
     m.loop = p.loop;
     m.spatialBlend = blend;
     m.lowPass = p.lowPass;

@@ -80,5 +80,7 @@ float lowPassGainHF(float cutoffHz);
 float highPassGainLF(float cutoffHz);
 
 VoiceMix computeMix(const VoiceParams& params, const ListenerState& listener);
+// computeMix(params, listener).pitch alone, for a backend that needs nothing else each frame.
+float mixPitch(const VoiceParams& params, const ListenerState& listener);
 
 }  // namespace ts

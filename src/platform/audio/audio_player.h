@@ -64,8 +64,9 @@ class AudioPlayer : public Component {
 
     AudioSystem* system_ = nullptr;
     VoiceId voice_ = 0;
-    AudioClipPtr pushedClip_;       // the clip the backend holds
-    VoiceMix lastMix_;              // sent at the last frame end
+    AudioClipPtr pushedClip_;  // the clip the backend holds
+    VoiceParams lastParams_;   // sent at the last frame end (or start)
+    bool hasParams_ = false;
     glm::vec3 lastPosition_{0.0f};  // world, at the last frame end
     bool hasLastPosition_ = false;
     // The filters on this player's object, looked up again only when its components change.

@@ -105,8 +105,9 @@ void AudioSystem::push(AudioPlayer& p, float dt) {
         params.highPassCutoff = hp->cutoffFrequency;
         params.highPassQ = hp->highpassResonanceQ;
     }
-    p.lastMix_ = computeMix(params, listenerState_);
-    backend_->update(p.voice_, p.lastMix_);
+    p.lastParams_ = params;
+    p.hasParams_ = true;
+    backend_->set(p.voice_, params, listenerState_);
 }
 
 void AudioSystem::startPlayer(AudioPlayer& p) {
@@ -149,9 +150,11 @@ std::optional<PlayerMix> AudioSystem::mixState(const AudioPlayer& player) const 
     PlayerMix m;
     m.playing = backend_->playing(player.voice_);
     m.time = backend_->time(player.voice_);
-    m.mix = player.lastMix_;
-    m.effectiveGain = player.lastMix_.gain * lastMaster_;
-    m.pitch = player.lastMix_.pitch;
+    // The listener state is still the one the settings were sent with: both change only at
+    // a frame end, which sends every player's settings again.
+    if (player.hasParams_) m.mix = computeMix(player.lastParams_, listenerState_);
+    m.effectiveGain = m.mix.gain * lastMaster_;
+    m.pitch = m.mix.pitch;
     return m;
 }
 

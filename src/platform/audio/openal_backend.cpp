@@ -25,6 +25,7 @@
 #include <string>
 
 #include "platform/audio/audio_backend.h"
+#include "platform/front_libs/front_libs.h"
 
 namespace ts {
 
@@ -311,6 +312,13 @@ std::unique_ptr<AudioBackend> openOpenALBackend(const AudioLogSink& sink, std::s
         else if (sink)
             sink(LogLevel::Error, text);
     };
+    // OpenAL Soft is opened here, the first time sound is wanted (front_libs.h); without it
+    // the game plays silent, as without a device.
+    std::string why;
+    if (!frontlibs::available(frontlibs::Library::OpenAl, &why)) {
+        fail("OpenAL Soft could not be loaded (" + why + ")");
+        return nullptr;
+    }
     const std::string name(device);
     ALCdevice* dev = alcOpenDevice(name.empty() ? nullptr : name.c_str());
     if (!dev) {

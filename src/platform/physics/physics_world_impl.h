@@ -42,9 +42,10 @@ struct ObjectInfo {
     uint32_t body = kNone;      // owning body slot (the body itself for ObjKind::Body)
     uint32_t collider = kNone;  // collider slot for static and trigger objects
     int layer = 0;
-    bool dynamic = false;  // Body: not kinematic
-    bool empty = false;    // Body: no solid collider (carries a placeholder shape)
-    bool ownRays = false;  // Static: a small mesh whose ray hits castRay finds itself
+    bool dynamic = false;    // Body: not kinematic
+    bool empty = false;      // Body: no solid collider (carries a placeholder shape)
+    bool ownRays = false;    // Static: a small mesh whose ray hits castRay finds itself
+    bool exactRays = false;  // Static: a big box castRay always answers exactly itself
 };
 
 inline ObjectInfo* infoOf(const btCollisionObject* o) {
@@ -233,6 +234,9 @@ struct PhysicsWorld::Impl {
     // physics_world_shapes.cpp
     bool buildShape(const Shape& shape, ShapeStore& out, bool& heightfield);
     void placeTrigger(ColliderSlot& c);
+    // A static object's broadphase entry into Bullet's tree of still objects (resting objects
+    // would move there during a step, allocating).
+    void settleInBroadphase(btCollisionObject& object);
     void placeRayBounds(ColliderSlot& c);  // a small static mesh's rayMin/rayMax, after a move
     // Collider of `info`'s side touched at Bullet's child (part) index `child`.
     ColliderId touchedCollider(const ObjectInfo& info, int child) const;

@@ -38,12 +38,13 @@ bool passesFilter(const ObjectInfo* info, const QueryFilter& filter) {
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     const QueryFilter* filter;
     int child = -1;
-    bool smallMeshes = false;  // also test the small static meshes castRay usually tests itself
+    // Also test the small static meshes and big boxes castRay usually answers itself.
+    bool smallMeshes = false;
     RayCallback(const btVector3& from, const btVector3& to, const QueryFilter* f)
         : ClosestRayResultCallback(from, to), filter(f) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const ObjectInfo* info = infoOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-        if (info && info->ownRays && !smallMeshes) return false;
+        if (info && (info->ownRays || info->exactRays) && !smallMeshes) return false;
         return passesFilter(info, *filter);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
@@ -302,15 +303,27 @@ ColliderId PhysicsWorld::createCollider(BodyId bodyId, const ColliderDesc& desc)
         c.object->setWorldTransform(toBt(world));
     }
     m.world.addCollisionObject(c.object.get());
-    if (b) b->triggers.push_back(index);
+    // Bullet recomputes every active object's bounding box each step. Static colliders and
+    // triggers only move when we place them (setColliderPose, followBodies), which update
+    // their boxes there, so they rest: Bullet still pairs and ray-tests resting objects, and
+    // never wakes a static one. Bodies never rest, so every pair keeps an active side.
+    c.object->setActivationState(ISLAND_SLEEPING);
+    if (b)
+        b->triggers.push_back(index);
+    else
+        m.settleInBroadphase(*c.object);
     if (!b && !c.trigger && c.shape.shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
         const btVector3 half =
             static_cast<const btBoxShape*>(c.shape.shape.get())->getHalfExtentsWithMargin();
         constexpr btScalar kBigBox = 20;  // metres, half extent
-        if (half.maxAxis() >= 0 && half[half.maxAxis()] >= kBigBox &&
-            std::find(m.bigStaticBoxes.begin(), m.bigStaticBoxes.end(), index) ==
+        if (half.maxAxis() >= 0 && half[half.maxAxis()] >= kBigBox) {
+            if (std::find(m.bigStaticBoxes.begin(), m.bigStaticBoxes.end(), index) ==
                 m.bigStaticBoxes.end())
-            m.bigStaticBoxes.push_back(index);
+                m.bigStaticBoxes.push_back(index);
+            // Answered exactly by castRay's own pass, so Bullet's convex ray test (its costliest
+            // part on the level roads) is not asked about it.
+            c.info.exactRays = true;
+        }
     }
     constexpr size_t kSmallMeshTriangles = 8;
     constexpr size_t kMaxSmallMeshes = 64;  // past this, Bullet's broadphase prunes better
@@ -359,6 +372,46 @@ void PhysicsWorld::Impl::placeTrigger(ColliderSlot& c) {
     if (c.body != kNone) world = compose(objectPose(*bodies[c.body]), c.pose);
     c.object->setWorldTransform(toBt(world));
     this->world.updateSingleAabb(c.object.get());
+    // A body's triggers are placed every step and stay among the moving objects; a static
+    // collider moved by code settles again at once.
+    if (c.body == kNone) settleInBroadphase(*c.object);
+}
+
+namespace {
+
+// Bullet's broadphase stage lists, linked as btDbvtBroadphase.cpp links them.
+void stageRemove(btDbvtProxy* item, btDbvtProxy*& list) {
+    if (item->links[0])
+        item->links[0]->links[1] = item->links[1];
+    else
+        list = item->links[1];
+    if (item->links[1]) item->links[1]->links[0] = item->links[0];
+}
+void stageAppend(btDbvtProxy* item, btDbvtProxy*& list) {
+    item->links[0] = nullptr;
+    item->links[1] = list;
+    if (list) list->links[0] = item;
+    list = item;
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::settleInBroadphase(btCollisionObject& object) {
+    // What Bullet's collide() does to an entry left alone for two steps: from the tree of
+    // moving objects into the tree of still ones. Done here, while colliders are made or
+    // moved, because the new tree node is a heap allocation a step must not make.
+    auto* proxy = static_cast<btDbvtProxy*>(object.getBroadphaseHandle());
+    btDbvtBroadphase& bp = broadphase;
+    if (!proxy || proxy->stage == btDbvtBroadphase::STAGECOUNT) return;
+    stageRemove(proxy, bp.m_stageRoots[proxy->stage]);
+    stageAppend(proxy, bp.m_stageRoots[btDbvtBroadphase::STAGECOUNT]);
+    bp.m_sets[0].remove(proxy->leaf);
+    ATTRIBUTE_ALIGNED16(btDbvtVolume)
+    box = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+    proxy->leaf = bp.m_sets[1].insert(box, proxy);
+    proxy->stage = btDbvtBroadphase::STAGECOUNT;
+    bp.m_fixedleft = bp.m_sets[1].m_leaves;
+    bp.m_needcleanup = true;
 }
 
 void PhysicsWorld::Impl::placeRayBounds(ColliderSlot& c) {
@@ -495,8 +548,8 @@ bool PhysicsWorld::Impl::castRay(const glm::vec3& origin, const glm::vec3& dir, 
     const btVector3 to = toBt(origin + dir * maxDistance);
     RayCallback others(from, to, &f);
     // Bullet's rayTest costs a broadphase walk even when no object it would test lies on the
-    // ray (the ground answered by smallMeshRay, the car's own body ignored, the rest beside the
-    // road): in a small world, look for one first.
+    // ray (the ground answered by smallMeshRay or the big-box pass, the car's own body ignored,
+    // the rest beside the road): in a small world, look for one first.
     // Bullet's walk tests the ray against the broadphase tree's boxes, which for a moving body
     // are wider than (and may lead) its exact box, so test against those, with the ray's box a
     // centimetre wider for the rounding of Bullet's slab test.
@@ -511,7 +564,7 @@ bool PhysicsWorld::Impl::castRay(const glm::vec3& origin, const glm::vec3& dir, 
     bool candidate = objects.size() > kScanObjects;
     for (int i = 0; !candidate && i < objects.size(); ++i) {
         const ObjectInfo* o = infoOf(objects[i]);
-        if (!o || o->ownRays || !passesFilter(o, f)) continue;
+        if (!o || o->ownRays || o->exactRays || !passesFilter(o, f)) continue;
         const auto* p = static_cast<const btDbvtProxy*>(objects[i]->getBroadphaseHandle());
         candidate = !p || !p->leaf ||
                     TestAabbAgainstAabb2(lo, hi, p->leaf->volume.Mins(), p->leaf->volume.Maxs());
