@@ -327,7 +327,7 @@ std::string reportSvg(const Report& r) {
     const int rows = static_cast<int>((r.levels.size() + columns - 1) / columns);
     const double panelW = 330, panelH = 220, gapX = 80, gapY = 80, left = 60, top = 50;
     const double simH = r.sims.empty() ? 0 : 260;
-    const double width = left + columns * (panelW + gapX) + 60;
+    const double width = left + columns * (panelW + gapX) + 90;
     const double height = top + rows * (panelH + gapY) + simH + 60;
     s << "<svg xmlns='http://www.w3.org/2000/svg' width='" << width << "' height='" << height
       << "' font-family='sans-serif' font-size='12'>\n<rect width='100%' height='100%' "
@@ -384,7 +384,7 @@ std::string reportSvg(const Report& r) {
     }
     // The legend, right of the top row.
     for (std::size_t k = 0; k < r.cars.size(); ++k) {
-        const double x = width - 55, y = top + 30 + static_cast<double>(k) * 18;
+        const double x = width - 80, y = top + 30 + static_cast<double>(k) * 18;
         s << "<line x1='" << x << "' y1='" << y << "' x2='" << x + 16 << "' y2='" << y
           << "' stroke='" << kCarColours[(r.cars[k] - 1) % kCars] << "' stroke-width='3'/>"
           << "<text x='" << x + 20 << "' y='" << y + 4 << "' font-size='11'>car " << r.cars[k]
