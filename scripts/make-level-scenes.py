@@ -1,21 +1,61 @@
 #!/usr/bin/env python3
-# Writes the level scenes (assets/Scenes/Level1 … Level6, the shared LevelCourse road and
+# Writes the level scenes (assets/Scenes/Level1 … Level6, each with its own course, and the shared
 # LevelInterface camera, car selector and interface) and the game's car templates Cars/Car1 …
 # Car10 from the vehicle tools' test car. Run it after changing the layout; the JSON is committed.
+#
+# `make-level-scenes.py --check` writes nothing: it builds the same files in a scratch folder and
+# exits 1, naming them, when any differs from the committed one (the tests run it, so a table
+# edited without running the script, or JSON edited by hand, is caught).
 import json, copy
-import os
+import os, sys, tempfile, filecmp
 src=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..') + '/'
-track=json.load(open(src+'assets/Scenes/TestTrack.json'))
-road=[o for o in track['objects'] if o['name']=='Road']
-# The level's ground is flat: boxes answer the wheels' ray queries far cheaper than the test
-# track's triangle meshes. Top faces at the meshes' heights.
-for o in road:
-    for i,c in enumerate(o['components']):
-        if c['type']=='MeshCollider':
-            size=[12,1,3000] if o['name']=='Road' else [120,1,3100]
-            o['components'][i]={'type':'BoxCollider','size':size,'center':[0,-0.5,0],'material':c['material']}
+CHECK='--check' in sys.argv[1:]
+out=(tempfile.mkdtemp(prefix='level-scenes-')+'/') if CHECK else src
+if CHECK:
+    import atexit, shutil
+    atexit.register(shutil.rmtree, out, True)  # also when a row is refused
+written=[]
+def dump(value, path, indent):
+    # path: inside assets/, e.g. 'Scenes/Level1.json'
+    full=out+'assets/'+path
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full,'w') as f:
+        json.dump(value, f, indent=indent)
+    written.append(path)
 
-import sys
+# --- the ladder ---
+# One row per level. Everything placed on a course is computed from its row, so balancing the
+# game means editing this table (and the CARS table below) and running the script again.
+#   finish  distance of the finish line from the start line, m
+#   nitros  the nitro pickups' distances from the start line, m
+#   runout  metres past the finish to the AI driver's last waypoint; past it the driver brakes
+#           to a stop, so the road goes on beyond it for the stop (see STOPPING)
+#   length  the road's length, m, from 50 m behind the start line
+#   road, ground  surfaces: ground-material names of "VTX Assets/VTX_GroundMaterials"
+#   look    the scenery, a key of LOOKS
+# The finish tags are the ones the car's finish handler knows: the sixth level has none of its
+# own and reuses the fifth's. Level1 is what the run tests and the balance are measured on (a
+# fresh Car1 held down it crosses at about 205 km/h): change it knowingly.
+LEVELS=[
+    dict(tag='Finish1', finish=1200, runout=450, length=3000, road='Asphalt', ground='Grass', look='meadow',
+         nitros=(120,240,360,480,600,720,840,960,1080)),
+    dict(tag='Finish2', finish=1100, runout=450, length=2500, road='Asphalt', ground='Sand',  look='desert',
+         nitros=(200,450,700,900)),
+    dict(tag='Finish3', finish=1300, runout=450, length=2900, road='Snow',    ground='Snow',  look='snow',
+         nitros=(200,450,700,950,1150)),
+    dict(tag='Finish4', finish=1500, runout=450, length=3200, road='Dirt',    ground='Dirt',  look='canyon',
+         nitros=(200,500,800,1100,1300)),
+    dict(tag='Finish5', finish=1700, runout=450, length=3500, road='Asphalt', ground='Grass', look='night',
+         nitros=(200,500,800,1100,1400,1550)),
+    dict(tag='Finish5', finish=1900, runout=450, length=3800, road='Asphalt', ground='Dirt',  look='volcano',
+         nitros=(200,500,800,1100,1400,1700)),
+]
+THRESHOLDS=(210,250,285,310,340,340)  # the speed each level's fast pass asks for, km/h
+ROAD_BEHIND=50.0   # m of road behind the start line
+ROAD_WIDTH=12.0    # m
+STOPPING=800.0     # m of road past the last waypoint: a car brakes at about 8.5 m/s², so
+                   # 350 km/h stops in some 560 m
+DAMAGE_LAYER=8     # the layer of roadside objects a car can hit and be dented by
 
 # The ten cars of the garage. Car1 is the tools' test car made lighter (below) and must stay as
 # it is: the run tests and the level balance are measured on it. The others differ in body
@@ -33,7 +73,7 @@ CARS=[
     dict(color=(0.3,0.85,0.9),   body=(1.8,0.98,4.4),  mass=1100, gears=6, shift=0.83, drive='RWD', maxspeed=245),
     dict(color=(0.85,0.75,0.6),  body=(2.0,0.92,4.8),  mass=1800, gears=8, shift=0.90, drive='AWD', maxspeed=280),
 ]
-# How each level looks at a glance: ground and sky colours, and what lines the road.
+# The roadside props, each a few boxes: name, offset from the prop's foot, size, colour.
 def part(name, at, size, color):
     return dict(name=name, at=at, size=size, color=color)
 TREE=[part('Trunk',(0,1.5,0),(0.5,3,0.5),(0.4,0.26,0.13)), part('Crown',(0,4,0),(3,3,3),(0.15,0.45,0.15))]
@@ -42,14 +82,19 @@ SNOW_POLE=[part('Pole',(0,1.5,0),(0.2,3,0.2),(0.9,0.15,0.1)), part('Drift',(0,0.
 ROCK=[part('Rock',(0,1,0),(3,2,2.5),(0.5,0.38,0.3)), part('Pebble',(1.8,0.4,1),(1,0.8,1),(0.55,0.42,0.33))]
 LAMP=[part('Mast',(0,3,0),(0.25,6,0.25),(0.6,0.6,0.65)), part('Light',(-0.8,6,0),(1.6,0.3,0.5),(1,0.95,0.6))]
 PILLAR=[part('Pillar',(0,3,0),(1.5,6,1.5),(0.25,0.08,0.08)), part('Flame',(0,6.4,0),(0.9,0.8,0.9),(1,0.45,0.1))]
-LOOKS=[
-    dict(ground=(0.28,0.5,0.22), sky=(0.45,0.65,0.9), prop=TREE, spacing=45, offset=14),
-    dict(ground=(0.78,0.68,0.42), sky=(0.95,0.75,0.45), prop=CACTUS, spacing=60, offset=15),
-    dict(ground=(0.85,0.88,0.92), sky=(0.75,0.82,0.9), prop=SNOW_POLE, spacing=30, offset=8),
-    dict(ground=(0.42,0.32,0.25), sky=(0.95,0.5,0.3), prop=ROCK, spacing=70, offset=17),
-    dict(ground=(0.16,0.18,0.24), sky=(0.05,0.05,0.2), prop=LAMP, spacing=40, offset=8),
-    dict(ground=(0.35,0.12,0.1), sky=(0.4,0.05,0.05), prop=PILLAR, spacing=50, offset=12),
-]
+# The scenery of each look: ground, road and sky colours, what lines the road and how often, and
+# the hills on the horizon.
+#   ground, road, sky  colours (the sky is the player camera's clear colour)
+#   prop, spacing, offset  the roadside prop, metres between props, metres from the centre line
+#   hills  colour of the distant hills (drawn only)
+LOOKS=dict(
+    meadow=dict(ground=(0.28,0.5,0.22), road=(0.22,0.22,0.24), sky=(0.45,0.65,0.9), hills=(0.2,0.38,0.25), prop=TREE, spacing=45, offset=14),
+    desert=dict(ground=(0.78,0.68,0.42), road=(0.3,0.28,0.26), sky=(0.95,0.75,0.45), hills=(0.7,0.5,0.32), prop=CACTUS, spacing=60, offset=15),
+    snow=dict(ground=(0.85,0.88,0.92), road=(0.62,0.66,0.72), sky=(0.75,0.82,0.9), hills=(0.9,0.93,0.97), prop=SNOW_POLE, spacing=30, offset=8),
+    canyon=dict(ground=(0.42,0.32,0.25), road=(0.55,0.42,0.3), sky=(0.95,0.5,0.3), hills=(0.6,0.3,0.2), prop=ROCK, spacing=70, offset=17),
+    night=dict(ground=(0.16,0.18,0.24), road=(0.1,0.1,0.12), sky=(0.05,0.05,0.2), hills=(0.08,0.08,0.14), prop=LAMP, spacing=40, offset=8),
+    volcano=dict(ground=(0.35,0.12,0.1), road=(0.15,0.13,0.13), sky=(0.4,0.05,0.05), hills=(0.22,0.06,0.05), prop=PILLAR, spacing=50, offset=12),
+)
 
 def ui(name, tag=None, anchor=(0.5,0.5), pos=(0,0), size=(300,100), comps=(), children=(), shown=True):
     o={'name':name}
@@ -73,7 +118,6 @@ def fx(color, size=0.15, loop=True, duration=1.0):
 # bar hides while a panel is open and comes back with its Close.
 MENUS='Menus'
 BAR='Canvas/Pre-run'
-THRESHOLDS=(210,250,285,310,340,340)  # the speed each level's fast pass asks for, km/h
 def act(target, typ, op):
     return {'target':target,'type':typ,'op':op}
 def switch(path, panel, bar, op, extra=()):
@@ -88,6 +132,12 @@ def backdrop(color=(0.08,0.1,0.2,0.92)):
     return button('',color,False)
 
 MENU_BAR=BAR+'/MenuBar'
+# The tuning panel's settings: object name, label, TuningStep setting, step, minimum, maximum.
+# Cambers in degrees, travels in metres (never below the 0.05 m floor the tuning keeps).
+TUNING=(('Front Camber','FRONT CAMBER','FrontCamber',0.5,-5.0,5.0),
+        ('Rear Camber','REAR CAMBER','RearCamber',0.5,-5.0,5.0),
+        ('Front Travel','FRONT TRAVEL','FrontSuspensionsDistance',0.02,0.05,0.4),
+        ('Rear Travel','REAR TRAVEL','RearSuspensionsDistance',0.02,0.05,0.4))
 def menu_bar():
     # The four menu buttons in a group of their own: the rating prompt hides this group only,
     # since hiding the whole pre-run bar at the start would hide it from the speed hold's
@@ -138,7 +188,7 @@ def car_card(k):
 
 def level_card(k):
     return ui('LevelImg%d'%k, None, (0.5,0.5), (0,-40), (700,360),
-        [button('',tuple(LOOKS[k-1]['ground'])+(1,),False)],
+        [button('',tuple(LOOKS[LEVELS[k-1]['look']]['ground'])+(1,),False)],
         [ui('Number',None,(0.5,0.5),(0,-100),(680,90),[text('LEVEL %d'%k,80)]),
          ui('Threshold',None,(0.5,0.5),(0,60),(680,60),[text('%d km/h'%THRESHOLDS[k-1],54,(1,0.9,0.3,1))])],
         shown=(k==1))
@@ -156,12 +206,26 @@ def menus():
          ui('Tune',None,(0.5,0.5),(-420,330),(260,90),switch(garage+'/Tune',tuning,garage,'Open')),
          close_button(garage)], shown=False)
     g['children'][-2]['components'][1]['label']='TUNING'
-    t=ui('Tuning', None, (0.5,0.5), (0,0), (900,600), [backdrop()],
-        [ui('Heading',None,(0.5,0.5),(0,-230),(800,70),[text('TUNING',64,(1,0.85,0.2,1))]),
-         ui('Note',None,(0.5,0.5),(0,-120),(820,50),[text('CAMBER AND SUSPENSION TRAVEL, PER CAR',34)]),
-         ui('Load',None,(0.5,0.5),(-200,40),(340,110),[bound('LOAD',[act(MENUS,'LoadStats','Loadtuning')])]),
-         ui('Save',None,(0.5,0.5),(200,40),(340,110),[bound('SAVE',[act(MENUS,'SaveStats','Saves')],(0.2,0.75,0.3,1))]),
-         close_button(tuning, garage, (0,200), 'BACK')], shown=False)
+    # One row per setting: its name, -, the car's current value, +. Each press steps the value
+    # (TuningStep) and saves the car's four values (SaveStats), so they come back in every level.
+    def tuning_row(i, name, label, setting, step, lo, hi):
+        path=tuning+'/'+name
+        y=-200+i*85
+        stepper={'type':'TuningStep','setting':setting,'step':step,'minimum':lo,'maximum':hi,'Label':path+'/Value'}
+        def press(op):
+            return [act(path,'TuningStep',op),act(MENUS,'SaveStats','Saves')]
+        return ui(name,None,(0.5,0.5),(0,y),(820,76),[stepper],[
+            ui('Name',None,(0.5,0.5),(-230,y),(360,60),[text(label,36)]),
+            ui('Minus',None,(0.5,0.5),(60,y),(90,70),[bound('-',press('Decrease'))]),
+            ui('Value',None,(0.5,0.5),(210,y),(200,60),[text('--',38,(1,0.9,0.3,1))]),
+            ui('Plus',None,(0.5,0.5),(360,y),(90,70),[bound('+',press('Increase'))])])
+    t=ui('Tuning', None, (0.5,0.5), (0,0), (900,760), [backdrop()],
+        [ui('Heading',None,(0.5,0.5),(0,-320),(800,70),[text('TUNING',64,(1,0.85,0.2,1))]),
+         ui('Note',None,(0.5,0.5),(0,-260),(820,50),[text('CAMBER AND SUSPENSION TRAVEL, PER CAR',34)])]+
+        [tuning_row(i,*r) for i,r in enumerate(TUNING)]+
+        [ui('Load',None,(0.5,0.5),(-200,170),(340,100),[bound('LOAD',[act(MENUS,'LoadStats','Loadtuning')])]),
+         ui('Save',None,(0.5,0.5),(200,170),(340,100),[bound('SAVE',[act(MENUS,'SaveStats','Saves')],(0.2,0.75,0.3,1))]),
+         close_button(tuning, garage, (0,290), 'BACK')], shown=False)
     lv=ui('Levels', None, (0.5,0.5), (0,0), (1200,820), [backdrop()],
         [ui('Heading',None,(0.5,0.5),(0,-340),(800,70),[text('LEVELS',64,(1,0.85,0.2,1))])]+
         pager('LevelSelector', 6, 'LevelImg1', level_card,
@@ -220,19 +284,213 @@ def menu_behaviours():
         {'type':'RateUs','RateUSPanel':'Canvas/RatePanel','UIButtons':MENU_BAR},
         {'type':'Links'},{'type':'LoadStats'},{'type':'SaveStats'}]}
 
-def level_scene(level, finish_tag, FINISH_Z, nitros):
-    END_Z=FINISH_Z+450.0
+def box(name, at, size, color, shadow=True, extra=()):
+    r={'type':'MeshRenderer','mesh':'box','size':list(size),'color':list(color)+[1]}
+    if not shadow: r['castShadow']=False
+    return {'name':name,'position':list(at),'components':[r]+list(extra)}
+
+def check_row(level, row):
+    # A row that cannot be driven as written is refused here rather than found on the course.
+    where='LEVELS[%d] (Level%d)'%(level-1,level)
+    def refuse(why):
+        sys.stderr.write('make-level-scenes.py: %s: %s\n'%(where,why))
+        sys.exit(2)
+    if row['look'] not in LOOKS: refuse('look %r is not one of %s'%(row['look'],sorted(LOOKS)))
+    if not row['finish']>600: refuse('the finish must lie beyond the 600 m waypoint')
+    if not all(0<z<row['finish'] for z in row['nitros']): refuse('nitro pickups lie between start and finish')
+    end=row['finish']+row['runout']
+    if row['length']-ROAD_BEHIND<end+STOPPING:
+        refuse('%g m of road leaves less than %g m past the last waypoint (%g m from the start)'%(row['length'],STOPPING,end))
+
+LINE=(0.92,0.92,0.86)  # road paint
+DASH=(4.0,12.0)        # centre-line dash length and spacing, m
+
+def markings(row, look):
+    # Paint on the road: a dashed centre line and two edge lines, thin boxes just above the road
+    # surface (drawn only), so the eye reads the lane and its speed.
+    length=float(row['length'])
+    mid=length/2-ROAD_BEHIND
+    edge=ROAD_WIDTH/2-0.35
+    paint={'name':'Road Markings','children':[
+        box('Edge L',(-edge,0.004,mid),(0.15,0.008,length),LINE,False),
+        box('Edge R',(edge,0.004,mid),(0.15,0.008,length),LINE,False)]}
+    z=-ROAD_BEHIND+DASH[1]/2
+    i=0
+    while z<length-ROAD_BEHIND-DASH[0]:
+        paint['children'].append(box('Dash %d'%i,(0,0.004,z),(0.15,0.008,DASH[0]),LINE,False))
+        z+=DASH[1]; i+=1
+    return [paint]
+
+def horizon(row, look):
+    # Ground to the horizon and hills along it, drawn only: the colliding verge is 120 m wide, so
+    # beyond it a wider plane a little lower carries the ground on to where the sky begins.
+    length=float(row['length'])
+    mid=length/2-ROAD_BEHIND
+    far=tuple(c*0.85 for c in look['ground'])
+    out=[{'name':'Horizon','position':[0,-0.15,mid],'components':[
+        {'type':'MeshRenderer','mesh':'plane','size':[7000,0,length+7000],'color':list(far)+[1],'castShadow':False}]}]
+    hills={'name':'Hills','children':[]}
+    count=int(length//250)+4
+    for i in range(count):
+        for side in (-1,1):
+            z=-400+i*(length+800)/count+(i*53%90)
+            x=side*(1000+(i*211+(side+1)*97)%1200)
+            w=300+(i*97)%400; h=40+(i*61+(side+1)*29)%110
+            hills['children'].append(box('Hill %d%s'%(i,'L' if side<0 else 'R'),(x,h/2-1,z),(w,h,w*0.8),look['hills'],False))
+    out.append(hills)
+    return out
+
+def knockover(name, at, size, color, mass):
+    # A prop the physics holds still (kinematic) until the player's car reaches it: its trigger
+    # ("Reach") is a little wider than the prop and runs REACH_AHEAD along the road each way, and
+    # Disablerigidbody hands the prop to the physics when the car enters, a few steps before the
+    # car arrives, so the car knocks over a prop that is free. On the damage layer: hitting it
+    # dents the car.
+    return {'name':name,'layer':DAMAGE_LAYER,'position':list(at),'components':[
+        {'type':'RigidBody','mass':mass,'isKinematic':True},
+        {'type':'BoxCollider','size':list(size),'center':[0,size[1]/2,0]},
+        {'type':'Disablerigidbody'}],'children':[
+        {'name':'Body','position':[0,size[1]/2,0],'components':[
+            {'type':'MeshRenderer','mesh':'box','size':list(size),'color':list(color)+[1]}]},
+        {'name':'Stripe','position':[0,size[1]*0.7,0],'components':[
+            {'type':'MeshRenderer','mesh':'box','size':[size[0]*1.05,size[1]*0.15,size[2]*1.05],'color':[0.95,0.95,0.95,1]}]},
+        {'name':'Reach','position':[0,1,0],'components':[
+            {'type':'BoxCollider','isTrigger':True,'size':[size[0]+2.5,2,size[2]+2*REACH_AHEAD]}]}]}
+
+CONE=((0.5,0.9,0.5),(1.0,0.45,0.05),4.0)    # size m, colour, mass kg
+BARREL=((0.7,1.2,0.7),(0.85,0.15,0.1),15.0)
+CRATE=((2.0,2.0,1.2),(0.62,0.45,0.25),25.0)
+BARRIER_AFTER=30.0  # m past the last waypoint
+REACH_AHEAD=8.0     # m: four physics steps of a car at 400 km/h
+KNOCK_EVERY=150.0   # m between the cones along the road edges
+KNOCK_CLEAR=15.0    # m kept clear of every trigger volume on the course
+
+def knockovers(row):
+    # Cones along both road edges up to the finish, 1.5 m out on the verge (the car keeps to the
+    # centre line, so it never reaches them), and a barrier of crates across the road just past
+    # the last waypoint, where the car brakes, and ploughs through it.
+    finish=float(row['finish']); end=finish+row['runout']
+    triggers=list(row['nitros'])+[finish, finish+CUE_AFTER]
+    out=[]
+    x=ROAD_WIDTH/2+1.5
+    z=100.0
+    k=0
+    while z<finish-KNOCK_CLEAR:
+        if all(abs(z-t)>=KNOCK_CLEAR for t in triggers):
+            for side in (-1,1):
+                out.append(knockover('Cone %d%s'%(k,'L' if side<0 else 'R'),(side*x,0,z),*CONE))
+            k+=1
+        z+=KNOCK_EVERY
+    # The barrier: crates as wide as a car and taller than it, so the car on its line meets one
+    # squarely. A car moves a metre or more per physics step here and the physics sweeps
+    # nothing, so the first contact is found with the car already inside the prop and the prop
+    # is pushed out along the shallowest way: a prop lower or narrower than the car would be
+    # pressed into the ground or aside, and only one it is deep inside across and up and down is
+    # thrown ahead (up to some 220 km/h; a faster car shoulders through). Barrels flank it.
+    for i,bx in enumerate((-2.2,0.0,2.2)):
+        out.append(knockover('Crate %d'%(i+1),(bx,0,end+BARRIER_AFTER),*CRATE))
+    for i,bx in enumerate((-4.8,4.8)):
+        out.append(knockover('Barrel %d'%(i+1),(bx,0,end+BARRIER_AFTER),*BARREL))
+    return [{'name':'Knock-overs','children':out}]
+
+CUE_AFTER=10.0  # m past the finish line: the volume that hands the view to the finish view
+
+PARADE=((5,'SelfActivate',150.0),(9,'ActivateAICars',165.0))  # car number, switch, m past the end
+PARADE_X=12.0       # m right of the centre line: the parade drives on the verge, off the road
+PARADE_SPEED=40.0   # km/h: the AI driver's limit for the parade
+
+def parade_car(number, switch, at, route):
+    # A garage car parked with its controller off, driven by its own AI driver along its own
+    # route once `switch` (ActivateAICars or SelfActivate) turns the controller on: that happens
+    # on the switch's first frame, which comes when the finish view is shown. No game layer, no
+    # speed hold, not tagged "Player": it is scenery, not the player's car.
+    c=copy.deepcopy(CAR_TEMPLATES[number])
+    name='Parade Car %d'%number
+    prefix='Finish View/'+name+'/'
+    inner=set()
+    def collect(o,pre):
+        for ch in o.get('children',[]):
+            inner.add(pre+ch['name']); collect(ch,pre+ch['name']+'/')
+    collect(c,'')
+    c['children']=[ch for ch in c['children'] if not ch['name'].startswith('Nitro Flame')]
+    # References inside a template are paths from its root; in a scene they are from the scene's.
+    def rebase(v):
+        if isinstance(v,list): return [rebase(x) for x in v]
+        return prefix+v if isinstance(v,str) and v in inner else v
+    def walk(o):
+        for comp in o.get('components',[]):
+            for k in list(comp):
+                comp[k]=rebase(comp[k])
+        for ch in o.get('children',[]): walk(ch)
+    walk(c)
+    c['name']=name
+    c.pop('tag',None)
+    c['position']=list(at)
+    c['rotation']=[0,180,0]
+    comps=[]
+    for comp in c['components']:
+        if comp['type'] in ('HoldSpeed','AudioPlayer'): continue
+        if comp['type']=='VTX_CarControllerV3':
+            comp=dict(comp,enabled=False,useGameLayer=False)
+        if comp['type']=='VTX_AICarController':
+            comp=dict(comp,waypoints=route,maximumSpeed=PARADE_SPEED)
+        comps.append(comp)
+    c['components']=comps+[{'type':switch}]
+    return c
+
+def finish_camera(row, look):
+    # Past the finish the view goes to the finish view: a camera up beside the road just past the
+    # line, looking down the run-out as the car brakes to a stop, and a parade of two garage cars
+    # that comes up the verge towards it once the view comes on. The volume just
+    # past the line plays the player camera's "CamAnim" and 1 s later hides the player camera and
+    # shows the finish view (tag "PlayerCam2"); the view has its own confetti, which plays then.
+    finish=float(row['finish']); end=finish+row['runout']
+    import math
+    at=(-12.0,5.0,finish+40.0)
+    look_at=(6.0,0.0,end+100.0)
+    dx,dy,dz=(look_at[i]-at[i] for i in range(3))
+    yaw=math.degrees(math.atan2(dx,dz))
+    pitch=math.degrees(math.atan2(-dy,math.hypot(dx,dz)))
+    lens={'name':'Lens','position':list(at),'rotation':[round(pitch,3),round(yaw,3),0],
+         'components':[{'type':'Camera','fieldOfView':50,'farClip':3500,'clearColor':list(look['sky'])+[1]},
+                       {'type':'AudioListener'}],
+         'children':[
+            {'name':'Confetti L','position':[-2.5,1.5,8],'components':[dict(fx((1,0.85,0.1,1),0.12,False,2.5),playOnEnable=True)]},
+            {'name':'Confetti R','position':[2.5,1.5,8],'components':[dict(fx((1,0.2,0.6,1),0.12,False,2.5),playOnEnable=True)]}]}
+    start=end+PARADE[0][2]
+    route={'name':'Parade Route','children':[
+        {'name':'P%d'%i,'position':[PARADE_X,0,z]} for i,z in enumerate((start+30.0,(start+finish)/2,finish+70.0))]}
+    cars=[parade_car(n,switch,(PARADE_X,0.6,end+past),'Finish View/Parade Route') for n,switch,past in PARADE]
+    view={'name':'Finish View','tag':'PlayerCam2','children':[lens,route]+cars}
+    # The cue comes first: its first frame hides the view before anything in the view has had
+    # one, so the parade's switches wait for the hand-over.
+    cue={'name':'Camera Cue','position':[0,2,finish+CUE_AFTER],'components':[
+        {'type':'BoxCollider','isTrigger':True,'size':[14,6,2]},
+        {'type':'ActivateCamAnim'}]}
+    return [cue,view]
+
+def course(level, row):
+    check_row(level, row)
+    FINISH_Z=float(row['finish'])
+    END_Z=FINISH_Z+row['runout']
+    length=float(row['length'])
+    mid=length/2-ROAD_BEHIND  # the road's centre, m from the start line
+    look=LOOKS[row['look']]
     objects=[]
-    look=LOOKS[level-1]
-    # The ground either side, in the level's colour: one flat plane (the test track splits its
-    # verge into pieces), a box under it answering the wheels like the road's.
-    objects.append({'name':'Verge','position':[0,-0.02,1450],'components':[
-        {'type':'MeshRenderer','mesh':'plane','size':[120,0,3100],'color':list(look['ground'])+[1],'castShadow':False},
-        {'type':'BoxCollider','size':[120,1,3100],'center':[0,-0.5,0],'material':'Grass'}]})
+    # The road: one box whose top face is the driving surface (a box answers the wheels' ray
+    # queries far cheaper than a triangle mesh).
+    objects.append({'name':'Road','position':[0,0,mid],'components':[
+        {'type':'MeshRenderer','mesh':'road','size':[ROAD_WIDTH,0,length],'color':list(look['road'])+[1],'castShadow':False},
+        {'type':'BoxCollider','size':[ROAD_WIDTH,1,length],'center':[0,-0.5,0],'material':row['road']}]})
+    # The ground either side, in the level's colour: one flat plane 50 m longer than the road at
+    # each end, a box under it answering the wheels like the road's, 2 cm below the road.
+    objects.append({'name':'Verge','position':[0,-0.02,mid],'components':[
+        {'type':'MeshRenderer','mesh':'plane','size':[120,0,length+100],'color':list(look['ground'])+[1],'castShadow':False},
+        {'type':'BoxCollider','size':[120,1,length+100],'center':[0,-0.5,0],'material':row['ground']}]})
     objects.append({'name':'Sky','components':[{'type':'SkyTint','color':list(look['sky'])+[1]}]})
     # What lines the road, both sides, to the run-out: drawn only, nothing to collide with.
     props={'name':'Roadside','children':[]}
-    for i,z in enumerate(range(20,int(FINISH_Z)+460,look['spacing'])):
+    for i,z in enumerate(range(20,int(END_Z)+10,look['spacing'])):
         for side in (-1,1):
             x=side*(look['offset']+(i*7%5))
             props['children'].append({'name':'Prop %d%s'%(i,'L' if side<0 else 'R'),'position':[x,0,z],
@@ -250,26 +508,39 @@ def level_scene(level, finish_tag, FINISH_Z, nitros):
     objects.append({'name':'Finish Gate','position':[0,0,FINISH_Z],'children':[
         {'name':'Post L','position':[-7,3,0],'components':[{'type':'MeshRenderer','mesh':'box','size':[0.4,6,0.4],'color':[0.9,0.9,0.9,1]}]},
         {'name':'Post R','position':[7,3,0],'components':[{'type':'MeshRenderer','mesh':'box','size':[0.4,6,0.4],'color':[0.9,0.9,0.9,1]}]},
-        {'name':'Banner','position':[0,6.2,0],'components':[{'type':'MeshRenderer','mesh':'box','size':[14.4,1.2,0.3],'color':[0.85,0.1,0.1,1]}]}]})
-    objects.append({'name':'Finish Volume','tag':finish_tag,'position':[0,2,FINISH_Z],'components':[
+        {'name':'Banner','position':[0,6.2,0],'components':[{'type':'MeshRenderer','mesh':'box','size':[14.4,1.2,0.3],'color':[0.85,0.1,0.1,1]}]}]+
+        # Striped towers either side, tall enough to show where the line is from a kilometre out.
+        [box('Tower %s %d'%('L' if side<0 else 'R',k),(side*9.5,3+6*k,0),(1.5,6,1.5),
+             (0.9,0.1,0.1) if k%2==0 else (0.95,0.95,0.95))
+         for side in (-1,1) for k in range(4)]})
+    objects.append({'name':'Finish Volume','tag':row['tag'],'position':[0,2,FINISH_Z],'components':[
         {'type':'BoxCollider','isTrigger':True,'size':[14,6,2]}]})
     # Nitro pickups along the straight.
-    for i,z in enumerate(nitros):
-        objects.append({'name':'Nitro %d'%(i+1),'tag':'NitroObj','position':[0,1,z],'components':[
+    for i,z in enumerate(row['nitros']):
+        objects.append({'name':'Nitro %d'%(i+1),'tag':'NitroObj','position':[0,1,float(z)],'components':[
             {'type':'BoxCollider','isTrigger':True,'size':[12,3,2]}],'children':[
-            {'name':'Pad','position':[0,-0.98,0],'components':[{'type':'MeshRenderer','mesh':'box','size':[10,0.03,2.5],'color':[0.1,0.75,1.0,1],'castShadow':False}]}]})
+            {'name':'Pad','position':[0,-0.98,0],'components':[{'type':'MeshRenderer','mesh':'box','size':[10,0.03,2.5],'color':[0.1,0.75,1.0,1],'castShadow':False}]},
+            # a sign spinning beside the pad (drawn only: turning the volume itself would move it)
+            {'name':'Sign','position':[ROAD_WIDTH/2+1.5,2.5,0],'rotation':[0,45,0],'components':[
+                {'type':'MeshRenderer','mesh':'box','size':[1.4,1.4,0.25],'color':[0.1,0.75,1.0,1]},
+                {'type':'Rotate','rotatespeed':0.02}]}]})
     # The course's centre line and run-out.
     objects.append({'name':'Course','tag':'Waypoints','children':[
         {'name':'W%d'%i,'position':[0,0,z]} for i,z in enumerate((0.0,300.0,600.0,FINISH_Z,FINISH_Z+200.0,END_Z))]})
     objects.append({'name':'SpawnPoint','tag':'SpawnPoint','position':[0,0.6,0]})
+    objects+=markings(row, look)+horizon(row, look)+knockovers(row)+finish_camera(row, look)
     if level==1:
         # The boot object: persistent, it sends the player on to the level they reached.
         objects.append({'name':'LoadLevel','tag':'LoadLevel','components':[{'type':'LoadLevel'}]})
+    return objects
+
+def interface():
     shared=[]
     shared.append({'name':'VehicleManager','components':[{'type':'VTX_SceneManager'}]})
     shared.append({'name':'Player Camera','tag':'PlayerCam','position':[0,2.8,-7],'rotation':[12,0,0],
         'components':[{'type':'Camera','fieldOfView':60,'farClip':3500},{'type':'AudioListener'},
-                      {'type':'VTX_CameraRig','distance':6.5,'height':2.2}],
+                      {'type':'VTX_CameraRig','distance':6.5,'height':2.2},
+                      {'type':'ClipAnimation','clips':['CamAnim']}],
         'children':[
             {'name':'Speed Lines','tag':'SpeedEffect','position':[0,0.3,5],'components':[fx((0.9,0.95,1,0.7),0.12)]},
             {'name':'Confetti L','tag':'Confetti1','position':[-2.5,1.5,8],'components':[fx((1,0.85,0.1,1),0.12,False,2.5)]},
@@ -317,17 +588,9 @@ def level_scene(level, finish_tag, FINISH_Z, nitros):
     canvas['children']+=menus()
     shared.append(canvas)
     shared.append(menu_behaviours())
-    json.dump({'objects':shared}, open(src+'assets/Scenes/LevelInterface.json','w'), indent=1)
-    json.dump({'include':['LevelCourse','LevelInterface'],'objects':objects}, open(src+'assets/Scenes/Level%d.json'%level,'w'), indent=1)
+    return shared
 
 
-json.dump({'objects':road}, open(src+'assets/Scenes/LevelCourse.json','w'), indent=1)
-level_scene(1,'Finish1',1200.0,(120.0,240.0,360.0,480.0,600.0,720.0,840.0,960.0,1080.0))
-level_scene(2,'Finish2',1100.0,(200.0,450.0,700.0,900.0))
-level_scene(3,'Finish3',1300.0,(200.0,450.0,700.0,950.0,1150.0))
-level_scene(4,'Finish4',1500.0,(200.0,500.0,800.0,1100.0,1300.0))
-level_scene(5,'Finish5',1700.0,(200.0,500.0,800.0,1100.0,1400.0,1550.0))
-level_scene(6,'Finish5',1900.0,(200.0,500.0,800.0,1100.0,1400.0,1700.0))
 car=json.load(open(src+'assets/Cars/TestCar.json'))
 car['name']='Car1'
 # Lighter than the tools' test car: with every car on 800 N·m until its first engine upgrade,
@@ -344,7 +607,8 @@ car['components']+= [
 car['children']+= [
     {'name':'Nitro Flame L','tag':'NitroExh1','position':[-0.45,0.25,-2.25],'components':[fx((0.3,0.6,1,1),0.22)]},
     {'name':'Nitro Flame R','tag':'NitroExh2','position':[0.45,0.25,-2.25],'components':[fx((0.3,0.6,1,1),0.22)]}]
-json.dump(car, open(src+'assets/Cars/Car1.json','w'), indent=2)
+dump(car, 'Cars/Car1.json', 2)
+CAR_TEMPLATES={1:car}
 
 # Cars 2 … 10: Car1 with its own body (the box's proportions, the collider following it), paint,
 # mass, gearing, drivetrain and top speed.
@@ -366,4 +630,16 @@ for n,cardef in enumerate(CARS[1:], start=2):
         if comp['type']=='MeshRenderer':
             comp['size']=list(cardef['body'])
             comp['color']=list(cardef['color'])+[1]
-    json.dump(c, open(src+'assets/Cars/Car%d.json'%n,'w'), indent=2)
+    dump(c, 'Cars/Car%d.json'%n, 2)
+    CAR_TEMPLATES[n]=c
+
+dump({'objects':interface()}, 'Scenes/LevelInterface.json', 1)
+for level,row in enumerate(LEVELS, start=1):
+    dump({'include':['LevelInterface'],'objects':course(level,row)}, 'Scenes/Level%d.json'%level, 1)
+
+if CHECK:
+    stale=[p for p in written if not os.path.exists(src+'assets/'+p)
+           or not filecmp.cmp(out+'assets/'+p, src+'assets/'+p, shallow=False)]
+    for p in stale:
+        print('assets/%s: differs from what scripts/make-level-scenes.py writes; run the script and commit both'%p)
+    sys.exit(1 if stale else 0)

@@ -67,7 +67,8 @@ int runHeadless(const AppOptions& options, const PlayArgs& args) {
     engine.log().setEchoInfo(!args.quiet);
     ExitSignalWatch signals;
     if (!loadStartScene(engine, args)) return kAssetError;
-    ScriptDriver driver(engine, ScriptOptions{args.fps}, std::cout, std::cerr);
+    ScriptDriver driver(engine, ScriptOptions{args.fps, args.window.width, args.window.height},
+                        std::cout, std::cerr);
     // `screenshot` renders offscreen with the window's renderer when GL can be had.
     OffscreenCamera camera(engine, args.window.width, args.window.height, args.fps);
     driver.setCamera(&camera);
@@ -129,7 +130,8 @@ int runWindowedScript(const AppOptions& options, const PlayArgs& args) {
                       front.window().glVersion());
     if (!front.warning().empty()) engine.log().warning(front.warning());
     WindowScript window(engine, front, args.fps, args.realtime);
-    ScriptDriver driver(engine, ScriptOptions{args.fps}, std::cout, std::cerr);
+    ScriptDriver driver(engine, ScriptOptions{args.fps, args.window.width, args.window.height},
+                        std::cout, std::cerr);
     driver.setWindow(&window);
     // Ctrl-C, SIGTERM or closing the window stop the run after the current frame.
     driver.setStopRequested(

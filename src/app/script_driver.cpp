@@ -115,7 +115,20 @@ nlohmann::ordered_json dumpState(EngineContext& engine, bool takeLog) {
 
 ScriptDriver::ScriptDriver(EngineContext& engine, ScriptOptions options, std::ostream& out,
                            std::ostream& err)
-    : engine_(engine), options_(options), out_(out), err_(err) {}
+    : engine_(engine),
+      options_(options),
+      out_(out),
+      err_(err),
+      headlessDesk_(makeHeadlessDesk(engine, options.width, options.height)),
+      desk_(headlessDesk_.get()) {}
+
+ScriptDriver::~ScriptDriver() = default;
+
+nlohmann::ordered_json ScriptDriver::state(bool takeLog) {
+    nlohmann::ordered_json d = dumpState(engine_, takeLog);
+    d["window"] = desk_->state();
+    return d;
+}
 
 void ScriptDriver::frames(int count) {
     const double dt = 1.0 / options_.fps;
@@ -124,7 +137,7 @@ void ScriptDriver::frames(int count) {
             window_->frame(dt);
         else
             engine_.frame(dt);
-        if (stopRequested_ && stopRequested_()) stopped_ = true;
+        if ((stopRequested_ && stopRequested_()) || desk_->quit()) stopped_ = true;
     }
 }
 
@@ -267,10 +280,33 @@ int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view so
             return scriptError(source, lineNo, "usage: key down|up KEY");
         if (!window_) {
             engine_.input().setKey(restAfter(line, 2), w[1] == "down");
+            desk_->headlessKey(restAfter(line, 2), w[1] == "down");
         } else if (const std::string why = window_->key(restAfter(line, 2), w[1] == "down");
                    !why.empty()) {
             return scriptError(source, lineNo, "key: " + why);
         }
+    } else if (cmd == "wheel") {
+        double n = 1;
+        if (w.size() < 2 || w.size() > 3 || (w[1] != "up" && w[1] != "down") ||
+            (w.size() == 3 && (!parseNumber(w[2], n) || n <= 0 || n > 100)))
+            return scriptError(source, lineNo, "usage: wheel up|down [NOTCHES (up to 100)]");
+        if (const std::string why = desk_->wheel(static_cast<float>(w[1] == "down" ? n : -n));
+            !why.empty())
+            return scriptError(source, lineNo, "wheel: " + why);
+    } else if (cmd == "pad") {
+        if (const std::string why = desk_->pad({w.begin() + 1, w.end()}); !why.empty())
+            return scriptError(source, lineNo, "pad: " + why);
+    } else if (cmd == "window") {
+        if (int rc = need(3, "window WIDTH HEIGHT")) return rc;
+        double width, height;
+        if (!parseNumber(w[1], width) || !parseNumber(w[2], height) || width != std::floor(width) ||
+            height != std::floor(height) || width < 64 || height < 64 || width > 16384 ||
+            height > 16384)
+            return scriptError(source, lineNo, "window: expected a size from 64 to 16384 points");
+        if (const std::string why =
+                desk_->resize(static_cast<int>(width), static_cast<int>(height));
+            !why.empty())
+            return scriptError(source, lineNo, "window: " + why);
     } else if (cmd == "screenshot") {
         const std::string path = restAfter(line, 1);
         if (path.empty()) return scriptError(source, lineNo, "usage: screenshot FILE.png");
@@ -300,7 +336,7 @@ int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view so
         if (!runAdsCommand(engine_, w, error)) return scriptError(source, lineNo, error);
     } else if (cmd == "dump") {
         if (int rc = need(1, "dump")) return rc;
-        lastDump_ = dumpState(engine_);
+        lastDump_ = state(true);
         haveDump_ = true;
         // One line per dump, flushed: tools read the dumps while the run goes on.
         out_ << safeDump(lastDump_) << "\n" << std::flush;
@@ -315,7 +351,7 @@ int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view so
         } catch (...) {
             return scriptError(source, lineNo, "print: bad JSON pointer \"" + where + "\"");
         }
-        const auto current = dumpState(engine_, false);
+        const auto current = state(false);
         bool present = false;
         try {
             present = current.contains(ptr);
@@ -338,7 +374,7 @@ int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view so
             expected = valueText;  // a bare word compares as a string
         }
         // Expectations read the current state, whether or not it was printed.
-        const auto current = dumpState(engine_, false);
+        const auto current = state(false);
         nlohmann::ordered_json::json_pointer ptr;
         try {
             ptr = nlohmann::ordered_json::json_pointer(w[1]);

@@ -3,8 +3,10 @@
 // through the window front-end. The command set is documented in docs/scripting.md.
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +28,28 @@ enum ScriptExit : int {
 
 struct ScriptOptions {
     int fps = 50;  // frames per game second; each frame advances 1/fps seconds
+    // Headless: the window the desktop conventions lay out in (focus moves, resizes), points.
+    int width = 1280, height = 720;
+};
+
+// The game window's desktop conventions as a script reaches them: Esc and Enter, the wheel,
+// a gamepad, the window's size. In the window they are made-up device events; headless they
+// act on the same decisions (render::DesktopShell) directly. Each answer is empty, or why not.
+class ScriptDesk {
+  public:
+    virtual ~ScriptDesk() = default;
+    // A key the game got, for the keys the window itself answers (Esc, Enter). Headless only:
+    // in the window keys go through the window's key path.
+    virtual void headlessKey(const std::string& name, bool down) = 0;
+    virtual std::string wheel(float notches) = 0;  // positive: towards the player (next page)
+    // `pad connect|disconnect`, `pad button NAME down|up`, `pad axis NAME VALUE`: the words
+    // after "pad".
+    virtual std::string pad(const std::vector<std::string>& words) = 0;
+    virtual std::string resize(int width, int height) = 0;
+    // The "window" part of the dump: size, full screen, the quit confirm, the focus, pads.
+    virtual nlohmann::ordered_json state() = 0;
+    // The player confirmed quitting: the run stops after the frame, as on closing the window.
+    virtual bool quit() const = 0;
 };
 
 // Takes the pictures of `screenshot`.
@@ -49,6 +73,7 @@ class ScriptWindow : public ScriptCamera {
     // Presses and releases where the button is drawn (a frame each); fails unless the
     // UI's hit test pressed that very button.
     virtual std::string click(const Button& button) = 0;
+    virtual ScriptDesk& desk() = 0;
 };
 
 // The state `dump` prints: frame, time, active scene, every object with its shown
@@ -59,6 +84,7 @@ class ScriptDriver {
   public:
     ScriptDriver(EngineContext& engine, ScriptOptions options, std::ostream& out,
                  std::ostream& err);
+    ~ScriptDriver();
 
     // Runs a whole script; returns one of ScriptExit.
     int run(std::string_view text, std::string_view sourceName);
@@ -70,6 +96,7 @@ class ScriptDriver {
     void setWindow(ScriptWindow* window) {
         window_ = window;
         camera_ = window;
+        desk_ = window ? &window->desk() : headlessDesk_.get();
     }
     void setCamera(ScriptCamera* camera) { camera_ = camera; }
     static constexpr std::size_t kMaxScriptLine = 1 << 20;  // bytes in one line
@@ -86,6 +113,7 @@ class ScriptDriver {
     int execute(std::string_view line, int lineNo, std::string_view source);
     int scriptError(std::string_view source, int lineNo, std::string_view text);
     int screenshot(const std::string& path, std::string_view source, int lineNo);
+    nlohmann::ordered_json state(bool takeLog);
 
     EngineContext& engine_;
     ScriptOptions options_;
@@ -97,6 +125,11 @@ class ScriptDriver {
     bool haveDump_ = false;
     ScriptWindow* window_ = nullptr;
     ScriptCamera* camera_ = nullptr;
+    std::unique_ptr<ScriptDesk> headlessDesk_;
+    ScriptDesk* desk_ = nullptr;
 };
+
+// The desktop conventions of a headless run, on the engine alone.
+std::unique_ptr<ScriptDesk> makeHeadlessDesk(EngineContext& engine, int width, int height);
 
 }  // namespace ts::app

@@ -1,12 +1,16 @@
 #include "app/script_window.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
 #include "platform/engine.h"
 #include "platform/widgets.h"
+#include "render/desktop_shell.h"
 #include "render/front_end.h"
 #include "render/image.h"
+#include "render/window.h"
 
 namespace ts::app {
 
@@ -36,7 +40,157 @@ std::string pointText(glm::vec2 p) {
     return buf;
 }
 
+bool parseValue(const std::string& s, float& v) {
+    try {
+        std::size_t used = 0;
+        v = std::stof(s, &used);
+        return used == s.size() && std::isfinite(v);
+    } catch (...) {
+        return false;
+    }
+}
+
+constexpr const char* kPadUsage =
+    "usage: pad connect|disconnect, pad button NAME down|up, pad axis NAME VALUE";
+
+// The pad's names as SDL's game controller API spells them; the ones the game answers map to
+// the shell's buttons and axes, the others are accepted and do nothing, as in the window.
+struct PadName {
+    const char* name;
+    std::optional<render::PadButton> button;
+};
+constexpr PadName kPadButtons[] = {
+    {"a", render::PadButton::A},
+    {"b", render::PadButton::B},
+    {"x", {}},
+    {"y", {}},
+    {"back", {}},
+    {"guide", {}},
+    {"start", {}},
+    {"leftstick", {}},
+    {"rightstick", {}},
+    {"leftshoulder", {}},
+    {"rightshoulder", {}},
+    {"dpup", render::PadButton::Up},
+    {"dpdown", render::PadButton::Down},
+    {"dpleft", render::PadButton::Left},
+    {"dpright", render::PadButton::Right},
+    {"misc1", {}},
+    {"paddle1", {}},
+    {"paddle2", {}},
+    {"paddle3", {}},
+    {"paddle4", {}},
+    {"touchpad", {}},
+};
+struct PadAxisName {
+    const char* name;
+    std::optional<render::PadAxis> axis;
+    bool trigger;
+};
+constexpr PadAxisName kPadAxes[] = {
+    {"leftx", render::PadAxis::LeftX, false},
+    {"lefty", render::PadAxis::LeftY, false},
+    {"rightx", {}, false},
+    {"righty", {}, false},
+    {"lefttrigger", {}, true},
+    {"righttrigger", render::PadAxis::RightTrigger, true},
+};
+
+nlohmann::ordered_json deskState(EngineContext& engine, render::DesktopShell& shell, glm::vec2 size,
+                                 bool fullscreen, int pads) {
+    nlohmann::ordered_json j;
+    j["size"] = {static_cast<int>(size.x), static_cast<int>(size.y)};
+    j["fullscreen"] = fullscreen;
+    j["quitConfirm"] = shell.asking();
+    const Button* focus = shell.focus(engine, size);
+    j["focus"] = focus ? nlohmann::ordered_json(focus->object().path()) : nullptr;
+    j["pads"] = pads;
+    return j;
+}
+
+// Headless: the same decisions as the window's, with the script's words for the devices.
+class HeadlessDesk : public ScriptDesk {
+  public:
+    HeadlessDesk(EngineContext& engine, int width, int height)
+        : engine_(engine), size_(static_cast<float>(width), static_cast<float>(height)) {}
+
+    void headlessKey(const std::string& name, bool down) override {
+        if (name == "left alt" || name == "right alt") alt_ = down;
+        if (!down || alt_) return;  // Alt+Enter is the window's full screen: none here
+        if (name == "escape") shell_.back(engine_);
+        if (name == "return" || name == "keypad enter") shell_.enter();
+        syncHold();
+    }
+
+    std::string wheel(float notches) override {
+        shell_.wheel(engine_, notches);
+        return {};
+    }
+
+    std::string pad(const std::vector<std::string>& w) override {
+        if (w.size() == 1 && w[0] == "connect") {
+            if (connected_) return "a pad is plugged in already";
+            connected_ = true;
+            return {};
+        }
+        if (w.size() == 1 && w[0] == "disconnect") {
+            if (!connected_) return "no pad is plugged in";
+            connected_ = false;
+            shell_.padRemoved();
+            syncHold();
+            return {};
+        }
+        if (w.size() != 3 || (w[0] != "button" && w[0] != "axis")) return kPadUsage;
+        if (!connected_) return "no pad is plugged in (pad connect)";
+        if (w[0] == "button") {
+            if (w[2] != "down" && w[2] != "up") return kPadUsage;
+            const auto* it = std::find_if(std::begin(kPadButtons), std::end(kPadButtons),
+                                          [&](const PadName& p) { return w[1] == p.name; });
+            if (it == std::end(kPadButtons)) return "no pad button is called \"" + w[1] + "\"";
+            if (it->button) shell_.padButton(engine_, *it->button, w[2] == "down", size_);
+        } else {
+            const auto* it = std::find_if(std::begin(kPadAxes), std::end(kPadAxes),
+                                          [&](const PadAxisName& p) { return w[1] == p.name; });
+            if (it == std::end(kPadAxes)) return "no pad axis is called \"" + w[1] + "\"";
+            float v = 0.0f;
+            if (!parseValue(w[2], v) || v < (it->trigger ? 0.0f : -1.0f) || v > 1.0f)
+                return std::string("pad axis values are ") + (it->trigger ? "0" : "-1") + " … 1";
+            if (it->axis) shell_.padAxis(engine_, *it->axis, v, size_);
+        }
+        syncHold();
+        return {};
+    }
+
+    std::string resize(int width, int height) override {
+        size_ = glm::vec2(static_cast<float>(std::max(width, render::kMinWindowWidth)),
+                          static_cast<float>(std::max(height, render::kMinWindowHeight)));
+        return {};
+    }
+
+    nlohmann::ordered_json state() override {
+        return deskState(engine_, shell_, size_, false, connected_ ? 1 : 0);
+    }
+    bool quit() const override { return shell_.quitConfirmed(); }
+
+  private:
+    // The pad's hold is the primary pointer, as the window's feed makes it.
+    void syncHold() {
+        const bool held = shell_.padHolds();
+        if (held != held_) engine_.input().setPointer(held);
+        held_ = held;
+    }
+
+    EngineContext& engine_;
+    render::DesktopShell shell_;
+    glm::vec2 size_;
+    bool connected_ = false, held_ = false, alt_ = false;
+};
+
 }  // namespace
+
+std::unique_ptr<ScriptDesk> makeHeadlessDesk(EngineContext& engine, int width, int height) {
+    return std::make_unique<HeadlessDesk>(engine, width, height);
+}
 
 WindowScript::WindowScript(EngineContext& engine, render::FrontEnd& front, int fps, bool realtime)
     : engine_(engine), front_(front), dt_(1.0 / fps), realtime_(realtime) {}
@@ -84,6 +238,40 @@ std::string WindowScript::click(const Button& button) {
     why += "pressed";
     for (const auto& p : instead) why += " \"" + p + "\"";
     return why + " instead";
+}
+
+std::string WindowScript::wheel(float notches) {
+    front_.wheel(notches);
+    return {};
+}
+
+std::string WindowScript::pad(const std::vector<std::string>& w) {
+    std::string error;
+    bool ok = false;
+    if (w.size() == 1 && w[0] == "connect") {
+        ok = front_.padConnect(error);
+    } else if (w.size() == 1 && w[0] == "disconnect") {
+        ok = front_.padDisconnect(error);
+    } else if (w.size() == 3 && w[0] == "button" && (w[2] == "down" || w[2] == "up")) {
+        ok = front_.padButton(w[1], w[2] == "down", error);
+    } else if (w.size() == 3 && w[0] == "axis") {
+        float v = 0.0f;
+        if (!parseValue(w[2], v)) return "pad axis: expected a number";
+        ok = front_.padAxis(w[1], v, error);
+    } else {
+        return kPadUsage;
+    }
+    return ok ? std::string() : error;
+}
+
+std::string WindowScript::resize(int width, int height) {
+    front_.window().setSize(width, height);
+    return {};
+}
+
+nlohmann::ordered_json WindowScript::state() {
+    return deskState(engine_, front_.shell(), front_.windowSize(), front_.window().fullscreen(),
+                     front_.padCount());
 }
 
 ScriptCamera::Shot WindowScript::screenshot(const std::string& path, std::string& message) {

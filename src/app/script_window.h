@@ -15,7 +15,7 @@ namespace ts::app {
 // A windowed run: every frame goes through the window at the fixed step, input arrives as
 // made-up device events, clicks land where the buttons are drawn, and screenshots are of
 // the frame the window showed last.
-class WindowScript : public ScriptWindow {
+class WindowScript : public ScriptWindow, public ScriptDesk {
   public:
     // `realtime`: frames are paced to the wall clock; otherwise they run as fast as the
     // machine draws them.
@@ -26,8 +26,19 @@ class WindowScript : public ScriptWindow {
     void pointer(bool down) override;
     std::string click(const Button& button) override;
     Shot screenshot(const std::string& path, std::string& message) override;
+    ScriptDesk& desk() override { return *this; }
 
-    // The window was asked to close (the run then stops like on SIGINT).
+    // Keys take the window's key path (WindowScript::key), so nothing more to do here.
+    void headlessKey(const std::string&, bool) override {}
+    std::string wheel(float notches) override;
+    std::string pad(const std::vector<std::string>& words) override;
+    std::string resize(int width, int height) override;
+    nlohmann::ordered_json state() override;
+    // A confirmed quit closes the window: closed() tells.
+    bool quit() const override { return false; }
+
+    // The window was asked to close, or the player confirmed quitting (the run then stops
+    // like on SIGINT).
     bool closed() const { return closed_; }
 
   private:

@@ -12,6 +12,7 @@ namespace ts {
 void registerMenuTypes(TypeRegistry& types) {
     types.add<LoadStats>("LoadStats");
     types.add<SaveStats>("SaveStats");
+    types.add<TuningStep>("TuningStep");
     types.add<Settings>("Settings");
     types.add<RateUs>("RateUs");
     types.add<Links>("Links");

@@ -1,12 +1,16 @@
 #include "menus/tuning.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "core/math.h"
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/store/key_value_store.h"
+#include "platform/widgets.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/wheel_collider.h"
 
@@ -194,6 +198,132 @@ void SaveStats::describe(TypeBuilder<SaveStats>& t) {
         .field("vehicle", &SaveStats::vehicle)
         .op("Saves", &SaveStats::Saves)
         .op("SaveTuning", static_cast<void (SaveStats::*)()>(&SaveStats::SaveTuning));
+}
+
+std::span<const std::string_view> enumNames(TuningSetting) {
+    static constexpr std::array<std::string_view, 4> names{
+        "FrontCamber", "RearCamber", "FrontSuspensionsDistance", "RearSuspensionsDistance"};
+    return names;
+}
+
+namespace {
+
+bool isCamber(TuningSetting s) {
+    return s == TuningSetting::FrontCamber || s == TuningSetting::RearCamber;
+}
+
+float valueOf(const VTX_CarControllerV3& car, TuningSetting s) {
+    switch (s) {
+        case TuningSetting::FrontCamber:
+            return camberOf(car.FrontLeftWheelCollider);
+        case TuningSetting::RearCamber:
+            return camberOf(car.RearLeftWheelCollider);
+        case TuningSetting::FrontSuspensionsDistance:
+            return distanceOf(car.FrontLeftWheelCollider);
+        case TuningSetting::RearSuspensionsDistance:
+            return distanceOf(car.RearLeftWheelCollider);
+    }
+    return 0.0f;
+}
+
+void apply(EngineContext& engine, VTX_CarControllerV3& car, TuningSetting s, float value) {
+    switch (s) {
+        case TuningSetting::FrontCamber:
+            LoadStats::SetFrontCambers(engine, &car, value);
+            break;
+        case TuningSetting::RearCamber:
+            LoadStats::SetRearCambers(engine, &car, value);
+            break;
+        case TuningSetting::FrontSuspensionsDistance:
+            LoadStats::SetFrontSuspensionsDistances(engine, &car, value);
+            break;
+        case TuningSetting::RearSuspensionsDistance:
+            LoadStats::SetRearSuspensionsDistances(engine, &car, value);
+            break;
+    }
+}
+
+}  // namespace
+
+VTX_CarControllerV3* TuningStep::car() {
+    // The car is found again only when the one held is gone (a reload, another car spawned).
+    if (!car_) {
+        Ref<SceneObject> object;
+        car_.reset(findPlayerCar(engine(), object));
+    }
+    return car_.get();
+}
+
+float TuningStep::current() {
+    VTX_CarControllerV3* c = car();
+    return c ? valueOf(*c, setting) : std::numeric_limits<float>::quiet_NaN();
+}
+
+void TuningStep::Increase() {
+    stepBy(1.0f);
+}
+
+void TuningStep::Decrease() {
+    stepBy(-1.0f);
+}
+
+void TuningStep::stepBy(float direction) {
+    VTX_CarControllerV3* c = car();
+    if (!LoadStats::CheckVehicle(engine(), c)) return;
+    float lo = minimum, hi = maximum;
+    if (!isCamber(setting)) lo = std::max(lo, LoadStats::kMinSuspensionDistance);
+    float value = valueOf(*c, setting);
+    if (!std::isfinite(value)) value = lo;
+    value += direction * step;
+    // Onto the step's grid, so repeated presses land on round values (no 0.30000001 drift) and
+    // a value authored off the grid joins it at the first press.
+    if (step > 0.0f) value = std::round(value / step) * step;
+    value = clamp(value, lo, hi);
+    apply(engine(), *c, setting, value);
+    show();
+}
+
+std::string TuningStep::format(float value) const {
+    if (!std::isfinite(value)) return "--";
+    char buf[32];
+    if (isCamber(setting))
+        std::snprintf(buf, sizeof buf, "%.1f DEG", static_cast<double>(value));
+    else
+        std::snprintf(buf, sizeof buf, "%.2f M", static_cast<double>(value));
+    // "-0.0" reads as a fault on a panel: a value that rounds to zero shows without a sign.
+    std::string text(buf);
+    if (text.rfind("-0.0", 0) == 0 && text.find_first_of("123456789") == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
+void TuningStep::show() {
+    const float value = current();
+    const bool sameValue = value == shown_ || (std::isnan(value) && std::isnan(shown_));
+    if (sameValue && shownOn_ == Label.get() && shownOn_) return;
+    shown_ = value;
+    shownOn_ = Label.get();
+    if (Label)
+        if (auto* text = Label->getComponent<TextWidget>()) text->text = format(value);
+}
+
+void TuningStep::onEnable() {
+    shownOn_ = nullptr;  // the panel opens: write the label afresh
+    show();
+}
+
+void TuningStep::onFrame() {
+    show();
+}
+
+void TuningStep::describe(TypeBuilder<TuningStep>& t) {
+    t.field("setting", &TuningStep::setting)
+        .field("step", &TuningStep::step)
+        .field("minimum", &TuningStep::minimum)
+        .field("maximum", &TuningStep::maximum)
+        .field("Label", &TuningStep::Label)
+        .op("Increase", &TuningStep::Increase)
+        .op("Decrease", &TuningStep::Decrease);
 }
 
 }  // namespace ts

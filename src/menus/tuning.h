@@ -10,6 +10,10 @@
 // The static operations take the engine (for the log line when no car is given) and the car's
 // controller, which may be null. Every setter checks the car first and wakes it last, so its
 // wheels take the change on the next physics step even at rest.
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/component.h"
@@ -87,6 +91,52 @@ class SaveStats : public Component {
 
   private:
     void save(VTX_CarControllerV3* car);
+};
+
+// The four settings a tuning panel steps, each read from the car's left wheel of its axle.
+enum class TuningSetting : std::uint8_t {
+    FrontCamber,               // degrees
+    RearCamber,                // degrees
+    FrontSuspensionsDistance,  // metres of travel
+    RearSuspensionsDistance,   // metres of travel
+};
+std::span<const std::string_view> enumNames(TuningSetting);
+
+// One setting's pair of buttons on the tuning panel: Increase and Decrease (bound by the panel's
+// + and - buttons, which take no arguments) step the player's car's value by `step` through
+// LoadStats' static operations, onto the step's grid and within minimum … maximum (a travel never
+// below LoadStats::kMinSuspensionDistance), and `Label`'s text shows the value the car has now.
+// The panel binds SaveStats.Saves after each step, so the change is kept for that car.
+class TuningStep : public Component {
+  public:
+    TuningSetting setting = TuningSetting::FrontCamber;
+    float step = 0.5f;      // degrees or metres per press
+    float minimum = -5.0f;  // the same unit
+    float maximum = 5.0f;
+    Ref<SceneObject> Label;  // a text widget: the current value, "--" without a car
+
+    void Increase();
+    void Decrease();
+    // The car's current value (NaN without a player car).
+    float current();
+    // The label text for a value of this setting: "-1.5 DEG", "0.30 M".
+    std::string format(float value) const;
+
+    // The label follows the car while the panel is open: a load or another panel may change it.
+    void onEnable() override;
+    void onFrame() override;
+
+    static void describe(TypeBuilder<TuningStep>& t);
+
+  private:
+    void stepBy(float direction);
+    void show();
+    VTX_CarControllerV3* car();
+
+    Ref<VTX_CarControllerV3> car_;
+    // What the label was last given, and which label: the text is rebuilt only on a change.
+    float shown_ = std::numeric_limits<float>::quiet_NaN();
+    const SceneObject* shownOn_ = nullptr;
 };
 
 }  // namespace ts

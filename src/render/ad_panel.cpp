@@ -41,17 +41,26 @@ void centred(ImDrawList* dl, ImFont* font, float px, float cx, float y, ImU32 co
 
 }  // namespace
 
-bool drawAdPanel(EngineContext& engine, ImFont* font, float width, float height) {
+ScreenRect adCloseRect(glm::vec2 window) {
+    const float scale = canvasScale(window);
+    const glm::vec2 size(260.0f * scale, 110.0f * scale);
+    const glm::vec2 min(window.x - size.x - 40.0f * scale, 40.0f * scale);
+    return {min, min + size};
+}
+
+void drawAdPanel(EngineContext& engine, ImFont* font, float width, float height, bool closeHeld,
+                 bool closeHover) {
     AdPanelText text;
-    if (!adPanelText(engine, text)) return false;
+    if (!adPanelText(engine, text)) return;
     const float scale = canvasScale({width, height});
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(width, height));
-    ImGui::SetNextWindowFocus();  // in front of the scene's canvas, taking every click
+    ImGui::SetNextWindowFocus();  // in front of everything else drawn
     ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(8, 9, 14, 255));
     ImGui::Begin("##adPanel", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav);
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
+                     ImGuiWindowFlags_NoInputs);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float cx = width * 0.5f;
     centred(dl, font, 96.0f * scale, cx, height * 0.28f, IM_COL32_WHITE, text.title);
@@ -63,16 +72,19 @@ bool drawAdPanel(EngineContext& engine, ImFont* font, float width, float height)
         centred(dl, font, 36.0f * scale, cx, height - 90.0f * scale, IM_COL32(170, 180, 200, 200),
                 "test mode");
 
-    const ImVec2 buttonSize(260.0f * scale, 110.0f * scale);
-    ImGui::SetCursorScreenPos(ImVec2(width - buttonSize.x - 40.0f * scale, 40.0f * scale));
-    ImGui::PushFont(font);
-    ImGui::SetWindowFontScale(std::max(0.2f, 48.0f * scale / font->FontSize));
-    const bool close = ImGui::Button("Close", buttonSize);
-    ImGui::SetWindowFontScale(1.0f);
-    ImGui::PopFont();
+    // The Close button, pressed by the UI's own hit test on adCloseRect.
+    const ScreenRect r = adCloseRect({width, height});
+    const ImGuiCol col = closeHeld    ? ImGuiCol_ButtonActive
+                         : closeHover ? ImGuiCol_ButtonHovered
+                                      : ImGuiCol_Button;
+    dl->AddRectFilled(ImVec2(r.min.x, r.min.y), ImVec2(r.max.x, r.max.y), ImGui::GetColorU32(col),
+                      ImGui::GetStyle().FrameRounding);
+    const float px = 48.0f * scale;
+    const ImVec2 size = font->CalcTextSizeA(px, FLT_MAX, 0.0f, "Close");
+    dl->AddText(font, px, ImVec2(r.center().x - size.x * 0.5f, r.center().y - size.y * 0.5f),
+                IM_COL32_WHITE, "Close");
     ImGui::End();
     ImGui::PopStyleColor();
-    return close;
 }
 
 }  // namespace ts::render

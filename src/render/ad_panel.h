@@ -4,6 +4,10 @@
 // device input; its Close button ends the video skipped.
 #include <string>
 
+#include <glm/vec2.hpp>
+
+#include "render/canvas.h"
+
 struct ImFont;
 
 namespace ts {
@@ -27,9 +31,14 @@ bool adPanelText(EngineContext& engine, AdPanelText& out);
 // Whether a video covers the game now.
 bool adVideoOpen(EngineContext& engine);
 
-// Draws the panel over everything (inside a UI frame). True when Close was pressed; the
-// caller ends the video after the UI pass with closeAdVideo.
-bool drawAdPanel(EngineContext& engine, ImFont* font, float width, float height);
+// Where the panel's Close button is in a window of `window` points (top right).
+ScreenRect adCloseRect(glm::vec2 window);
+
+// Draws the panel over everything (inside a UI frame), its Close held or under the pointer as
+// told. The UI judges the presses on adCloseRect and ends the video after its pass with
+// closeAdVideo.
+void drawAdPanel(EngineContext& engine, ImFont* font, float width, float height, bool closeHeld,
+                 bool closeHover);
 void closeAdVideo(EngineContext& engine);
 
 }  // namespace ts::render

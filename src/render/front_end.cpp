@@ -9,8 +9,8 @@
 
 #include "platform/engine.h"
 #include "platform/widgets.h"
-#include "render/frame_target.h"
 #include "render/ad_panel.h"
+#include "render/frame_target.h"
 #include "render/image.h"
 #include "render/input_feed.h"
 #include "render/renderer.h"
@@ -80,6 +80,10 @@ FrontEnd::FrontEnd(EngineContext& engine, const Settings& settings)
     }
     ui_ = std::make_unique<Ui>(*window_, UiSettings{});
     warning_ = ui_->warning();
+    // Pads already plugged in arrive as "added" events, like the ones plugged in later.
+    padInit_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!padInit_)
+        warning_ += (warning_.empty() ? "" : "; ") + std::string("no gamepads: ") + SDL_GetError();
     input_ = std::make_unique<InputFeed>(engine.input());
     if (settings.keepFrame) target_ = std::make_unique<FrameTarget>();
     frameStart_ = Clock::now();
@@ -90,6 +94,23 @@ FrontEnd::~FrontEnd() {
     target_.reset();
     ui_.reset();
     renderer_.reset();
+    pads_.clear();
+    virtualPad_.reset();
+    if (padInit_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void FrontEnd::PadCloser::operator()(SDL_GameController* c) const {
+    SDL_GameControllerClose(c);
+}
+
+void FrontEnd::JoystickCloser::operator()(SDL_Joystick* j) const {
+    const SDL_JoystickID id = SDL_JoystickInstanceID(j);
+    SDL_JoystickClose(j);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) {
+            SDL_JoystickDetachVirtual(i);
+            break;
+        }
 }
 
 bool FrontEnd::pollEvents(bool devices) {
@@ -97,23 +118,155 @@ bool FrontEnd::pollEvents(bool devices) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) open = false;
-        if (devices) dispatch(e);
+        // A script's own pad is a device of the script: it goes through like a real one.
+        bool scripted = false;
+        if (virtualId_ >= 0) {
+            if (e.type == SDL_CONTROLLERDEVICEADDED)
+                scripted = SDL_JoystickGetDeviceInstanceID(e.cdevice.which) == virtualId_;
+            else if (e.type == SDL_CONTROLLERDEVICEREMOVED || e.type == SDL_CONTROLLERBUTTONDOWN ||
+                     e.type == SDL_CONTROLLERBUTTONUP || e.type == SDL_CONTROLLERAXISMOTION)
+                scripted = e.cdevice.which == virtualId_;
+        }
+        if (devices || scripted) dispatch(e);
     }
-    return open;
+    return open && !shell_.quitConfirmed();
 }
 
 void FrontEnd::dispatch(const SDL_Event& e) {
     const bool uiTook = ui_->processEvent(e);
-    if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F3)
-        ui_->toggleTelemetry();
     // The pointer goes to the game even over a button: on the phone a touch on
     // the play button is a touch of the screen too.
     (void)uiTook;
-    // While a video covers the game, the touches and keys are the video's.
-    if (adVideoOpen(engine_))
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            onKey(e);
+            break;
+        case SDL_MOUSEWHEEL: {
+            float y = e.wheel.preciseY;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+            shell_.wheel(engine_, -y);  // SDL's y grows away from the player: back a page
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_FINGERDOWN:
+            shell_.dropFocus();  // the mouse or a finger took over from the pad
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) altHeld_ = false;
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION:
+            onControllerEvent(e);
+            break;
+        default:
+            break;
+    }
+    // While a video covers the game, the touches and keys are the video's; while the quit
+    // confirm asks, the game waits with nothing held.
+    if (adVideoOpen(engine_) || shell_.asking()) {
         input_->releaseAll();
-    else
+    } else {
         input_->handle(e);
+        input_->setPadHold(shell_.padHolds());
+    }
+}
+
+void FrontEnd::onKey(const SDL_Event& e) {
+    const SDL_Keycode k = e.key.keysym.sym;
+    const bool down = e.type == SDL_KEYDOWN;
+    if (k == SDLK_LALT || k == SDLK_RALT) altHeld_ = down;
+    if (!down || e.key.repeat) return;
+    const bool alt = altHeld_ || (e.key.keysym.mod & KMOD_ALT) != 0;
+    if (k == SDLK_F3) {
+        ui_->toggleTelemetry();
+    } else if (k == SDLK_F11 || (alt && (k == SDLK_RETURN || k == SDLK_KP_ENTER))) {
+        window_->setFullscreen(!window_->fullscreen());
+    } else if (k == SDLK_ESCAPE) {
+        shell_.back(engine_);
+    } else if (k == SDLK_RETURN || k == SDLK_KP_ENTER) {
+        shell_.enter();
+    }
+}
+
+namespace {
+
+std::optional<PadButton> padButtonOf(int sdlButton) {
+    switch (sdlButton) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return PadButton::A;
+        case SDL_CONTROLLER_BUTTON_B:
+            return PadButton::B;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return PadButton::Up;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return PadButton::Down;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return PadButton::Left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return PadButton::Right;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<PadAxis> padAxisOf(int sdlAxis) {
+    switch (sdlAxis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            return PadAxis::LeftX;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            return PadAxis::LeftY;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            return PadAxis::RightTrigger;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void FrontEnd::onControllerEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
+                // The added event can come twice for one pad (at start and from the queue).
+                const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+                const bool known = std::any_of(pads_.begin(), pads_.end(), [&](const auto& p) {
+                    return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p.get())) == id;
+                });
+                if (known)
+                    SDL_GameControllerClose(c);
+                else
+                    pads_.emplace_back(c);
+                engine_.log().info(
+                    std::string("gamepad: ") +
+                    (SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "unnamed") +
+                    (known ? " (already open)" : " plugged in"));
+            }
+            return;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            std::erase_if(pads_, [&](const auto& p) {
+                return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p.get())) ==
+                       e.cdevice.which;
+            });
+            shell_.padRemoved();
+            return;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (const auto b = padButtonOf(e.cbutton.button))
+                shell_.padButton(engine_, *b, e.type == SDL_CONTROLLERBUTTONDOWN, windowSize());
+            return;
+        case SDL_CONTROLLERAXISMOTION:
+            if (const auto a = padAxisOf(e.caxis.axis))
+                shell_.padAxis(engine_, *a, std::max(-1.0f, e.caxis.value / 32767.0f),
+                               windowSize());
+            return;
+        default:
+            return;
+    }
 }
 
 bool FrontEnd::key(std::string_view name, bool down) {
@@ -146,6 +299,94 @@ void FrontEnd::pointer(bool down, glm::vec2 at) {
     e.button.x = static_cast<int>(std::lround(at.x));
     e.button.y = static_cast<int>(std::lround(at.y));
     dispatch(e);
+}
+
+glm::vec2 FrontEnd::windowSize() const {
+    int w = 0, h = 0;
+    window_->size(w, h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void FrontEnd::wheel(float notches) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = SDL_GetWindowID(window_->sdl());
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    e.wheel.preciseY = -notches;  // SDL's y grows away from the player
+    e.wheel.y = static_cast<Sint32>(std::lround(-notches));
+    const glm::vec2 at = centre();
+    e.wheel.mouseX = static_cast<Sint32>(at.x);
+    e.wheel.mouseY = static_cast<Sint32>(at.y);
+    dispatch(e);
+}
+
+bool FrontEnd::padConnect(std::string& error) {
+    if (!padInit_) return error = "this window has no gamepad support", false;
+    if (virtualPad_) return error = "a pad is plugged in already", false;
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "Script pad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    if (index < 0) return error = std::string("cannot plug in a pad: ") + SDL_GetError(), false;
+    virtualPad_.reset(SDL_JoystickOpen(index));
+    if (!virtualPad_) return error = std::string("cannot open the pad: ") + SDL_GetError(), false;
+    virtualId_ = SDL_JoystickInstanceID(virtualPad_.get());
+    // Triggers rest at the bottom of their range; the mapping reads the raw middle as half.
+    SDL_JoystickSetVirtualAxis(virtualPad_.get(), SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+    SDL_JoystickSetVirtualAxis(virtualPad_.get(), SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+    SDL_JoystickUpdate();
+    return true;
+}
+
+bool FrontEnd::padDisconnect(std::string& error) {
+    if (!virtualPad_) return error = "no pad is plugged in", false;
+    virtualPad_.reset();  // its "removed" event still names virtualId_
+    return true;
+}
+
+bool FrontEnd::virtualPadOpen(std::string& error) const {
+    if (!virtualPad_) return error = "no pad is plugged in (pad connect)", false;
+    // Its events exist only once the window picked it up, as a real pad's: from its "added"
+    // event in the next frame.
+    const bool open = std::any_of(pads_.begin(), pads_.end(), [&](const auto& p) {
+        return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p.get())) == virtualId_;
+    });
+    if (!open)
+        error = "the window has not picked the pad up yet: let a frame pass after pad connect";
+    return open;
+}
+
+bool FrontEnd::padButton(std::string_view name, bool down, std::string& error) {
+    if (!virtualPadOpen(error)) return false;
+    const SDL_GameControllerButton b =
+        SDL_GameControllerGetButtonFromString(std::string(name).c_str());
+    if (b == SDL_CONTROLLER_BUTTON_INVALID)
+        return error = "no pad button is called \"" + std::string(name) + "\"", false;
+    SDL_JoystickSetVirtualButton(virtualPad_.get(), b, down ? SDL_PRESSED : SDL_RELEASED);
+    // Queue its event now: a press and release before the next frame are two events, not a
+    // state that never changed.
+    SDL_JoystickUpdate();
+    return true;
+}
+
+bool FrontEnd::padAxis(std::string_view name, float value, std::string& error) {
+    if (!virtualPadOpen(error)) return false;
+    const SDL_GameControllerAxis a = SDL_GameControllerGetAxisFromString(std::string(name).c_str());
+    if (a == SDL_CONTROLLER_AXIS_INVALID)
+        return error = "no pad axis is called \"" + std::string(name) + "\"", false;
+    const bool trigger =
+        a == SDL_CONTROLLER_AXIS_TRIGGERLEFT || a == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+    const float lo = trigger ? 0.0f : -1.0f;
+    if (!(value >= lo && value <= 1.0f))
+        return error = std::string("pad axis values are ") + (trigger ? "0" : "-1") + " … 1", false;
+    // Triggers span the raw range from rest (-32768) to full (32767).
+    const double raw = trigger ? -32768.0 + value * 65535.0 : value * 32767.0;
+    SDL_JoystickSetVirtualAxis(virtualPad_.get(), a, static_cast<Sint16>(std::lround(raw)));
+    SDL_JoystickUpdate();
+    return true;
 }
 
 glm::vec2 FrontEnd::centre() const {
@@ -194,7 +435,7 @@ void FrontEnd::draw(float dt) {
     std::optional<TelemetrySample> sample = findTelemetry(engine_);
     if (!sample) sample = motion_->sample(engine_, dt);
     if (sample) history_->push(*sample);
-    ui_->frame(engine_, w, h, sample, *history_, lastFrameMs_);
+    ui_->frame(engine_, w, h, sample, *history_, lastFrameMs_, &shell_);
     drawnAny_ = true;
 }
 

@@ -11,10 +11,13 @@
 
 #include <glm/vec2.hpp>
 
+#include "render/desktop_shell.h"
 #include "render/image.h"
 #include "render/window.h"
 
 union SDL_Event;
+struct _SDL_GameController;
+struct _SDL_Joystick;
 
 namespace ts {
 class EngineContext;
@@ -70,12 +73,21 @@ class FrontEnd {
     const std::string& warning() const { return warning_; }
     Window& window() { return *window_; }
 
-    // Drains the window's events. With `devices` the keyboard, mouse and touch reach the
-    // UI and the game; without, they are dropped (a scripted run: the script is the only
-    // player). Returns false once the window was asked to close.
+    // Drains the window's events. With `devices` the keyboard, mouse, touch and gamepads
+    // reach the UI and the game; without, they are dropped (a scripted run: the script is
+    // the only player). Returns false once the window was asked to close, or the player
+    // confirmed quitting.
     bool pollEvents(bool devices);
-    // One event through the path every device event takes: the UI, F3, the game's input.
+    // One event through the path every device event takes: the UI, the window's own keys
+    // (F3, Esc, F11, Alt+Enter), the wheel and gamepads, the game's input.
     void dispatch(const SDL_Event& event);
+    // Esc, the wheel, the gamepad's focus and the quit confirm.
+    DesktopShell& shell() { return shell_; }
+    const DesktopShell& shell() const { return shell_; }
+    // The window size in points, as the UI lays out.
+    glm::vec2 windowSize() const;
+    // Gamepads opened so far (plugged in before or while running).
+    int padCount() const { return static_cast<int>(pads_.size()); }
 
     // Made-up device input, through dispatch() like the real devices'.
     // A key by its input-model name ("left", "space", "f3"); false when no keyboard key
@@ -84,6 +96,16 @@ class FrontEnd {
     // The left mouse button at a point of the window (points, origin top left).
     void pointer(bool down, glm::vec2 at);
     glm::vec2 centre() const;
+    // The mouse wheel at the window's middle, in notches (positive: towards the player).
+    void wheel(float notches);
+    // A virtual gamepad for scripts: plugged in (it arrives as a real one does, through the
+    // event queue, so it takes its buttons from the next frame on), its buttons and axes set
+    // by SDL game controller names ("a", "dpleft", "leftx", "righttrigger"), then unplugged.
+    // False with `error` saying why not.
+    bool padConnect(std::string& error);
+    bool padDisconnect(std::string& error);
+    bool padButton(std::string_view name, bool down, std::string& error);
+    bool padAxis(std::string_view name, float value, std::string& error);
     // The centre of the button as the UI draws it now; empty when it is not drawn
     // (hidden, disabled).
     std::optional<glm::vec2> whereDrawn(const Button& button) const;
@@ -108,8 +130,24 @@ class FrontEnd {
   private:
     struct MotionSpeed;
 
+    void onControllerEvent(const SDL_Event& e);
+    void onKey(const SDL_Event& e);
+    bool virtualPadOpen(std::string& error) const;
+
     EngineContext& engine_;
     Settings settings_;
+    DesktopShell shell_;
+    bool padInit_ = false;
+    struct PadCloser {
+        void operator()(_SDL_GameController* c) const;
+    };
+    struct JoystickCloser {
+        void operator()(_SDL_Joystick* j) const;
+    };
+    std::vector<std::unique_ptr<_SDL_GameController, PadCloser>> pads_;
+    std::unique_ptr<_SDL_Joystick, JoystickCloser> virtualPad_;  // scripts' made-up pad
+    int virtualId_ = -1;    // its joystick instance, kept for its "removed" event
+    bool altHeld_ = false;  // for Alt+Enter from made-up key events too
     std::string error_, warning_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;

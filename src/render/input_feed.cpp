@@ -66,7 +66,7 @@ bool InputFeed::handle(const SDL_Event& e) {
 void InputFeed::releaseAll() {
     for (int i = 0; i < heldCount_; ++i) input_.setKey(held_[i], false);
     heldCount_ = 0;
-    mouse_ = space_ = false;
+    mouse_ = space_ = pad_ = false;
     fingers_ = 0;
     updatePointer();
 }

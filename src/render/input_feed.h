@@ -1,7 +1,7 @@
 #pragma once
 // Real devices into the engine's input model. Keys go by their lower-case SDL names
 // ("left", "space", "left shift", "f3"); the primary pointer is held while any of the
-// left mouse button, a touch or the space bar is.
+// left mouse button, a touch, the space bar or a gamepad's hold is.
 #include <string>
 
 union SDL_Event;
@@ -22,7 +22,12 @@ class InputFeed {
     bool handle(const SDL_Event& event);
     // Releases everything (the window lost focus: no key stays stuck).
     void releaseAll();
-    bool pointerHeld() const { return mouse_ || fingers_ > 0 || space_; }
+    bool pointerHeld() const { return mouse_ || fingers_ > 0 || space_ || pad_; }
+    // A gamepad's hold (its A button or right trigger), one more source of the pointer.
+    void setPadHold(bool held) {
+        pad_ = held;
+        updatePointer();
+    }
 
   private:
     void updatePointer();
@@ -30,6 +35,7 @@ class InputFeed {
     Input& input_;
     bool mouse_ = false;
     bool space_ = false;
+    bool pad_ = false;
     int fingers_ = 0;
     bool lastPointer_ = false;
     std::string held_[16];  // keys down now, to release them all on focus loss

@@ -14,6 +14,7 @@
 #include "platform/widgets.h"
 #include "render/ad_panel.h"
 #include "render/canvas.h"
+#include "render/desktop_shell.h"
 #include "render/window.h"
 
 namespace ts::render {
@@ -21,9 +22,6 @@ namespace {
 
 ImU32 toU32(const glm::vec4& c) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));
-}
-ImVec4 toVec4(const glm::vec4& c) {
-    return ImVec4(c.r, c.g, c.b, c.a);
 }
 ImVec2 toVec2(glm::vec2 v) {
     return ImVec2(v.x, v.y);
@@ -60,9 +58,36 @@ bool hasShownTextBelow(const SceneObject& o) {
     return false;
 }
 
+// A large rounded button face with a darker slab under it, like a mobile game's buttons;
+// returns how far the face sank (held), for the label on it.
+glm::vec2 drawSlab(ImDrawList* dl, const ScreenRect& rect, const glm::vec4& base, bool held,
+                   bool hover, float scale) {
+    const float rounding = std::min(rect.size().x, rect.size().y) * 0.32f;
+    const float lift = std::max(2.0f, 8.0f * scale);
+    dl->AddRectFilled(toVec2(rect.min + glm::vec2(0, lift)), toVec2(rect.max + glm::vec2(0, lift)),
+                      toU32(shade(base, 0.55f)), rounding);
+    const glm::vec2 press = held ? glm::vec2(0, lift * 0.6f) : glm::vec2(0);
+    const glm::vec4 face = held ? shade(base, 0.9f) : hover ? shade(base, 1.1f) : base;
+    dl->AddRectFilled(toVec2(rect.min + press), toVec2(rect.max + press), toU32(face), rounding);
+    // Top highlight band.
+    dl->AddRectFilled(
+        toVec2(rect.min + press + glm::vec2(rounding * 0.4f, lift * 0.5f)),
+        toVec2(glm::vec2(rect.max.x - rounding * 0.4f, rect.min.y + rect.size().y * 0.42f) + press),
+        IM_COL32(255, 255, 255, 40), rounding * 0.8f);
+    return press;
+}
+
+// The gamepad's focus: a bright ring just outside the button.
+void drawFocusRing(ImDrawList* dl, const ScreenRect& rect, float scale) {
+    const float pad = std::max(3.0f, 10.0f * scale);
+    const float rounding = std::min(rect.size().x, rect.size().y) * 0.32f + pad;
+    dl->AddRect(toVec2(rect.min - glm::vec2(pad)), toVec2(rect.max + glm::vec2(pad)),
+                IM_COL32(255, 214, 64, 255), rounding, 0, std::max(2.0f, 7.0f * scale));
+}
+
 }  // namespace
 
-Ui::Ui(Window& window, UiSettings settings) : settings_(std::move(settings)) {
+Ui::Ui(Window& window, UiSettings settings) : settings_(std::move(settings)), window_(window) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -124,12 +149,16 @@ bool Ui::processEvent(const SDL_Event& event) {
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
-        case SDL_FINGERMOTION:
-            // Finger positions are 0 … 1 of the window.
-            pointerX_ = event.tfinger.x * io.DisplaySize.x;
-            pointerY_ = event.tfinger.y * io.DisplaySize.y;
+        case SDL_FINGERMOTION: {
+            // Finger positions are 0 … 1 of the window as it is now: after a resize the UI's
+            // display size is still last frame's until the next frame starts.
+            int w = 0, h = 0;
+            window_.size(w, h);
+            pointerX_ = event.tfinger.x * static_cast<float>(w);
+            pointerY_ = event.tfinger.y * static_cast<float>(h);
             if (event.type != SDL_FINGERMOTION) press(event.type == SDL_FINGERDOWN);
             return io.WantCaptureMouse;
+        }
         default:
             break;
     }
@@ -151,7 +180,7 @@ bool Ui::processEvent(const SDL_Event& event) {
 
 void Ui::frame(EngineContext& engine, int /*width*/, int /*height*/,
                const std::optional<TelemetrySample>& sample, const TelemetryHistory& history,
-               float frameMs) {
+               float frameMs, DesktopShell* shell) {
     if (!ok_) return;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -159,6 +188,8 @@ void Ui::frame(EngineContext& engine, int /*width*/, int /*height*/,
         ImGuiIO& io = ImGui::GetIO();
         if (pointerX_ >= 0.0f) io.MousePos = ImVec2(pointerX_, pointerY_);
         io.MouseDown[0] = pointerDown_;
+        downLastFrame_ = downThisFrame_;
+        downThisFrame_ = pointerDown_;
         downShown_ = true;
         if (releasePending_ && pointerDown_) {
             pointerDown_ = false;  // shown down this frame, up the next
@@ -171,9 +202,18 @@ void Ui::frame(EngineContext& engine, int /*width*/, int /*height*/,
 
     // An open video covers the game: its widgets are neither drawn nor clickable.
     const bool covered = adVideoOpen(engine);
-    if (!covered) drawWidgets(engine, w, h);
+    if (!covered) drawWidgets(engine, w, h, shell);
     if (settings_.showDashboard && sample && !covered) drawDashboard(*sample, w, h);
-    const bool closeVideo = covered && drawAdPanel(engine, large_, display.x, display.y);
+    bool closeVideo = false;
+    if (covered) {
+        // The video's Close, judged like the scene's buttons on this frame's rectangle.
+        const ScreenRect close = adCloseRect({display.x, display.y});
+        const bool over = pointerX_ >= 0.0f && close.contains({pointerX_, pointerY_});
+        if (downThisFrame_ && !downLastFrame_) adClosePress_ = over;
+        closeVideo = !downThisFrame_ && downLastFrame_ && over && adClosePress_;
+        drawAdPanel(engine, large_, display.x, display.y, downThisFrame_ && adClosePress_, over);
+    }
+    if (!downThisFrame_) adClosePress_ = false;
     if (settings_.showTelemetry) drawTelemetry(history, frameMs);
 
     ImGui::Render();
@@ -187,14 +227,49 @@ void Ui::frame(EngineContext& engine, int /*width*/, int /*height*/,
         if (Button* b = ref.get()) b->click();
     clicked_.clear();
     if (closeVideo) closeAdVideo(engine);
+    if (answer_ && shell) shell->answer(*answer_);
+    answer_.reset();
 }
 
 ScreenRect Ui::drawnRect(const SceneObject& object, glm::vec2 window) const {
-    const UiRect* r = object.getComponent<UiRect>();
-    return placeOnScreen(r ? *r : fallbackRect_, window);
+    return widgetRect(object, window);
 }
 
-void Ui::drawWidgets(EngineContext& engine, int width, int height) {
+void Ui::drawQuitConfirm(const DesktopShell& shell, ImDrawList* dl, glm::vec2 win) {
+    const float scale = canvasScale(win);
+    const QuitLayout l = quitConfirmLayout(win);
+    dl->AddRectFilled(ImVec2(0, 0), toVec2(win), IM_COL32(0, 0, 0, 120));
+    dl->AddRectFilled(toVec2(l.panel.min), toVec2(l.panel.max), IM_COL32(16, 20, 32, 235),
+                      36.0f * scale);
+    const ScreenRect title{l.panel.min, {l.panel.max.x, l.yes.min.y}};
+    centredText(dl, large_, 64.0f * scale, title, IM_COL32_WHITE, "Quit the game?");
+    struct Choice {
+        const ScreenRect& rect;
+        const char* id;
+        const char* label;
+        glm::vec4 color;
+        bool yes;
+    };
+    const Choice choices[] = {{l.yes, "##quit-yes", "Yes", {0.86f, 0.27f, 0.22f, 1.0f}, true},
+                              {l.no, "##quit-no", "No", {0.16f, 0.55f, 0.95f, 1.0f}, false}};
+    const glm::vec2 at(pointerX_, pointerY_);
+    const bool pressNow = downThisFrame_ && !downLastFrame_;
+    const bool releaseNow = !downThisFrame_ && downLastFrame_;
+    for (const Choice& c : choices) {
+        const int id = c.yes ? 1 : 2;
+        const bool over = pointerX_ >= 0.0f && c.rect.contains(at);
+        if (pressNow && over) quitPress_ = id;
+        if (releaseNow && over && quitPress_ == id) answer_ = c.yes;
+        const glm::vec2 press =
+            drawSlab(dl, c.rect, c.color, downThisFrame_ && quitPress_ == id, over, scale);
+        if (c.yes == shell.yesChosen()) drawFocusRing(dl, c.rect, scale);
+        centredText(dl, large_, c.rect.size().y * 0.45f, {c.rect.min + press, c.rect.max + press},
+                    IM_COL32_WHITE, c.label);
+    }
+    if (releaseNow || (pressNow && !l.yes.contains(at) && !l.no.contains(at))) quitPress_ = 0;
+}
+
+void Ui::drawWidgets(EngineContext& engine, int width, int height, DesktopShell* shell) {
     const glm::vec2 win(static_cast<float>(width), static_cast<float>(height));
     const float scale = canvasScale(win);
     ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -204,24 +279,26 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height) {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav |
-                     ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoFocusOnAppearing);
+                     ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoFocusOnAppearing |
+                     ImGuiWindowFlags_NoInputs);
     ImDrawList* dl = ImGui::GetWindowDrawList();
 
-    // The touch goes to the top button under the pointer, the one drawn last there, as
-    // on the phone; ImGui alone would give it to the first one submitted, underneath.
-    const Button* top = nullptr;
-    const Button* heldNow = nullptr;
-    if (pointerX_ >= 0.0f) {
-        const glm::vec2 at(pointerX_, pointerY_);
-        auto hit = [&](auto& self, const SceneObject& o) -> void {
-            if (!o.activeInHierarchy()) return;
-            if (auto* b = o.getComponent<Button>();
-                b && b->enabled() && drawnRect(o, win).contains(at))
-                top = b;
-            for (std::size_t i = 0; i < o.childCount(); ++i) self(self, o.child(i));
-        };
-        for (const auto& root : engine.roots()) hit(hit, *root);
-    }
+    // The touch goes to the top button under the pointer, the one drawn last there, as on the
+    // phone. The press and release are judged here, on the rectangles of this frame's window
+    // size: ImGui's own hit test finds windows by last frame's rectangles, so the first press
+    // after the window grew would be lost where the button is drawn. A press clicks when it is
+    // released over the button it began on (wandering off and back still clicks), grey or not
+    // decides only whether it runs.
+    // While the quit confirm is up the scene's buttons take no presses.
+    const bool asking = shell && shell->asking();
+    Button* top = nullptr;
+    if (pointerX_ >= 0.0f && !asking) top = buttonAt(engine, glm::vec2(pointerX_, pointerY_), win);
+    const bool pressNow = downThisFrame_ && !downLastFrame_;
+    const bool releaseNow = !downThisFrame_ && downLastFrame_;
+    if (asking)
+        held_ = {};
+    else if (pressNow)
+        held_ = Ref<Button>(top);
 
     // Hierarchy order, hidden subtrees skipped: later siblings and children draw on top.
     auto visit = [&](auto& self, const SceneObject& o) -> void {
@@ -233,48 +310,9 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height) {
             if (button && button->enabled()) {
                 const bool live = button->interactable;
                 const glm::vec4 base = live ? button->color : glm::vec4(0.45f, 0.46f, 0.5f, 1.0f);
-                const float rounding = std::min(rect.size().x, rect.size().y) * 0.32f;
-                // Raised look: a darker slab under the face, like a mobile game's buttons.
-                const float lift = std::max(2.0f, 8.0f * scale);
-                dl->AddRectFilled(toVec2(rect.min + glm::vec2(0, lift)),
-                                  toVec2(rect.max + glm::vec2(0, lift)), toU32(shade(base, 0.55f)),
-                                  rounding);
-                ImGui::SetCursorScreenPos(toVec2(rect.min));
-                ImGui::PushID(button);
-                ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, rounding);
-                ImGui::PushStyleColor(ImGuiCol_Button, toVec4(base));
-                ImGui::PushStyleColor(ImGuiCol_ButtonHovered, toVec4(shade(base, 1.15f)));
-                ImGui::PushStyleColor(ImGuiCol_ButtonActive, toVec4(shade(base, 0.85f)));
-                bool held = false, hover = false;
-                // The held one stays an item too: a press that wanders off and comes
-                // back still clicks, as before.
-                if (button == top || button == held_) {
-                    ImGui::BeginDisabled(!live);
-                    if (ImGui::InvisibleButton("##b",
-                                               toVec2(glm::max(rect.size(), glm::vec2(1.0f)))) &&
-                        live)
-                        clicked_.emplace_back(button);
-                    held = ImGui::IsItemActive();
-                    if (held) heldNow = button;
-                    hover = ImGui::IsItemHovered();
-                    ImGui::EndDisabled();
-                }
-                const glm::vec2 press = held ? glm::vec2(0, lift * 0.6f) : glm::vec2(0);
-                const glm::vec4 face = held            ? shade(base, 0.9f)
-                                       : hover && live ? shade(base, 1.1f)
-                                                       : base;
-                dl->AddRectFilled(toVec2(rect.min + press), toVec2(rect.max + press), toU32(face),
-                                  rounding);
-                // Top highlight band.
-                dl->AddRectFilled(
-                    toVec2(rect.min + press + glm::vec2(rounding * 0.4f, lift * 0.5f)),
-                    toVec2(glm::vec2(rect.max.x - rounding * 0.4f,
-                                     rect.min.y + rect.size().y * 0.42f) +
-                           press),
-                    IM_COL32(255, 255, 255, 40), rounding * 0.8f);
-                ImGui::PopStyleColor(3);
-                ImGui::PopStyleVar();
-                ImGui::PopID();
+                const bool held = downThisFrame_ && held_.get() == button;
+                const bool hover = button == top;
+                const glm::vec2 press = drawSlab(dl, rect, base, held, hover && live, scale);
                 // The label, unless a text widget of the button's own subtree says it.
                 if (!button->label.empty() && !text && !hasShownTextBelow(o)) {
                     const float px = std::min(rect.size().y * 0.45f, 64.0f * scale * 1.5f);
@@ -292,7 +330,14 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height) {
         for (std::size_t i = 0; i < o.childCount(); ++i) self(self, o.child(i));
     };
     for (const auto& root : engine.roots()) visit(visit, *root);
-    held_ = heldNow;
+    if (releaseNow) {
+        if (Button* b = held_.get(); b && b == top && b->interactable) clicked_.emplace_back(b);
+        held_ = {};
+    }
+    if (shell && !asking)
+        if (const Button* f = shell->focus(engine, win))
+            drawFocusRing(dl, drawnRect(f->object(), win), scale);
+    if (asking) drawQuitConfirm(*shell, dl, win);
 
     ImGui::End();
     ImGui::PopStyleVar();

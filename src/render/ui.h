@@ -16,6 +16,7 @@
 
 union SDL_Event;
 struct ImFont;
+struct ImDrawList;
 
 namespace ts {
 class EngineContext;
@@ -26,6 +27,7 @@ class SceneObject;
 namespace ts::render {
 
 class Window;
+class DesktopShell;
 
 struct UiSettings {
     std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
@@ -51,9 +53,11 @@ class Ui {
 
     // Builds and draws one UI frame over what the renderer drew. Clicked buttons run
     // their actions after the UI pass (an action may load a scene or destroy objects).
+    // With a `shell`, its gamepad focus is drawn, and while it asks before quitting the
+    // scene's buttons take no presses and the confirm's Yes/No answer it.
     void frame(EngineContext& engine, int width, int height,
                const std::optional<TelemetrySample>& sample, const TelemetryHistory& history,
-               float frameMs);
+               float frameMs, DesktopShell* shell = nullptr);
 
     // Where a widget's object is drawn in a window of `window` points: at its UiRect, or
     // at the default rectangle without one.
@@ -68,24 +72,29 @@ class Ui {
     const std::vector<Pressed>& pressedLastFrame() const { return pressed_; }
 
   private:
-    void drawWidgets(EngineContext& engine, int width, int height);
+    void drawWidgets(EngineContext& engine, int width, int height, DesktopShell* shell);
+    void drawQuitConfirm(const DesktopShell& shell, ImDrawList* dl, glm::vec2 window);
     void drawDashboard(const TelemetrySample& sample, int width, int height);
     void drawTelemetry(const TelemetryHistory& history, float frameMs);
 
     UiSettings settings_;
+    Window& window_;
     bool ok_ = false;
     std::string warning_;
     ImFont* small_ = nullptr;  // overlay text
     ImFont* large_ = nullptr;  // widgets, scaled to their authored sizes
     std::vector<Ref<Button>> clicked_;
     std::vector<Pressed> pressed_;
-    const Button* held_ = nullptr;  // pressed and not yet released (identity only)
-    UiRect fallbackRect_;           // widgets without a rectangle sit at the default one
+    Ref<Button> held_;            // where the press in progress began
+    int quitPress_ = 0;           // the quit confirm's button it began on: 1 Yes, 2 No
+    bool adClosePress_ = false;   // it began on the video's Close
+    std::optional<bool> answer_;  // the quit confirm's Yes/No pressed this frame
     // The primary pointer as the UI sees it, tracked from events (mouse and touch):
     // the backend's own polling misses touches and unfocused windows. A press and
     // release within one frame still shows as down for one frame.
     float pointerX_ = -1.0f, pointerY_ = -1.0f;  // window points
     bool pointerDown_ = false, releasePending_ = false, downShown_ = false;
+    bool downThisFrame_ = false, downLastFrame_ = false;  // as the frames saw it
 };
 
 }  // namespace ts::render

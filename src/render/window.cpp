@@ -1,4 +1,5 @@
 #include "render/window.h"
+#include <algorithm>
 #include <cstdlib>
 
 #include <SDL2/SDL.h>
@@ -57,6 +58,7 @@ Window::Window(const WindowSettings& s) {
         error_ = std::string("cannot open a window: ") + SDL_GetError();
         return;
     }
+    SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
         error_ = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
@@ -91,6 +93,21 @@ void Window::size(int& width, int& height) const {
 
 void Window::swap() {
     SDL_GL_SwapWindow(window_);
+}
+
+void Window::setFullscreen(bool on) {
+    if (on != fullscreen())
+        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool Window::fullscreen() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void Window::setSize(int width, int height) {
+    setFullscreen(false);
+    SDL_SetWindowSize(window_, std::max(width, kMinWindowWidth),
+                      std::max(height, kMinWindowHeight));
 }
 
 }  // namespace ts::render

@@ -17,6 +17,9 @@ struct DisplayStatus {
 // "offscreen" driver without one, so only real drivers are tried here.
 DisplayStatus probeDisplay();
 
+// Below this the interface's buttons and texts are too small to read or hit.
+inline constexpr int kMinWindowWidth = 320, kMinWindowHeight = 180;
+
 struct WindowSettings {
     int width = 1280, height = 720;  // pixels
     bool fullscreen = false;
@@ -48,6 +51,12 @@ class Window {
     // Window size in points: the coordinates of mouse events and of the UI.
     void size(int& width, int& height) const;
     void swap();
+
+    // Desktop full screen (the display's own mode, no mode switch) on or off.
+    void setFullscreen(bool on);
+    bool fullscreen() const;
+    // A new size in points (leaves full screen first); the UI follows at the next frame.
+    void setSize(int width, int height);
 
   private:
     SDL_Window* window_ = nullptr;

@@ -1,9 +1,10 @@
 // Per-car tuning: the four keys per car name, what a load applies to which wheel, the travel
-// floor, the spring target position, and what happens without a car.
+// floor, the spring target position, what happens without a car, and the panel's steppers.
 #include "menus/tuning.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "menus/register_menu_types.h"
 #include "platform/store/key_value_store.h"
+#include "platform/widgets.h"
 #include "vehicle/spine_fixture.h"
 #include "vehicle/wheel_collider.h"
 
@@ -293,6 +295,199 @@ TEST_F(TuningTest, APlayerObjectWithoutAControllerIsAMissingVehicle) {
     EXPECT_EQ(saver.vehicleobj.get(), &prop);
     EXPECT_EQ(missing(), 1u);
     EXPECT_TRUE(store().entries().empty());
+}
+
+// --- the tuning panel's + and - buttons ---
+
+class TuningStepTest : public TuningTest {
+  protected:
+    // A stepper as the panel has it: on its own object, with a text label of its own.
+    TuningStep& makeStepper(TuningSetting setting, float step, float lo, float hi) {
+        SceneObject& row = engine_->createObject("Row");
+        SceneObject& label = engine_->createObject("Value", &row);
+        label.addComponent<TextWidget>();
+        auto& stepper = row.addComponent<TuningStep>();
+        stepper.setting = setting;
+        stepper.step = step;
+        stepper.minimum = lo;
+        stepper.maximum = hi;
+        stepper.Label.reset(&label);
+        return stepper;
+    }
+    static std::string label(TuningStep& s) { return s.Label->getComponent<TextWidget>()->text; }
+};
+
+struct StepCase {
+    const char* what;
+    TuningSetting setting;
+    float step, lo, hi;
+    std::vector<int> presses;  // +1 Increase, -1 Decrease
+    float value;               // on every wheel of the axle afterwards
+    const char* text;
+};
+
+class TuningStepTableTest : public TuningStepTest,
+                            public ::testing::WithParamInterface<StepCase> {};
+
+// The car starts with FL/FR cambers -1/-2, RL/RR -3/-4 (extra rear wheels -5, -6) and travels
+// 0.31/0.32 front, 0.33/0.34 rear (0.35, 0.36): a step takes the axle's left wheel's value, so
+// after a press both wheels of the axle agree and the other axle keeps its own.
+TEST_P(TuningStepTableTest, APressStepsTheAxleWithinItsLimitsAndShowsTheValue) {
+    const StepCase c = GetParam();
+    VTX_CarControllerV3& car = makeTunedCar("Car2", 2);
+    TuningStep& stepper = makeStepper(c.setting, c.step, c.lo, c.hi);
+    frames(1);
+    for (int press : c.presses) press > 0 ? stepper.Increase() : stepper.Decrease();
+    const bool front = c.setting == TuningSetting::FrontCamber ||
+                       c.setting == TuningSetting::FrontSuspensionsDistance;
+    const bool isCamber =
+        c.setting == TuningSetting::FrontCamber || c.setting == TuningSetting::RearCamber;
+    const std::vector<const char*> axle = front
+                                              ? std::vector<const char*>{"FL", "FR"}
+                                              : std::vector<const char*>{"RL", "RR", "RL2", "RR2"};
+    for (const char* w : axle)
+        EXPECT_NEAR(isCamber ? camber(car, w) : travel(car, w), c.value, 1e-5f)
+            << c.what << " on " << w;
+    EXPECT_NEAR(stepper.current(), c.value, 1e-5f) << c.what;
+    EXPECT_EQ(label(stepper), c.text) << c.what;
+    // The other axle and the other kind of setting are left alone.
+    EXPECT_FLOAT_EQ(isCamber ? travel(car, "FR") : camber(car, "FR"), isCamber ? 0.32f : -2.0f);
+    EXPECT_FLOAT_EQ(front ? (isCamber ? camber(car, "RR") : travel(car, "RR"))
+                          : (isCamber ? camber(car, "FR") : travel(car, "FR")),
+                    front ? (isCamber ? -4.0f : 0.34f) : (isCamber ? -2.0f : 0.32f));
+    EXPECT_EQ(missing(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, TuningStepTableTest,
+    ::testing::Values(
+        StepCase{
+            "front camber up", TuningSetting::FrontCamber, 0.5f, -5, 5, {1}, -0.5f, "-0.5 DEG"},
+        StepCase{"front camber up to zero shows no sign",
+                 TuningSetting::FrontCamber,
+                 0.5f,
+                 -5,
+                 5,
+                 {1, 1},
+                 0.0f,
+                 "0.0 DEG"},
+        StepCase{"one up and one down",
+                 TuningSetting::FrontCamber,
+                 0.5f,
+                 -5,
+                 5,
+                 {1, -1},
+                 -1.0f,
+                 "-1.0 DEG"},
+        StepCase{"rear camber down to its minimum",
+                 TuningSetting::RearCamber,
+                 0.5f,
+                 -5,
+                 5,
+                 {-1, -1, -1, -1, -1},
+                 -5.0f,
+                 "-5.0 DEG"},
+        StepCase{"rear camber up to its maximum",
+                 TuningSetting::RearCamber,
+                 1.0f,
+                 -5,
+                 2,
+                 {1, 1, 1, 1, 1, 1, 1},
+                 2.0f,
+                 "2.0 DEG"},
+        StepCase{"an off-grid travel joins the step's grid",
+                 TuningSetting::FrontSuspensionsDistance,
+                 0.05f,
+                 0.05f,
+                 0.4f,
+                 {1},
+                 0.35f,
+                 "0.35 M"},
+        StepCase{"front travel down to the floor, below an authored minimum of 0",
+                 TuningSetting::FrontSuspensionsDistance,
+                 0.05f,
+                 0.0f,
+                 0.4f,
+                 {-1, -1, -1, -1, -1, -1, -1, -1},
+                 0.05f,
+                 "0.05 M"},
+        StepCase{"rear travel up to its maximum",
+                 TuningSetting::RearSuspensionsDistance,
+                 0.05f,
+                 0.05f,
+                 0.4f,
+                 {1, 1, 1, 1},
+                 0.4f,
+                 "0.40 M"}),
+    [](const ::testing::TestParamInfo<StepCase>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+// The label shows the car's value whenever the panel is open, also after a change made
+// elsewhere (the panel's Load), and "--" when there is no car.
+TEST_F(TuningStepTest, TheLabelFollowsTheCarAndShowsDashesWithoutOne) {
+    TuningStep& stepper = makeStepper(TuningSetting::RearSuspensionsDistance, 0.02f, 0.05f, 0.4f);
+    frames(1);
+    EXPECT_EQ(label(stepper), "--");
+    stepper.Increase();
+    EXPECT_EQ(missing(), 1u) << "a press without a car";
+    EXPECT_EQ(label(stepper), "--");
+
+    VTX_CarControllerV3& car = makeTunedCar("Car4");
+    frames(1);
+    EXPECT_EQ(label(stepper), "0.33 M");
+    store().setFloat("Car4_RearSuspensionsDistance", 0.21f);
+    LoadStats::LoadStatsTuning(*engine_, &car);
+    frames(1);
+    EXPECT_EQ(label(stepper), "0.21 M");
+    car.isSleeping = true;
+    stepper.Decrease();
+    EXPECT_FALSE(car.isSleeping) << "the step goes through the setter, which wakes the car";
+    EXPECT_EQ(label(stepper), "0.20 M");
+
+    engine_->destroy(car.object());
+    frames(2);  // gone at the end of the first frame, so the second shows it
+    EXPECT_EQ(label(stepper), "--") << "the car is gone";
+}
+
+// What the panel does on a press: step, then save. The value is the car's own: another car
+// keeps its settings, and the stepped car gets its value back when it spawns again.
+TEST_F(TuningStepTest, ASteppedAndSavedValueComesBackForThatCarOnly) {
+    VTX_CarControllerV3& car3 = makeTunedCar("Car3", 2);
+    TuningStep& camberStep = makeStepper(TuningSetting::RearCamber, 0.5f, -5, 5);
+    TuningStep& travelStep =
+        makeStepper(TuningSetting::FrontSuspensionsDistance, 0.05f, 0.05f, 0.4f);
+    auto& saver = engine_->createObject("Menus").addComponent<SaveStats>();
+    frames(1);
+    camberStep.Increase();
+    saver.Saves();
+    travelStep.Decrease();
+    saver.Saves();
+    EXPECT_FLOAT_EQ(store().getFloat("Car3_RearCamber", 0), -2.5f);
+    EXPECT_NEAR(store().getFloat("Car3_FrontSuspensionsDistance", 0), 0.25f, 1e-6f)
+        << "0.31 - 0.05 onto the 0.05 grid";
+
+    engine_->destroy(car3.object());
+    frames(1);
+    VTX_CarControllerV3& car5 = makeTunedCar("Car5", 2);
+    car5.object().addComponent<LoadStats>();
+    frames(2);
+    EXPECT_FLOAT_EQ(camber(car5, "RR2"), -3.0f) << "car 5 keeps its own rear camber";
+    EXPECT_EQ(label(camberStep), "-3.0 DEG");
+    EXPECT_FALSE(store().has("Car5_RearCamber"));
+
+    engine_->destroy(car5.object());
+    frames(1);
+    VTX_CarControllerV3& again = makeTunedCar("Car3", 2);
+    again.object().addComponent<LoadStats>();
+    frames(2);
+    for (const char* w : {"RL", "RR", "RL2", "RR2"}) EXPECT_FLOAT_EQ(camber(again, w), -2.5f) << w;
+    for (const char* w : {"FL", "FR"}) EXPECT_NEAR(travel(again, w), 0.25f, 1e-6f) << w;
+    EXPECT_EQ(label(camberStep), "-2.5 DEG");
+    EXPECT_EQ(label(travelStep), "0.25 M");
 }
 
 }  // namespace

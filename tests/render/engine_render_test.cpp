@@ -8,8 +8,11 @@
 
 #include "offscreen_gl.h"
 #include "platform/engine.h"
+#include "platform/local_ad_service.h"
 #include "platform/mesh/mesh_renderer.h"
 #include "platform/widgets.h"
+#include "render/ad_panel.h"
+#include "render/desktop_shell.h"
 #include "render/frame_target.h"
 #include "render/image.h"
 #include "render/renderer.h"
@@ -179,6 +182,7 @@ TEST_F(EngineScene, MeshesUploadOnceAndAgainOnlyWhenChanged) {
 // Clicks go through the UI as SDL events, the way the window delivers them.
 struct UiClicks : EngineScene {
     std::unique_ptr<Ui> ui;
+    DesktopShell shell;
     TelemetryHistory history;
     int clicks = 0;
 
@@ -194,7 +198,7 @@ struct UiClicks : EngineScene {
         int w = 0, h = 0;
         window->drawableSize(w, h);
         renderer->render(frame, w, h);
-        ui->frame(engine, w, h, std::nullopt, history, 0.0f);
+        ui->frame(engine, w, h, std::nullopt, history, 0.0f, &shell);
     }
     // Down and up at a point, with frames between as in the game loop.
     void clickAt(float x, float y, bool frameBetween = true) {
@@ -291,6 +295,113 @@ TEST_F(UiClicks, APressThatWandersOffAndBackStillClicks) {
     event(SDL_MOUSEBUTTONUP, x, kH * 0.2f);
     uiFrame();
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UiClicks, AfterAResizeTheButtonIsPressedWhereItIsDrawnAtTheNewSize) {
+    window->setSize(kW * 2, kH * 2);
+    int w = 0, h = 0;
+    window->size(w, h);
+    if (w != kW * 2) GTEST_SKIP() << "this video driver does not resize its windows";
+    const glm::vec2 win(static_cast<float>(w), static_cast<float>(h));
+    const ScreenRect drawn = ui->drawnRect(obj("Play"), win);
+    // A touch straight after the resize, before any frame at the new size: finger positions
+    // are shares of the window as it is now.
+    SDL_Event e{};
+    e.type = SDL_FINGERDOWN;
+    e.tfinger.x = drawn.center().x / win.x;
+    e.tfinger.y = drawn.center().y / win.y;
+    ui->processEvent(e);
+    uiFrame();
+    e.type = SDL_FINGERUP;
+    ui->processEvent(e);
+    uiFrame();
+    uiFrame();
+    EXPECT_EQ(clicks, 1) << "the touch missed the button drawn at the new size";
+    // The mouse at the button's old place (the middle of its old rectangle) now misses it;
+    // at the new one it clicks.
+    clickAt(kW * 0.5f, kH * 0.8f);
+    EXPECT_EQ(clicks, 1);
+    clickAt(drawn.center().x, drawn.center().y);
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(UiClicks, AnOpenVideosCloseIsPressedWhereItIsDrawnAfterAResize) {
+    LocalAdService& ads = engine.addSystem<LocalAdService>(engine);
+    ads.setVideoSeconds(30.0);
+    ads.show("rewardedVideo", AdShowOptions{[](AdShowResult) {}, nullptr});
+    ASSERT_TRUE(adVideoOpen(engine));
+    const ScreenRect before = adCloseRect({kW, kH});
+    window->setSize(kW * 2, kH * 2);
+    int w = 0, h = 0;
+    window->size(w, h);
+    if (w != kW * 2) GTEST_SKIP() << "this video driver does not resize its windows";
+    const ScreenRect after = adCloseRect({static_cast<float>(w), static_cast<float>(h)});
+    ASSERT_FALSE(after.contains(before.center())) << "the test needs Close to move";
+    // A touch in the very first frame at the new size, where Close is drawn now.
+    auto touch = [&](glm::vec2 at) {
+        SDL_Event e{};
+        e.type = SDL_FINGERDOWN;
+        e.tfinger.x = at.x / static_cast<float>(w);
+        e.tfinger.y = at.y / static_cast<float>(h);
+        ui->processEvent(e);
+        uiFrame();
+        e.type = SDL_FINGERUP;
+        ui->processEvent(e);
+        uiFrame();
+        uiFrame();
+    };
+    touch(after.center());
+    EXPECT_FALSE(adVideoOpen(engine));
+    // Where Close was before the resize there is nothing to press now (the next video, once
+    // the first one's answer went out between frames).
+    engine.frame(0.02);
+    ads.show("rewardedVideo", AdShowOptions{[](AdShowResult) {}, nullptr});
+    ASSERT_TRUE(adVideoOpen(engine));
+    touch(before.center());
+    EXPECT_TRUE(adVideoOpen(engine));
+    touch(after.center());
+    EXPECT_FALSE(adVideoOpen(engine));
+    EXPECT_EQ(clicks, 0) << "a scene's button under the video took a press";
+}
+
+TEST_F(UiClicks, TheQuitConfirmTakesThePressesAndItsButtonsAnswerIt) {
+    const glm::vec2 win(kW, kH);
+    const QuitLayout layout = quitConfirmLayout(win);
+    shell.back(engine);  // no panel open: it asks
+    ASSERT_TRUE(shell.asking());
+    clickAt(kW * 0.5f, kH * 0.8f);  // where PLAY is drawn, under the confirm's dimming
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(shell.asking());
+    clickAt(layout.no.center().x, layout.no.center().y);
+    EXPECT_FALSE(shell.asking());
+    EXPECT_FALSE(shell.quitConfirmed());
+    clickAt(kW * 0.5f, kH * 0.8f);  // answered: PLAY takes presses again
+    EXPECT_EQ(clicks, 1);
+    shell.back(engine);
+    // A press that begins on No and is released on Yes answers nothing.
+    auto event = [&](Uint32 type, glm::vec2 at) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = static_cast<int>(at.x);
+            e.motion.y = static_cast<int>(at.y);
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = static_cast<int>(at.x);
+            e.button.y = static_cast<int>(at.y);
+        }
+        ui->processEvent(e);
+        uiFrame();
+    };
+    event(SDL_MOUSEMOTION, layout.no.center());
+    event(SDL_MOUSEBUTTONDOWN, layout.no.center());
+    event(SDL_MOUSEMOTION, layout.yes.center());
+    event(SDL_MOUSEBUTTONUP, layout.yes.center());
+    uiFrame();
+    EXPECT_TRUE(shell.asking());
+    EXPECT_FALSE(shell.quitConfirmed());
+    clickAt(layout.yes.center().x, layout.yes.center().y);
+    EXPECT_TRUE(shell.quitConfirmed());
 }
 
 TEST_F(UiClicks, ButtonsAndTextsAreDrawnAtTheirRectanglesUnlessHidden) {
