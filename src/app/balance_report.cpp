@@ -334,9 +334,12 @@ std::string reportSvg(const Report& r) {
          "fill='white'/>\n";
     const int boost = r.boost.empty() ? 0 : r.boost.front();
     const int earnings = r.earnings.empty() ? 0 : r.earnings.front();
+    // The highest boost level too, dashed, when the grid has more than one.
+    const int topBoost = r.boost.empty() ? 0 : *std::max_element(r.boost.begin(), r.boost.end());
     s << "<text x='" << left << "' y='22' font-size='15' font-weight='bold'>Finish speed "
-      << "against engine level (boost " << boost << "), one line per car; dashed: the level's "
-      << "fast-pass line</text>\n";
+      << "against engine level, one line per car: boost " << boost;
+    if (topBoost != boost) s << " solid, boost " << topBoost << " dashed";
+    s << "; thick black: the level's fast-pass line</text>\n";
 
     double lo = INFINITY, hi = 0;
     for (const RunResult& run : r.runs)
@@ -368,19 +371,23 @@ std::string reportSvg(const Report& r) {
             if (run.spec.level == level && run.thresholdKmh > 0) line = run.thresholdKmh;
         if (line > 0)
             s << "<line x1='" << p.x << "' y1='" << p.py(line) << "' x2='" << p.x + p.w << "' y2='"
-              << p.py(line) << "' stroke='#c00' stroke-width='1.5' stroke-dasharray='6,4'/>"
+              << p.py(line) << "' stroke='#000' stroke-width='2.5' stroke-opacity='0.55'/>"
               << "<text x='" << p.x + p.w - 4 << "' y='" << p.py(line) - 4
-              << "' text-anchor='end' font-size='10' fill='#c00'>" << line << " km/h</text>\n";
-        for (int car : r.cars) {
-            std::string points;
-            for (int e : r.engine)
-                if (const RunResult* run = find(r, car, level, e, boost, earnings);
-                    run && run->finished)
-                    points += fixed(p.px(e), 1) + "," + fixed(p.py(run->finishKmh), 1) + " ";
-            if (points.empty()) continue;
-            s << "<polyline fill='none' stroke='" << kCarColours[(car - 1) % kCars]
-              << "' stroke-width='1.8' points='" << points << "'/>\n";
-        }
+              << "' text-anchor='end' font-size='10' fill='#000'>" << line << " km/h</text>\n";
+        for (int car : r.cars)
+            for (int b : {boost, topBoost}) {
+                std::string points;
+                for (int e : r.engine)
+                    if (const RunResult* run = find(r, car, level, e, b, earnings);
+                        run && run->finished)
+                        points += fixed(p.px(e), 1) + "," + fixed(p.py(run->finishKmh), 1) + " ";
+                if (points.empty()) continue;
+                s << "<polyline fill='none' stroke='" << kCarColours[(car - 1) % kCars]
+                  << (b == boost ? "' stroke-width='1.8'"
+                                 : "' stroke-width='1.2' stroke-dasharray='5,3'")
+                  << " points='" << points << "'/>\n";
+                if (topBoost == boost) break;
+            }
     }
     // The legend, right of the top row.
     for (std::size_t k = 0; k < r.cars.size(); ++k) {
