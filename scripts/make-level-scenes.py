@@ -124,6 +124,7 @@ def fx(color, size=0.15, loop=True, duration=1.0):
 # shows it. The buttons carry a PanelSwitch of their own and bind it by their own path, so the
 # bar hides while a panel is open and comes back with its Close.
 MENUS='Menus'
+GHOST='Canvas/Ghost'
 BAR='Canvas/Pre-run'
 def act(target, typ, op):
     return {'target':target,'type':typ,'op':op}
@@ -240,8 +241,8 @@ def menus():
         # the selector's forward arrows run to 9 in its field table; the scene has six levels
         [close_button('Canvas/Levels')], shown=False)
     st='Canvas/Settings'
-    def toggle(name, label, op, show, pos, shown):
-        comps=switch(st+'/'+name, st+'/'+show, st+'/'+name, 'Open', [act(MENUS,'Settings',op)])
+    def toggle(name, label, op, show, pos, shown, target=(MENUS,'Settings')):
+        comps=switch(st+'/'+name, st+'/'+show, st+'/'+name, 'Open', [act(target[0],target[1],op)])
         comps[0]['label']=label
         return ui(name,None,(0.5,0.5),pos,(380,100),comps,shown=shown)
     se=ui('Settings', None, (0.5,0.5), (0,0), (1000,700), [backdrop()],
@@ -252,9 +253,13 @@ def menus():
          ui('Graphics Label',None,(0.5,0.5),(-220,-10),(300,60),[text('GRAPHICS',44)]),
          toggle('Low','HIGH','LowGraphics','High',(200,-10),True),
          toggle('High','LOW','HighGraphics','Low',(200,-10),False),
-         ui('Home',None,(0.5,0.5),(-250,150),(380,100),
+         # the ghost of the level's best run: its switch lives in the data folder, not the store
+         ui('Ghost Label',None,(0.5,0.5),(-220,120),(300,60),[text('GHOST CAR',44)]),
+         toggle('GhostOFF','GHOST ON','HideGhost','GhostON',(200,120),True,(GHOST,'Ghost')),
+         toggle('GhostON','GHOST OFF','ShowGhost','GhostOFF',(200,120),False,(GHOST,'Ghost')),
+         ui('Home',None,(0.5,0.5),(-250,250),(380,100),
             [bound('FIRST LEVEL',[act(MENUS,'Settings','Nextlvl'),act(MENUS,'LevelSelector','LoadLVL1')])]),
-         ui('Privacy',None,(0.5,0.5),(250,150),(380,100),
+         ui('Privacy',None,(0.5,0.5),(250,250),(380,100),
             [bound('PRIVACY POLICY',[act(MENUS,'Settings','OpenPrivacyPolicy')])]),
          close_button(st,BAR,(440,-280))], shown=False)
     rate=ui('RatePanel', None, (0.5,0.5), (0,0), (900,520), [backdrop()],
@@ -268,7 +273,11 @@ def menus():
          for i,(n,l,op) in enumerate((('Video','VIDEOS','YTBLink'),('More Games','MORE GAMES','MoreGamesGooglePlay'),
                                       ('Page','FOLLOW US','FBLink'),('Privacy','PRIVACY POLICY','PrivacyPolicy')))]+
         [close_button(li,BAR,(390,-250))], shown=False)
-    return [g,t,lv,se,rate,lk]
+    # the ghost car of the best run, drawn only; it sets its switch's buttons and the finish
+    # panel's ghost speed itself
+    gh={'name':'Ghost','components':[{'type':'Ghost','GhostOn':st+'/GhostON','GhostOff':st+'/GhostOFF',
+        'FinishPanel':'Canvas/Finish Panel','speedAt':[330,-195]}]}
+    return [g,t,lv,se,rate,lk,gh]
 
 def menu_behaviours():
     sc='Canvas/Garage'

@@ -7,8 +7,8 @@
 #include "app/probes.h"
 #include "app/test_drive.h"
 #include "flow/boot.h"
-#include "menus/register_menu_types.h"
 #include "game/register_game_types.h"
+#include "menus/register_menu_types.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_system.h"
 #include "platform/local_ad_service.h"
@@ -74,9 +74,12 @@ GameContext makeGame(const AppOptions& options, const GameOptions& game) {
     g.engine = std::make_unique<EngineContext>(std::move(config));
     EngineContext& engine = *g.engine;
     engine.web().settings().dryRun = !game.browser;
-    g.store = std::make_unique<SqliteProgressStore>(
-        resolveDataDir(options) / "progress.db",
-        [&engine](std::string_view message) { engine.log().error(message); });
+    if (game.memoryStore)
+        g.store = std::make_unique<MemoryStore>();
+    else
+        g.store = std::make_unique<SqliteProgressStore>(
+            resolveDataDir(options) / "progress.db",
+            [&engine](std::string_view message) { engine.log().error(message); });
     engine.setStore(*g.store);
     KeyValueStore* store = g.store.get();
     engine.setBeforeSceneLoad([store] { store->flush(); });

@@ -40,6 +40,9 @@ struct GameOptions {
     // true: outside web addresses open in the browser; false: they are only logged, so
     // headless runs and tests never start one.
     bool browser = false;
+    // true: the store lives in memory only and the data folder is not touched (replays start
+    // from the store content their file holds and must not change the player's progress).
+    bool memoryStore = false;
 };
 
 // An engine over the options' assets folder and seed, with the persistent progress

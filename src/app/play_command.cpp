@@ -1,14 +1,17 @@
 #include "app/play_command.h"
 
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <optional>
 
 #include "app/game_setup.h"
+#include "app/replay.h"
 #include "app/script_driver.h"
 #include "app/script_window.h"
 #include "app/test_drive.h"
 #include "core/format.h"
+#include "platform/data_folder.h"
 #include "platform/local_ad_service.h"
 #include "platform/store/key_value_store.h"
 #include "platform/store/signal_flush.h"
@@ -30,6 +33,74 @@ struct PlayArgs {
     render::FrontEndOptions window;
     std::string ads = "on";           // the local ad service's start state
     std::optional<double> adSeconds;  // default: 0 headless (scripts), 5 in a window
+    std::string record;               // write the run's replay file here
+    std::string replay;               // play this replay file back
+    bool ghost = false;               // headless runs: keep and show the best run's ghost
+};
+
+// The data folder's small files (the best runs' ghosts and their switch): windowed games and
+// scripts keep them; headless runs only when asked, so tools and tests leave none behind.
+void addDataFolder(EngineContext& engine, const AppOptions& options) {
+    engine.addSystem<DataFolder>(resolveDataDir(options));
+}
+
+// A run's seed is always known, so a recording can name it: the one given, else the clock's.
+AppOptions withSeed(const AppOptions& options) {
+    AppOptions o = options;
+    if (!o.seed)
+        o.seed =
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return o;
+}
+
+// The recording of a run, when --record asked for one: started once the start scene is
+// loaded (with the store as it was before), ended with the run's line.
+class RunRecording {
+  public:
+    // Notes what the run starts from; call before the start scene is loaded.
+    RunRecording(const PlayArgs& args, const AppOptions& options, const GameOptions& game,
+                 EngineContext& engine)
+        : engine_(engine) {
+        if (args.record.empty()) return;
+        start_.build = buildIdentity();
+        start_.assets = assetsDigest(engine.resources().root());
+        start_.seed = *options.seed;
+        start_.ads = args.ads;
+        start_.adSeconds = game.adSeconds;
+        start_.store = engine.store().entries();
+        recorder_ = std::make_unique<ReplayRecorder>(args.record);
+    }
+    // False (after saying why) when the file cannot be written.
+    bool begin() {
+        if (!recorder_) return true;
+        if (!recorder_->ok()) {
+            std::cerr << "trapspeed: " << recorder_->error() << "\n";
+            return false;
+        }
+        start_.scene = engine_.activeSceneName();
+        recorder_->start(engine_, start_);
+        return true;
+    }
+    ReplayRecorder* recorder() { return recorder_.get(); }
+    // Prints the run's line and closes the file with it; false when the file was not
+    // written whole.
+    bool end() {
+        if (!recorder_) return true;
+        recorder_->finishes().observe(engine_);
+        const std::string line = runLine(recorder_->finishes().speeds(), stateHash(engine_));
+        std::cout << line << "\n" << std::flush;
+        recorder_->finish(line);
+        if (!recorder_->ok()) {
+            std::cerr << "trapspeed: " << recorder_->error() << "\n";
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    EngineContext& engine_;
+    ReplayStart start_;
+    std::unique_ptr<ReplayRecorder> recorder_;
 };
 
 // The ad service as the options start it; a video lasts `defaultSeconds` unless told.
@@ -61,14 +132,20 @@ bool loadStartScene(EngineContext& engine, const PlayArgs& args) {
     return true;
 }
 
-int runHeadless(const AppOptions& options, const PlayArgs& args) {
-    auto game = makeGame(options, gameOptions(args, 0.0f, false));
+int runHeadless(const AppOptions& appOptions, const PlayArgs& args) {
+    const AppOptions options = withSeed(appOptions);
+    const GameOptions gameOpts = gameOptions(args, 0.0f, false);
+    auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
+    if (args.ghost) addDataFolder(engine, options);
     ExitSignalWatch signals;
+    RunRecording recording(args, options, gameOpts, engine);
     if (!loadStartScene(engine, args)) return kAssetError;
+    if (!recording.begin()) return kScriptError;
     ScriptDriver driver(engine, ScriptOptions{args.fps, args.window.width, args.window.height},
                         std::cout, std::cerr);
+    driver.setRecorder(recording.recorder());
     // `screenshot` renders offscreen with the window's renderer when GL can be had.
     OffscreenCamera camera(engine, args.window.width, args.window.height, args.fps);
     driver.setCamera(&camera);
@@ -88,31 +165,41 @@ int runHeadless(const AppOptions& options, const PlayArgs& args) {
                           << " km/h, drove " << formatF0(s->distance) << " m and now stands at "
                           << formatF0(car->speed) << " km/h\n";
     }
+    if (!recording.end() && rc == kScriptOk) rc = kScriptError;
     signals.flushIfExitRequested(*game.store);
     game.store->flush();
     return rc;
 }
 
-int runWindowedGame(const AppOptions& options, const PlayArgs& args) {
+int runWindowedGame(const AppOptions& appOptions, const PlayArgs& args) {
+    const AppOptions options = withSeed(appOptions);
     GameOptions gameOpts = gameOptions(args, 5.0f, !args.window.mute);
     gameOpts.browser = true;  // only the windowed game opens outside pages
     auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
+    addDataFolder(engine, options);
+    RunRecording recording(args, options, gameOpts, engine);
     if (!loadStartScene(engine, args)) return kAssetError;
-    const int rc = render::runWindowed(engine, args.window);
+    if (!recording.begin()) return kScriptError;
+    int rc = render::runWindowed(engine, args.window);
+    if (!recording.end() && rc == 0) rc = kScriptError;
     game.store->flush();
     return rc;
 }
 
 // The script played in the window: the same commands as headless, with every frame drawn
 // and the input given as device events.
-int runWindowedScript(const AppOptions& options, const PlayArgs& args) {
+int runWindowedScript(const AppOptions& appOptions, const PlayArgs& args) {
+    const AppOptions options = withSeed(appOptions);
     // Videos last as long as headless (0 s unless told), so a script ends the same either way.
-    auto game = makeGame(options, gameOptions(args, 0.0f, !args.window.mute));
+    const GameOptions gameOpts = gameOptions(args, 0.0f, !args.window.mute);
+    auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
+    addDataFolder(engine, options);
     ExitSignalWatch signals;
+    RunRecording recording(args, options, gameOpts, engine);
     if (!loadStartScene(engine, args)) return kAssetError;
     render::FrontEnd::Settings settings;
     settings.window.width = args.window.width;
@@ -133,12 +220,87 @@ int runWindowedScript(const AppOptions& options, const PlayArgs& args) {
     ScriptDriver driver(engine, ScriptOptions{args.fps, args.window.width, args.window.height},
                         std::cout, std::cerr);
     driver.setWindow(&window);
+    if (!recording.begin()) return kScriptError;
+    driver.setRecorder(recording.recorder());
     // Ctrl-C, SIGTERM or closing the window stop the run after the current frame.
     driver.setStopRequested(
         [&signals, &window] { return signals.exitRequested() || window.closed(); });
-    const int rc = driver.runFile(args.script);
+    int rc = driver.runFile(args.script);
+    if (!recording.end() && rc == kScriptOk) rc = kScriptError;
     signals.flushIfExitRequested(*game.store);
     game.store->flush();
+    return rc;
+}
+
+// Plays a replay file back, headless or in the window, from the start it records (seed, scene,
+// store content, ad service) and prints the run's line; the data folder is not touched.
+int runReplay(const AppOptions& appOptions, PlayArgs args) {
+    ReplayFile file;
+    std::string error;
+    if (!readReplay(args.replay, file, error)) {
+        std::cerr << "trapspeed: " << error << "\n";
+        return kScriptError;
+    }
+    AppOptions options = appOptions;
+    options.seed = file.start.seed;
+    if (const std::string why = replayRefusal(file, assetsDigest(resolveAssetsDir(options)));
+        !why.empty()) {
+        std::cerr << "trapspeed: " << why << "\n";
+        return kScriptError;
+    }
+    args.scene = file.start.scene;
+    args.ads = file.start.ads;
+    args.adSeconds = file.start.adSeconds;
+    GameOptions gameOpts =
+        gameOptions(args, file.start.adSeconds, !args.headless && !args.window.mute);
+    gameOpts.memoryStore = true;
+    auto game = makeGame(options, gameOpts);
+    EngineContext& engine = *game.engine;
+    engine.log().setEchoInfo(!args.quiet);
+    for (const StoreEntry& e : file.start.store) {
+        if (e.type == ValueType::Int)
+            engine.store().setInt(e.key, e.i);
+        else
+            engine.store().setFloat(e.key, e.f);
+    }
+    ExitSignalWatch signals;
+    if (!loadStartScene(engine, args)) return kAssetError;
+
+    std::unique_ptr<render::FrontEnd> front;
+    std::unique_ptr<WindowScript> window;
+    std::function<void(double)> frame = [&engine](double dt) { engine.frame(dt); };
+    if (!args.headless) {
+        render::FrontEnd::Settings settings;
+        settings.window.width = args.window.width;
+        settings.window.height = args.window.height;
+        settings.window.fullscreen = args.window.fullscreen;
+        settings.window.vsync = false;
+        settings.window.videoDriver = args.window.videoDriver;
+        front = std::make_unique<render::FrontEnd>(engine, settings);
+        if (!front->error().empty()) {
+            std::cerr << "trapspeed: " << front->error() << "\n";
+            return render::kFrontEndNoDisplay;
+        }
+        engine.log().info("window: " + front->window().driver() + ", OpenGL " +
+                          front->window().glVersion());
+        // The window only shows the run: its keys and clicks do not reach the game.
+        window = std::make_unique<WindowScript>(engine, *front, args.fps, args.realtime);
+        frame = [&window](double dt) { window->frame(dt); };
+    }
+    FinishWatch finishes;
+    int rc = playRecords(engine, file, frame, finishes, std::cerr, [&signals, &window] {
+        return signals.exitRequested() || (window && window->closed());
+    });
+    finishes.observe(engine);
+    const std::string line = runLine(finishes.speeds(), stateHash(engine));
+    std::cout << line << "\n" << std::flush;
+    if (rc == 0 && !file.records.empty() && file.records.back().kind == ReplayRecord::Kind::End &&
+        file.records.back().name != line) {
+        std::cerr << file.path << ":" << file.records.back().line
+                  << ": the replay went another way: recorded \"" << file.records.back().name
+                  << "\", replayed \"" << line << "\"\n";
+        rc = kExpectationFailed;
+    }
     return rc;
 }
 
@@ -159,6 +321,9 @@ void addPlayCommand(CLI::App& app, const AppOptions& options, int& exitCode) {
         ->check(CLI::Range(1, 1000));
     play->add_flag("--realtime", args->realtime,
                    "Windowed scripts: pace frames to the wall clock (to watch a run)");
+    play->add_flag("--ghost", args->ghost,
+                   "Headless runs: keep the best run of each level in the data folder and show "
+                   "it as a ghost car (windowed runs always do)");
     play->add_flag("--quiet", args->quiet, "Do not echo info log lines to stderr");
     play->add_option("--ads", args->ads,
                      "Start state of the local ad service: on (videos ready, watched to the "
@@ -167,6 +332,15 @@ void addPlayCommand(CLI::App& app, const AppOptions& options, int& exitCode) {
     play->add_option("--ad-length", args->adSeconds,
                      "Game seconds a video stays open (default 0 headless, 5 in a window)")
         ->check(CLI::Range(0.0, 3600.0));
+    auto* record = play->add_option("--record", args->record,
+                                    "Write what the player does to a replay file "
+                                    "(docs/replays.md)");
+    play->add_option("--replay", args->replay,
+                     "Play a replay file back (headless with --headless) and print the run's "
+                     "finish speeds and state hash")
+        ->check(CLI::ExistingFile)
+        ->excludes(script)
+        ->excludes(record);
     play->add_option("--width", args->window.width, "Window width in pixels")
         ->check(CLI::Range(64, 16384));
     play->add_option("--height", args->window.height, "Window height in pixels")
@@ -187,12 +361,15 @@ void addPlayCommand(CLI::App& app, const AppOptions& options, int& exitCode) {
         const bool offscreenOk =
             !args->window.screenshotPath.empty() || args->window.benchFrames > 0;
         if (!args->headless && !offscreenOk && !render::probeDisplay().available) {
-            std::cout << (args->script.empty() ? "no display found; running a headless demo"
-                                               : "no display found; running the script headless")
+            std::cout << (!args->replay.empty()  ? "no display found; running the replay headless"
+                          : args->script.empty() ? "no display found; running a headless demo"
+                                                 : "no display found; running the script headless")
                       << " — use --headless to silence this\n";
             args->headless = true;
         }
-        if (args->headless)
+        if (!args->replay.empty())
+            exitCode = runReplay(options, *args);
+        else if (args->headless)
             exitCode = runHeadless(options, *args);
         else if (!args->script.empty())
             exitCode = runWindowedScript(options, *args);

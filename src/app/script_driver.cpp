@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ads_commands.h"
+#include "app/replay.h"
 #include "core/json_text.h"
 #include "core/utf8.h"
 #include "platform/engine.h"
@@ -321,6 +322,7 @@ int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view so
         if (scene.empty()) return scriptError(source, lineNo, "usage: load SCENE");
         if (!engine_.loadScene(scene))
             return scriptError(source, lineNo, "load: unknown scene \"" + scene + "\"");
+        if (recorder_) recorder_->sceneLoad(scene);
     } else if (cmd == "call") {
         // call OBJECT_PATH Type.Operation
         if (int rc = need(3, "call OBJECT_PATH Type.Operation")) return rc;
@@ -329,11 +331,15 @@ int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view so
         const auto dot = w[2].find('.');
         const std::string type = dot == std::string::npos ? "" : w[2].substr(0, dot);
         const std::string op = dot == std::string::npos ? w[2] : w[2].substr(dot + 1);
+        // Recorded before it runs: what it does may itself be recorded (a scene load).
+        if (recorder_) recorder_->call(w[1], w[2]);
         if (!engine_.callOperation(*o, type, op))
             return scriptError(source, lineNo, "call: \"" + w[1] + "\" has no operation " + w[2]);
     } else if (cmd == "ads") {
         std::string error;
         if (!runAdsCommand(engine_, w, error)) return scriptError(source, lineNo, error);
+        // The player's Close reaches the recorder from the ad service itself.
+        if (recorder_ && !(w.size() >= 2 && w[1] == "close")) recorder_->adsCommand(w);
     } else if (cmd == "dump") {
         if (int rc = need(1, "dump")) return rc;
         lastDump_ = state(true);

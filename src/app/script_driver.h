@@ -17,6 +17,8 @@ class Button;
 
 namespace ts::app {
 
+class ReplayRecorder;
+
 // Exit codes of a scripted `trapspeed play`.
 enum ScriptExit : int {
     kScriptOk = 0,
@@ -99,6 +101,9 @@ class ScriptDriver {
         desk_ = window ? &window->desk() : headlessDesk_.get();
     }
     void setCamera(ScriptCamera* camera) { camera_ = camera; }
+    // A recorded run: the scene loads, ad settings and operation calls the script gives
+    // (device input reaches the recorder through the engine's input).
+    void setRecorder(ReplayRecorder* recorder) { recorder_ = recorder; }
     static constexpr std::size_t kMaxScriptLine = 1 << 20;  // bytes in one line
 
     // Checked after every frame; when it answers true the run stops (kInterrupted).
@@ -127,6 +132,7 @@ class ScriptDriver {
     ScriptCamera* camera_ = nullptr;
     std::unique_ptr<ScriptDesk> headlessDesk_;
     ScriptDesk* desk_ = nullptr;
+    ReplayRecorder* recorder_ = nullptr;
 };
 
 // The desktop conventions of a headless run, on the engine alone.

@@ -1,6 +1,7 @@
 #include "game/register_game_types.h"
 
 #include "game/car_selector.h"
+#include "game/ghost.h"
 #include "game/hold_speed.h"
 #include "game/money.h"
 #include "game/ui_entry_animation.h"
@@ -13,6 +14,7 @@ void registerGameTypes(TypeRegistry& types) {
     types.add<CarSelector>("CarSelector");
     types.add<Money>("Money");
     types.add<UiEntryAnimation>("UiEntryAnimation");
+    types.add<Ghost>("Ghost");
 }
 
 }  // namespace ts

@@ -302,6 +302,7 @@ void EngineContext::runPhysicsStep() {
 }
 
 void EngineContext::frame(double dt) {
+    if (InputRecorder* recorder = input_.recorder()) recorder->frameStarts(dt);
     time_.frame += 1;
     time_.frameDeltaTime = static_cast<float>(dt);
     time_.time += dt;

@@ -48,6 +48,7 @@ Input::Input() {
 }
 
 void Input::setKey(std::string_view key, bool down) {
+    if (recorder_) recorder_->key(key, down);
     auto& k = keys_[std::string(key)];
     if (down && !k.held) k.down = true;
     if (!down && k.held) k.up = true;
@@ -55,6 +56,7 @@ void Input::setKey(std::string_view key, bool down) {
 }
 
 void Input::setPointer(bool down) {
+    if (recorder_) recorder_->pointer(down);
     if (down && !pointerHeld_) pointerDown_ = true;
     if (!down && pointerHeld_) pointerUp_ = true;
     pointerHeld_ = down;
@@ -71,6 +73,7 @@ void Input::addAxis(AxisSettings axis) {
 }
 
 void Input::setAxisOverride(std::string_view axis, float value) {
+    if (recorder_) recorder_->axisOverride(axis, &value);
     for (auto& a : axes_) {
         if (a.settings.name == axis) {
             a.overridden = true;
@@ -84,6 +87,7 @@ void Input::setAxisOverride(std::string_view axis, float value) {
 }
 
 void Input::clearAxisOverride(std::string_view axis) {
+    if (recorder_) recorder_->axisOverride(axis, nullptr);
     for (auto& a : axes_)
         if (a.settings.name == axis) a.overridden = false;
 }

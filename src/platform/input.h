@@ -20,6 +20,24 @@ namespace ts {
 std::string keyName(int code);
 int keyCode(std::string_view name);
 
+// What the player did, as it reaches the engine: every change of the input model, every
+// button press, and each frame's length. A recorder set on the Input hears all of them in
+// the order they happened, so feeding them back in that order replays the run.
+class InputRecorder {
+  public:
+    virtual ~InputRecorder() = default;
+    // A frame of `dt` seconds starts (before anything of it runs).
+    virtual void frameStarts(double dt) = 0;
+    virtual void key(std::string_view key, bool down) = 0;
+    virtual void pointer(bool down) = 0;
+    // An axis override set (`value`) or cleared (nullptr).
+    virtual void axisOverride(std::string_view axis, const float* value) = 0;
+    // A button ran its actions because the player pressed it (`path` of its object).
+    virtual void click(std::string_view path) = 0;
+    // The player closed the open video.
+    virtual void adClosed() = 0;
+};
+
 struct AxisSettings {
     std::string name;
     std::vector<std::string> positiveKeys;
@@ -40,6 +58,9 @@ class Input {
     void setAxisOverride(std::string_view axis, float value);
     void clearAxisOverride(std::string_view axis);
     void addAxis(AxisSettings axis);
+    // Hears every change above and each frame start; nullptr stops recording.
+    void setRecorder(InputRecorder* recorder) { recorder_ = recorder; }
+    InputRecorder* recorder() const { return recorder_; }
 
     // --- engine ---
     // Advances the axis smoothing by dt; called once at the start of each frame.
@@ -78,6 +99,7 @@ class Input {
     std::unordered_map<std::string, KeyState> keys_;
     std::vector<AxisState> axes_;
     bool pointerHeld_ = false, pointerDown_ = false, pointerUp_ = false;
+    InputRecorder* recorder_ = nullptr;
 };
 
 }  // namespace ts

@@ -193,6 +193,7 @@ double LocalAdService::secondsLeft() const {
 }
 
 void LocalAdService::closeVideo() {
+    if (InputRecorder* recorder = engine_.input().recorder()) recorder->adClosed();
     if (open_) closeOpen(AdShowResult::Skipped, "closed by the player");
 }
 

@@ -64,6 +64,7 @@ void Button::removeKey(const Component* owner, const MethodKey& k) {
 
 bool Button::click() {
     if (!isActive() || !interactable) return false;
+    if (InputRecorder* recorder = engine().input().recorder()) recorder->click(object().path());
     // Actions may change the list (remove themselves, add others): run a snapshot.
     auto authoredNow = authored;
     auto appendedNow = actions_;

@@ -29,6 +29,7 @@ struct DrawItem {
     std::shared_ptr<const Mesh> mesh;
     glm::mat4 model{1.0f};  // mesh space to world
     glm::vec4 color{1.0f};
+    float alpha = 1.0f;  // below 1: drawn blended after the opaque meshes
 };
 
 // A camera-facing round sprite.

@@ -1,5 +1,6 @@
 #include "render/renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/matrix_inverse.hpp>
@@ -427,21 +428,40 @@ void Renderer::render(const RenderFrame& frame, int width, int height) {
     const GLint uModel = loc(meshProgram_, "uModel");
     const GLint uNormal = loc(meshProgram_, "uNormalMat");
     const GLint uColor = loc(meshProgram_, "uColor");
-    for (const auto& item : frame.items) {
-        if (!item.mesh || item.mesh->vertexCount() == 0) continue;
-        GpuMesh& gpu = gpuMesh(item.mesh);
-        if (gpu.indexCount == 0) continue;
-        const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(item.model));
-        glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(item.model));
-        glUniformMatrix3fv(uNormal, 1, GL_FALSE, glm::value_ptr(normalMat));
-        glUniform4fv(uColor, 1, glm::value_ptr(item.color));
-        glBindVertexArray(gpu.vao);
-        glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
-        ++stats_.drawCalls;
-    }
+    // Opaque meshes first; see-through ones (alpha below 1) last, blended over
+    // what is drawn, testing depth but writing none so they hide nothing behind them.
+    auto drawItems = [&](bool translucent) {
+        for (const auto& item : frame.items) {
+            if ((item.alpha < 1.0f) != translucent) continue;
+            if (!item.mesh || item.mesh->vertexCount() == 0) continue;
+            GpuMesh& gpu = gpuMesh(item.mesh);
+            if (gpu.indexCount == 0) continue;
+            const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(item.model));
+            glm::vec4 color = item.color;
+            if (translucent) color.a *= std::max(item.alpha, 0.0f);
+            glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(item.model));
+            glUniformMatrix3fv(uNormal, 1, GL_FALSE, glm::value_ptr(normalMat));
+            glUniform4fv(uColor, 1, glm::value_ptr(color));
+            glBindVertexArray(gpu.vao);
+            glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
+            ++stats_.drawCalls;
+        }
+    };
+    drawItems(false);
     drawSky(frame, glm::inverse(viewProj));
     drawSkids(frame, viewProj);
     drawSprites(frame, viewProj);
+    if (std::any_of(frame.items.begin(), frame.items.end(),
+                    [](const DrawItem& i) { return i.alpha < 1.0f; })) {
+        glUseProgram(meshProgram_);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        drawItems(true);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
     glBindVertexArray(0);
     glUseProgram(0);
     evictUnused();

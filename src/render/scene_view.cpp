@@ -115,7 +115,7 @@ void collectFrame(EngineContext& engine, RenderFrame& frame, const SceneViewSett
     auto collect = [&](Component& c) {
         if (auto* r = dynamic_cast<MeshRenderer*>(&c)) {
             if (r->isActive() && r->mesh)
-                frame.items.push_back({r->mesh, objectMatrix(r->object()), r->color});
+                frame.items.push_back({r->mesh, objectMatrix(r->object()), r->color, r->alpha});
         } else if (auto* fx = dynamic_cast<ParticleEffect*>(&c)) {
             ++seed;
             if (fx->isActive() && fx->playing() && fx->emission)

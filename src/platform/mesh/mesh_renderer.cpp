@@ -48,6 +48,7 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
         .field("width", &MeshRenderer::width)
         .field("segments", &MeshRenderer::segments, FieldRange{0, 4096})
         .field("color", &MeshRenderer::color)
+        .field("alpha", &MeshRenderer::alpha)
         .field("castShadow", &MeshRenderer::castShadow);
 }
 

@@ -22,6 +22,9 @@ class MeshRenderer : public Component {
   public:
     std::shared_ptr<Mesh> mesh;
     glm::vec4 color{1.0f};
+    // 1: opaque. Below 1 the mesh is see-through (the ghost car): drawn blended after every
+    // opaque mesh, without writing depth, at this opacity (0 … 1).
+    float alpha = 1.0f;
     bool castShadow = true;
 
     // Authored procedural mesh; built at creation when `mesh` is still empty.

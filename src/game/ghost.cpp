@@ -1,0 +1,489 @@
+#include "game/ghost.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "core/format.h"
+#include "platform/data_folder.h"
+#include "platform/engine.h"
+#include "platform/mesh/mesh_renderer.h"
+#include "platform/mesh/procedural.h"
+#include "platform/widgets.h"
+
+namespace ts {
+
+namespace {
+
+constexpr const char* kMagic = "trapspeed-ghost 1";
+// Ten minutes of 50 Hz steps: a run that never finishes stops growing its track here.
+constexpr std::size_t kMaxSamples = 50 * 60 * 10;
+constexpr std::size_t kMaxParts = 64;
+
+void addFloat(std::string& out, float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, " %.9g", static_cast<double>(v));
+    out += buf;
+}
+
+bool parseFloat(std::istringstream& in, float& v) {
+    std::string word;
+    if (!(in >> word)) return false;
+    char* end = nullptr;
+    v = std::strtof(word.c_str(), &end);
+    return end == word.c_str() + word.size() && std::isfinite(v) && std::abs(v) <= 1e7f;
+}
+
+std::string rest(const std::string& line, std::size_t from) {
+    return from >= line.size() ? std::string() : line.substr(from);
+}
+
+// The car's number from its object's name ("Car3" → 3); 0 when it has none.
+std::int32_t carNumber(std::string_view name) {
+    std::int32_t n = 0;
+    std::size_t i = name.size();
+    while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9') --i;
+    for (std::size_t k = i; k < name.size() && k < i + 4; ++k) n = n * 10 + (name[k] - '0');
+    return n;
+}
+
+// Every object below `o` (and `o`) with a mesh renderer, with its path below `root`.
+void collectDrawn(SceneObject& o, const std::string& path, std::vector<std::string>& paths,
+                  std::vector<SceneObject*>& objects) {
+    if (paths.size() >= kMaxParts) return;
+    if (MeshRenderer* r = o.getComponent<MeshRenderer>(); r && r->mesh && o.activeInHierarchy()) {
+        paths.push_back(path);
+        objects.push_back(&o);
+    }
+    for (std::size_t i = 0; i < o.childCount(); ++i) {
+        SceneObject& c = o.child(i);
+        if (c.destroyRequested()) continue;
+        collectDrawn(c, path == "." ? c.name() : path + "/" + c.name(), paths, objects);
+    }
+}
+
+}  // namespace
+
+std::string writeGhostTrack(const GhostTrack& t) {
+    std::string out = std::string(kMagic) + "\n";
+    out += "level " + t.level + "\n";
+    out += "car " + std::to_string(t.car) + "\n";
+    out += "finish";
+    addFloat(out, t.finishSpeed);
+    out += "\nstep";
+    addFloat(out, t.step);
+    out += "\n";
+    for (std::size_t k = 0; k < t.parts.size(); ++k) {
+        out += "part " + t.parts[k] + "\n";
+        if (k >= t.looks.size()) continue;
+        const GhostLook& l = t.looks[k];
+        out += "look " + (l.kind.empty() ? std::string("-") : l.kind);
+        for (float v : {l.size.x, l.size.y, l.size.z, l.radius, l.width}) addFloat(out, v);
+        out += " " + std::to_string(l.segments);
+        for (float v :
+             {l.color.r, l.color.g, l.color.b, l.color.a, l.scale.x, l.scale.y, l.scale.z})
+            addFloat(out, v);
+        out += "\n";
+    }
+    out += "samples " + std::to_string(t.samples()) + "\n";
+    for (std::size_t s = 0; s < t.samples(); ++s) {
+        out += "p";
+        for (std::size_t k = 0; k < t.parts.size(); ++k) {
+            const GhostPose& pose = t.poses[s * t.parts.size() + k];
+            addFloat(out, pose.position.x);
+            addFloat(out, pose.position.y);
+            addFloat(out, pose.position.z);
+            addFloat(out, pose.rotation.w);
+            addFloat(out, pose.rotation.x);
+            addFloat(out, pose.rotation.y);
+            addFloat(out, pose.rotation.z);
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+bool readGhostTrack(std::string_view text, GhostTrack& t, std::string& error) {
+    t = GhostTrack{};
+    std::istringstream in{std::string(text)};
+    std::string line;
+    int lineNo = 0;
+    auto fail = [&](const std::string& what) {
+        error = "line " + std::to_string(std::max(lineNo, 1)) + ": " + what;
+        return false;
+    };
+    auto next = [&] {
+        if (!std::getline(in, line)) return false;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    };
+    if (!next() || line != kMagic)
+        return fail("not a ghost file (the first line must be \"" + std::string(kMagic) + "\")");
+    auto header = [&](const char* key) {
+        if (!next() || line.rfind(std::string(key) + " ", 0) != 0) return false;
+        return true;
+    };
+    if (!header("level")) return fail("expected \"level NAME\"");
+    t.level = rest(line, 6);
+    if (!header("car")) return fail("expected \"car NUMBER\"");
+    try {
+        t.car = std::stoi(rest(line, 4));
+    } catch (...) {
+        return fail("expected \"car NUMBER\"");
+    }
+    {
+        if (!header("finish")) return fail("expected \"finish KMH\"");
+        std::istringstream w(rest(line, 7));
+        if (!parseFloat(w, t.finishSpeed) || t.finishSpeed < 0.0f)
+            return fail("expected \"finish KMH\"");
+    }
+    {
+        if (!header("step")) return fail("expected \"step SECONDS\"");
+        std::istringstream w(rest(line, 5));
+        if (!parseFloat(w, t.step) || !(t.step > 0.0f)) return fail("expected \"step SECONDS\"");
+    }
+    std::size_t samples = 0;
+    while (next()) {
+        if (line.rfind("part ", 0) == 0) {
+            if (t.parts.size() >= kMaxParts)
+                return fail("more than " + std::to_string(kMaxParts) + " parts");
+            t.parts.push_back(rest(line, 5));
+            t.looks.emplace_back();
+            continue;
+        }
+        if (line.rfind("look ", 0) == 0 && !t.parts.empty()) {
+            std::istringstream w(rest(line, 5));
+            GhostLook& l = t.looks.back();
+            std::string kind;
+            w >> kind;
+            l.kind = kind == "-" ? "" : kind;
+            bool ok =
+                parseFloat(w, l.size.x) && parseFloat(w, l.size.y) && parseFloat(w, l.size.z) &&
+                parseFloat(w, l.radius) && parseFloat(w, l.width) &&
+                static_cast<bool>(w >> l.segments) && parseFloat(w, l.color.r) &&
+                parseFloat(w, l.color.g) && parseFloat(w, l.color.b) && parseFloat(w, l.color.a) &&
+                parseFloat(w, l.scale.x) && parseFloat(w, l.scale.y) && parseFloat(w, l.scale.z);
+            // A car's part, not a road: small meshes only, so a file cannot ask for a huge one.
+            const bool known =
+                l.kind.empty() || l.kind == "box" || l.kind == "cylinder" || l.kind == "carBody";
+            const auto small = [](float v) { return v >= 0.0f && v <= 20.0f; };
+            ok = ok && known && small(l.size.x) && small(l.size.y) && small(l.size.z) &&
+                 small(l.radius) && small(l.width) && l.segments >= 0 && l.segments <= 128 &&
+                 small(std::abs(l.scale.x)) && small(std::abs(l.scale.y)) &&
+                 small(std::abs(l.scale.z));
+            if (!ok)
+                return fail(
+                    "expected \"look KIND\" and 13 numbers of a car part's mesh, paint "
+                    "and scale");
+            continue;
+        }
+        if (line.rfind("samples ", 0) != 0)
+            return fail("expected \"part PATH\", \"look ...\" or \"samples N\"");
+        try {
+            samples = static_cast<std::size_t>(std::stoul(rest(line, 8)));
+        } catch (...) {
+            return fail("expected \"samples N\"");
+        }
+        break;
+    }
+    if (t.parts.empty()) return fail("the track has no parts");
+    if (samples == 0 || samples > kMaxSamples)
+        return fail("expected 1 to " + std::to_string(kMaxSamples) + " samples");
+    t.poses.reserve(samples * t.parts.size());
+    for (std::size_t s = 0; s < samples; ++s) {
+        if (!next()) return fail("the file ends after " + std::to_string(s) + " samples");
+        std::istringstream w(line);
+        std::string tag;
+        if (!(w >> tag) || tag != "p") return fail("expected a sample line \"p ...\"");
+        for (std::size_t k = 0; k < t.parts.size(); ++k) {
+            GhostPose pose;
+            float q[4];
+            if (!parseFloat(w, pose.position.x) || !parseFloat(w, pose.position.y) ||
+                !parseFloat(w, pose.position.z) || !parseFloat(w, q[0]) || !parseFloat(w, q[1]) ||
+                !parseFloat(w, q[2]) || !parseFloat(w, q[3]))
+                return fail("expected 7 numbers for each of the " + std::to_string(t.parts.size()) +
+                            " parts");
+            pose.rotation = glm::quat(q[0], q[1], q[2], q[3]);
+            t.poses.push_back(pose);
+        }
+        std::string extra;
+        if (w >> extra) return fail("more numbers than the parts take");
+    }
+    return true;
+}
+
+// --- the behaviour ---
+
+void Ghost::onFirstFrame() {
+    DataFolder* folder = dataFolder(engine());
+    active_ = folder != nullptr;
+    if (!active_) return;
+    std::string error;
+    if (auto text = folder->read(kSettingsFile, error)) {
+        std::istringstream in(*text);
+        for (std::string line; std::getline(in, line);) {
+            if (line == "ghost off") showGhost = false;
+            if (line == "ghost on") showGhost = true;
+        }
+    }
+    showSwitch();
+
+    const std::string level = engine().activeSceneName();
+    const std::string name = fileFor(level);
+    const std::string where = (folder->root() / name).string();
+    auto text = folder->read(name, error);
+    if (!text) {
+        if (!error.empty()) engine().log().warning("ghost: " + error + "; no ghost this run");
+        return;
+    }
+    GhostTrack track;
+    if (!readGhostTrack(*text, track, error)) {
+        engine().log().warning("ghost: " + where + ": " + error + "; the file is ignored");
+        return;
+    }
+    if (track.level != level) {
+        engine().log().warning("ghost: " + where + " is a run of \"" + track.level +
+                               "\", not of \"" + level + "\"; the file is ignored");
+        return;
+    }
+    if (std::abs(track.step - engine().time().fixedDeltaTime) > 1e-6f) {
+        engine().log().warning("ghost: " + where + " was driven at another physics step; " +
+                               "the file is ignored");
+        return;
+    }
+    best_ = std::move(track);
+    haveBest = true;
+    bestSpeed = best_.finishSpeed;
+}
+
+void Ghost::findCar() {
+    if (car_) return;
+    SceneObject* car = engine().findWithTag(carTag);
+    if (!car) return;
+    car_.reset(car);
+    std::vector<SceneObject*> objects;
+    run_.parts.clear();
+    collectDrawn(*car, ".", run_.parts, objects);
+    parts_.clear();
+    run_.looks.clear();
+    for (SceneObject* o : objects) {
+        parts_.push_back({Ref<SceneObject>(o)});
+        const MeshRenderer& r = *o->getComponent<MeshRenderer>();
+        GhostLook look;
+        // Only the kinds a ghost file may ask for; another part borrows the player's mesh.
+        if (r.meshKind == "box" || r.meshKind == "cylinder" || r.meshKind == "carBody")
+            look.kind = r.meshKind;
+        look.size = r.size;
+        look.radius = r.radius;
+        look.width = r.width;
+        look.segments = r.segments;
+        look.color = r.color;
+        look.scale = o->lossyScale();
+        run_.looks.push_back(look);
+    }
+    // Held until the player's first touch: a minute of samples is room for most runs.
+    run_.poses.reserve(std::min<std::size_t>(50 * 60, kMaxSamples) * parts_.size());
+    float value = 0.0f;
+    haveStart_ = readFinish(value);
+    startBits_ = std::bit_cast<std::uint32_t>(value);
+}
+
+nlohmann::json Ghost::readField(const std::string& type, const std::string& field) const {
+    SceneObject* car = car_.get();
+    if (!car) return nullptr;
+    for (std::size_t i = 0; i < car->componentCount(); ++i) {
+        const Component& c = car->component(i);
+        if (c.destroyed() || c.typeName() != type || !c.typeInfo()) continue;
+        for (const auto& f : c.typeInfo()->fields)
+            if (f.name == field) return f.write(c);
+    }
+    return nullptr;
+}
+
+bool Ghost::readFinish(float& value) const {
+    const nlohmann::json j = readField(controllerType, finishField);
+    if (!j.is_number()) return false;
+    value = j.get<float>();
+    return true;
+}
+
+void Ghost::buildCopy() {
+    if (ghostCar_ || !haveBest || !showGhost || !car_) return;
+    SceneObject& root = engine().createObject("Ghost Car");
+    ghostCar_.reset(&root);
+    // Drawn only: meshes made from the look the file recorded (so the ghost is the car that
+    // drove the run), or copies of the player's car's where it recorded none; no collider, no
+    // body, no behaviour.
+    for (std::size_t k = 0; k < best_.parts.size(); ++k) {
+        const std::string& path = best_.parts[k];
+        const GhostLook look = k < best_.looks.size() ? best_.looks[k] : GhostLook{};
+        std::shared_ptr<Mesh> mesh;
+        glm::vec4 color = look.color;
+        glm::vec3 scale = look.scale;
+        int layer = 0;
+        if (!look.kind.empty()) {
+            if (auto built = makeProceduralMesh(
+                    {look.kind, look.size, look.radius, look.width, look.segments}))
+                mesh = std::make_shared<Mesh>(std::move(*built));
+        } else if (auto it = std::find(run_.parts.begin(), run_.parts.end(), path);
+                   it != run_.parts.end()) {
+            const SceneObject* source =
+                parts_[static_cast<std::size_t>(it - run_.parts.begin())].source.get();
+            const MeshRenderer* from = source ? source->getComponent<MeshRenderer>() : nullptr;
+            if (from && from->mesh) {
+                mesh = std::make_shared<Mesh>(*from->mesh);
+                color = from->color;
+                scale = source->lossyScale();
+                layer = source->layer();
+            }
+        }
+        if (!mesh) continue;
+        const auto slash = path.rfind('/');
+        SceneObject& part = engine().createObject(
+            path == "." ? std::string("Ghost Root")
+                        : "Ghost " + (slash == std::string::npos ? path : path.substr(slash + 1)),
+            &root);
+        part.setLayer(layer);
+        part.setLocalScale(scale);
+        MeshRenderer& r = part.addComponent<MeshRenderer>();
+        r.mesh = std::move(mesh);
+        r.color = color;
+        r.alpha = std::clamp(alpha, 0.0f, 1.0f);
+        r.castShadow = false;
+        bestIndex_.push_back(k);
+    }
+    placeCopy();
+}
+
+void Ghost::placeCopy() {
+    SceneObject* root = ghostCar_.get();
+    if (!root || best_.samples() == 0) return;
+    const std::size_t sample =
+        std::min<std::size_t>(static_cast<std::size_t>(step), best_.samples() - 1);
+    for (std::size_t i = 0; i < root->childCount() && i < bestIndex_.size(); ++i) {
+        const GhostPose& pose = best_.poses[sample * best_.parts.size() + bestIndex_[i]];
+        SceneObject& part = root->child(i);
+        part.setLocalPosition(pose.position);
+        part.setLocalRotation(pose.rotation);
+        if (i == 0) ghostAt = pose.position;
+    }
+}
+
+void Ghost::onFrame() {
+    if (!active_) return;
+    findCar();
+    buildCopy();
+    if (SceneObject* root = ghostCar_.get(); root && root->shown() != showGhost)
+        root->setShown(showGhost);
+}
+
+void Ghost::onPhysicsStep() {
+    if (!active_) return;
+    findCar();
+    SceneObject* car = car_.get();
+    if (!car) return;
+    if (!started) {
+        if (readField(startType, startField) != nlohmann::json(true)) return;
+        started = true;
+        step = 0;
+    } else {
+        ++step;
+    }
+    // The ghost drives on after the player's finish; the track ends there.
+    float value = 0.0f;
+    if (!finished && haveStart_ && readFinish(value) &&
+        std::bit_cast<std::uint32_t>(value) != startBits_)
+        runFinished(value);
+    if (!parts_.empty())
+        if (const SceneObject* first = parts_.front().source.get()) carAt = first->position();
+    if (!finished && run_.samples() < kMaxSamples) {
+        for (const Part& p : parts_) {
+            const SceneObject* o = p.source.get();
+            run_.poses.push_back(o ? GhostPose{o->position(), o->rotation()} : GhostPose{});
+        }
+    }
+    placeCopy();
+}
+
+void Ghost::runFinished(float speed) {
+    finished = true;
+    run_.finishSpeed = speed;
+    run_.level = engine().activeSceneName();
+    run_.car = car_ ? carNumber(car_->name()) : 0;
+    run_.step = engine().time().fixedDeltaTime;
+    if (haveBest && showGhost) {
+        if (SceneObject* panel = FinishPanel.get()) {
+            SceneObject& label = engine().createObject("Ghost Speed", panel);
+            UiRect& rect = label.addComponent<UiRect>();
+            rect.position = speedAt;
+            rect.size = {280.0f, 50.0f};
+            TextWidget& text = label.addComponent<TextWidget>();
+            text.text = "GHOST " + formatF0(bestSpeed) + " km/h";
+            text.fontSize = 34.0f;
+            text.color = {0.7f, 0.9f, 1.0f, 1.0f};
+        }
+    }
+    if (haveBest && speed <= bestSpeed) return;
+    DataFolder* folder = dataFolder(engine());
+    if (!folder || run_.samples() == 0) return;
+    std::string error;
+    if (folder->write(fileFor(run_.level), writeGhostTrack(run_), error))
+        engine().log().info("ghost: the best run of " + run_.level + " is now " + formatF0(speed) +
+                            " km/h");
+    else
+        engine().log().warning("ghost: the best run could not be kept: " + error);
+}
+
+void Ghost::showSwitch() {
+    if (SceneObject* on = GhostOn.get()) on->setShown(!showGhost);
+    if (SceneObject* off = GhostOff.get()) off->setShown(showGhost);
+}
+
+void Ghost::saveSwitch() {
+    DataFolder* folder = dataFolder(engine());
+    if (!folder) return;
+    std::string error;
+    if (!folder->write(kSettingsFile, showGhost ? "ghost on\n" : "ghost off\n", error))
+        engine().log().warning("ghost: the switch could not be saved: " + error);
+}
+
+void Ghost::ShowGhost() {
+    showGhost = true;
+    saveSwitch();
+    buildCopy();
+    if (SceneObject* root = ghostCar_.get()) root->setShown(true);
+}
+
+void Ghost::HideGhost() {
+    showGhost = false;
+    saveSwitch();
+    if (SceneObject* root = ghostCar_.get()) root->setShown(false);
+}
+
+void Ghost::describe(TypeBuilder<Ghost>& t) {
+    t.field("carTag", &Ghost::carTag)
+        .field("startType", &Ghost::startType)
+        .field("startField", &Ghost::startField)
+        .field("controllerType", &Ghost::controllerType)
+        .field("finishField", &Ghost::finishField)
+        .field("alpha", &Ghost::alpha)
+        .field("GhostOn", &Ghost::GhostOn)
+        .field("GhostOff", &Ghost::GhostOff)
+        .field("FinishPanel", &Ghost::FinishPanel)
+        .field("speedAt", &Ghost::speedAt)
+        .field("showGhost", &Ghost::showGhost)
+        .field("started", &Ghost::started)
+        .field("finished", &Ghost::finished)
+        .field("step", &Ghost::step)
+        .field("haveBest", &Ghost::haveBest)
+        .field("bestSpeed", &Ghost::bestSpeed)
+        .field("ghostAt", &Ghost::ghostAt)
+        .field("carAt", &Ghost::carAt)
+        .op("ShowGhost", &Ghost::ShowGhost)
+        .op("HideGhost", &Ghost::HideGhost);
+}
+
+}  // namespace ts

@@ -1,0 +1,390 @@
+// `trapspeed play --record` and `--replay` through the real binary: runs of Level1 recorded
+// headless and in a window (under xvfb-run), played back to the same finish speed and state
+// hash, and the files a replay must refuse.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run_process.h"
+
+namespace ts::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+namespace fs = std::filesystem;
+
+constexpr const char* kBinary = TS_BINARY_DIR "/src/app/trapspeed";
+constexpr const char* kAssets = TS_SOURCE_DIR "/assets";
+
+// Level1 from the play button to the finish held down, then the coins collected (so the store
+// changes) and the level reloaded.
+constexpr const char* kLevelRun = R"(frames 2
+click PlayBut
+frames 1
+pointer down
+wait 60
+pointer up
+click CollectCoinsButton
+wait 0.5
+)";
+
+// The run's line: "run: finish SPEEDS km/h, state HASH".
+std::string runLineOf(const std::string& out) {
+    std::smatch m;
+    static const std::regex line(R"(run: finish [^\n]*, state [0-9a-f]{16})");
+    return std::regex_search(out, m, line) ? m.str() : std::string();
+}
+
+std::vector<std::string> readLines(const fs::path& p) {
+    std::ifstream in(p);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+void writeLines(const fs::path& p, const std::vector<std::string>& lines) {
+    std::ofstream out(p);
+    for (const auto& l : lines) out << l << "\n";
+}
+
+// Runs `args`; a windowed run under xvfb-run -a is tried again when its X server lost the
+// race for a display number to another test's starting at the same moment (xvfb-run then
+// fails, or the game finds no display: exit 3), after a pause that differs between tests.
+ProcessResult runMaybeWindowed(const std::vector<std::string>& args, bool windowed) {
+    ProcessResult r = runProcess(args);
+    for (int tries = 1; windowed && tries < 4; ++tries) {
+        const bool lostRace =
+            r.exitCode == 3 ||
+            (r.exitCode != 0 && r.err.find("xvfb-run: error") != std::string::npos);
+        if (!lostRace) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200 * tries + getpid() % 300));
+        r = runProcess(args);
+    }
+    return r;
+}
+
+class Replays : public ::testing::Test {
+  protected:
+    Replays() {
+        std::string dir = (fs::temp_directory_path() / "ts_replay_XXXXXX").string();
+        dir_ = ::mkdtemp(dir.data());
+    }
+    ~Replays() override { fs::remove_all(dir_); }
+
+    fs::path path(const std::string& name) const { return dir_ / name; }
+
+    // A scripted run of Level1 with the data folder `data`, recorded to `record` when given.
+    ProcessResult playScript(const std::string& script, const std::string& data,
+                             const std::string& record, const std::string& seed = "7",
+                             bool windowed = false) {
+        std::ofstream(path("script.txt")) << script;
+        std::vector<std::string> args;
+        if (windowed) args = {"/usr/bin/xvfb-run", "-a"};
+        args.insert(args.end(), {kBinary, "--data-dir", path(data).string(), "--assets", kAssets,
+                                 "--seed", seed, "play", "--quiet", "--scene", "Level1", "--script",
+                                 path("script.txt").string()});
+        if (!record.empty()) args.insert(args.end(), {"--record", path(record).string()});
+        if (windowed)
+            args.insert(args.end(), {"--mute", "--width", "640", "--height", "360"});
+        else
+            args.push_back("--headless");
+        return runMaybeWindowed(args, windowed);
+    }
+
+    ProcessResult replay(const std::string& file, const std::string& data, bool windowed = false,
+                         const std::string& assets = kAssets) {
+        std::vector<std::string> args;
+        if (windowed) args = {"/usr/bin/xvfb-run", "-a"};
+        args.insert(args.end(), {kBinary, "--data-dir", path(data).string(), "--assets", assets,
+                                 "play", "--quiet", "--replay", path(file).string()});
+        if (windowed)
+            args.insert(args.end(), {"--mute", "--width", "640", "--height", "360"});
+        else
+            args.push_back("--headless");
+        return runMaybeWindowed(args, windowed);
+    }
+
+    // A recorded headless run of kLevelRun on a fresh data folder; its line.
+    std::string recordLevelRun(const std::string& file) {
+        const auto r = playScript(kLevelRun, "data-" + file, file);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const std::string line = runLineOf(r.out);
+        EXPECT_FALSE(line.empty()) << r.out;
+        return line;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(Replays, TheSameScriptAndSeedGiveTheSameLineAndOtherInputAnother) {
+    const auto a = playScript(kLevelRun, "a", "a.replay");
+    const auto b = playScript(kLevelRun, "b", "b.replay");
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    ASSERT_EQ(b.exitCode, 0) << b.err;
+    const std::string line = runLineOf(a.out);
+    ASSERT_FALSE(line.empty()) << a.out;
+    EXPECT_EQ(runLineOf(b.out), line);
+    // The run crossed the line once, at Car1's speed on a fresh store (about 205 km/h).
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(line, m, std::regex(R"(finish (\d+\.\d+) km/h)"))) << line;
+    EXPECT_NEAR(std::stod(m[1]), 205.0, 15.0);
+
+    // Letting go half way makes another run: another finish speed, another state.
+    std::string early = kLevelRun;
+    early.replace(early.find("wait 60\npointer up"), 18, "wait 8\npointer up\nwait 52");
+    const auto c = playScript(early, "c", "c.replay");
+    ASSERT_EQ(c.exitCode, 0) << c.err;
+    const std::string other = runLineOf(c.out);
+    EXPECT_NE(other.substr(other.find("state")), line.substr(line.find("state")));
+    EXPECT_NE(other.substr(0, other.find(',')), line.substr(0, line.find(',')));
+}
+
+TEST_F(Replays, AHeadlessRecordingReplaysHeadlessToTheSameLineWithoutTouchingTheDataFolder) {
+    const std::string line = recordLevelRun("run.replay");
+    const auto lines = readLines(path("run.replay"));
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), "{\"end\":\"" + line + "\"}");
+
+    const auto r = replay("run.replay", "elsewhere");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(runLineOf(r.out), line);
+    EXPECT_FALSE(fs::exists(path("elsewhere") / "progress.db"))
+        << "a replay wrote the player's progress";
+}
+
+TEST_F(Replays, ARunFromAFilledStoreReplaysFromTheStoreItRecorded) {
+    // The first run collects its coins; the second starts with them, and a replay on an
+    // empty data folder must start from them too to end in the same state.
+    ASSERT_EQ(playScript(kLevelRun, "shared", "").exitCode, 0);
+    const auto second = playScript(kLevelRun, "shared", "second.replay");
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    const auto lines = readLines(path("second.replay"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(lines.front(), HasSubstr("{\"key\":\"Cash\",\"int\":"));
+    const auto r = replay("second.replay", "empty");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(runLineOf(r.out), runLineOf(second.out));
+}
+
+TEST_F(Replays, AWindowedRecordingReplaysHeadlessAndWindowedToTheSameFinish) {
+    if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
+    // In the window the play button is pressed where it is drawn and the space bar holds
+    // the car: device input, recorded where the engine takes it.
+    std::string script = kLevelRun;
+    script.replace(script.find("pointer down"), 12, "key down space");
+    script.replace(script.find("pointer up"), 10, "key up space");
+    const auto w = playScript(script, "w", "w.replay", "11", true);
+    if (w.exitCode == 3 && w.err.find("display") != std::string::npos)
+        GTEST_SKIP() << "no window could be opened: " << w.err;
+    ASSERT_EQ(w.exitCode, 0) << w.err;
+    const std::string line = runLineOf(w.out);
+    ASSERT_THAT(line, HasSubstr(" km/h")) << "the windowed run did not finish: " << w.out;
+    const auto lines = readLines(path("w.replay"));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l == R"({"key":"space","down":true})";
+    })) << "the window's space bar was not recorded";
+
+    const auto headless = replay("w.replay", "h");
+    EXPECT_EQ(headless.exitCode, 0) << headless.err;
+    EXPECT_EQ(runLineOf(headless.out), line);
+    const auto windowed = replay("w.replay", "v", true);
+    EXPECT_EQ(windowed.exitCode, 0) << windowed.err;
+    EXPECT_EQ(runLineOf(windowed.out), line);
+}
+
+TEST_F(Replays, APlainWindowedGameRecordsItsRealTimeFramesAndReplaysThemExactly) {
+    if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
+    // No script: the window's own loop, each frame as long as the wall clock says.
+    const auto w = runMaybeWindowed({"/usr/bin/xvfb-run",
+                                     "-a",
+                                     kBinary,
+                                     "--data-dir",
+                                     path("w").string(),
+                                     "--assets",
+                                     kAssets,
+                                     "--seed",
+                                     "5",
+                                     "play",
+                                     "--quiet",
+                                     "--mute",
+                                     "--width",
+                                     "640",
+                                     "--height",
+                                     "360",
+                                     "--scene",
+                                     "Level1",
+                                     "--record",
+                                     path("plain.replay").string(),
+                                     "--screenshot",
+                                     path("shot.png").string(),
+                                     "--after",
+                                     "2"},
+                                    true);
+    if (w.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << w.err;
+    ASSERT_EQ(w.exitCode, 0) << w.err;
+    const std::string line = runLineOf(w.out);
+    ASSERT_FALSE(line.empty()) << w.out;
+    const auto lines = readLines(path("plain.replay"));
+    std::set<std::string> lengths;
+    for (const auto& l : lines)
+        if (l.rfind("{\"f\":", 0) == 0) lengths.insert(l);
+    EXPECT_GT(lengths.size(), 3u) << "the frames were not the wall clock's";
+    const auto r = replay("plain.replay", "h");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(runLineOf(r.out), line);
+}
+
+TEST_F(Replays, AdResultsAreCheckedOnTheWayAndTheRewardReplays) {
+    // Collect x4 after a rewarded video: the reward lands in the store, and the video's
+    // result is in the file.
+    const std::string script =
+        std::string(kLevelRun).substr(0, std::string(kLevelRun).find("click Collect")) +
+        "ads length 1\nads result rewardedVideo finished\n"
+        "click CollectRewardedButton\nwait 2\n";
+    const auto rec = playScript(script, "a", "ads.replay");
+    ASSERT_EQ(rec.exitCode, 0) << rec.err;
+    const auto lines = readLines(path("ads.replay"));
+    const auto result =
+        std::find(lines.begin(), lines.end(),
+                  std::string(R"({"ad":1,"placement":"rewardedVideo","result":"finished"})"));
+    ASSERT_NE(result, lines.end()) << "the video's result was not recorded";
+    const auto r = replay("ads.replay", "b");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(runLineOf(r.out), runLineOf(rec.out));
+
+    // The same file with the video skipped: the replay stops where the recorded result was.
+    auto skipped = lines;
+    for (auto& l : skipped)
+        if (l == R"({"ads":["ads","result","rewardedVideo","finished"]})")
+            l = R"({"ads":["ads","result","rewardedVideo","skipped"]})";
+    writeLines(path("skipped.replay"), skipped);
+    const auto s = replay("skipped.replay", "c");
+    EXPECT_EQ(s.exitCode, 1);
+    EXPECT_THAT(s.err, HasSubstr(path("skipped.replay").string() + ":" +
+                                 std::to_string(result - lines.begin() + 1) +
+                                 ": the replay went another way: ad request 1 (rewardedVideo) "
+                                 "ended finished in the recording"));
+}
+
+TEST_F(Replays, AFileFromAnotherBuildOrOtherAssetsIsRefusedNamingBoth) {
+    recordLevelRun("run.replay");
+    auto lines = readLines(path("run.replay"));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(lines[0], m, std::regex(R"re("version":"([^"]*)")re")));
+    const std::string version = m[1];
+
+    struct Case {
+        const char* name;
+        std::regex field;
+        const char* replacement;
+        std::vector<std::string> said;
+    };
+    const std::vector<Case> cases = {
+        {"version",
+         std::regex(R"re("version":"[^"]*")re"),
+         R"("version":"0.0.9-old")",
+         {"recorded by trapspeed 0.0.9-old", "this is trapspeed " + version}},
+        {"build",
+         std::regex(R"re("build":"[^"]*")re"),
+         R"("build":"clang 3.0 -Ofast -ffast-math")",
+         {"(clang 3.0 -Ofast -ffast-math)", "this is trapspeed " + version}},
+        {"assets",
+         std::regex(R"re("assets":"[^"]*")re"),
+         R"("assets":"0000000000000000")",
+         {"other assets", "0000000000000000"}},
+    };
+    for (const Case& c : cases) {
+        auto edited = lines;
+        edited[0] = std::regex_replace(edited[0], c.field, c.replacement);
+        writeLines(path("foreign.replay"), edited);
+        const auto r = replay("foreign.replay", "data");
+        EXPECT_EQ(r.exitCode, 2) << c.name;
+        EXPECT_THAT(r.err, HasSubstr(path("foreign.replay").string())) << c.name;
+        for (const auto& s : c.said) EXPECT_THAT(r.err, HasSubstr(s)) << c.name;
+        EXPECT_THAT(r.out, Not(HasSubstr("run: finish"))) << c.name << ": it played anyway";
+    }
+}
+
+TEST_F(Replays, AnotherAssetsFolderIsRefused) {
+    recordLevelRun("run.replay");
+    // The same assets with one number changed: a car that would drive differently.
+    const fs::path copy = path("assets");
+    fs::copy(kAssets, copy, fs::copy_options::recursive);
+    std::ofstream(copy / "Config" / "Extra.json") << "{}";
+    const auto r = replay("run.replay", "data", false, copy.string());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_THAT(r.err, HasSubstr("recorded with other assets"));
+}
+
+TEST_F(Replays, ADamagedFileNamesItsLine) {
+    recordLevelRun("run.replay");
+    const auto lines = readLines(path("run.replay"));
+    ASSERT_GT(lines.size(), 40u);
+    struct Case {
+        int line;  // 1-based line to replace
+        const char* text;
+        const char* said;
+    };
+    const Case cases[] = {
+        {1, "{\"frames\": 3}", "not a replay file"},
+        {1, "{\"trapspeed-replay\":1,\"version\":\"x\"}", "\"build\" is missing"},
+        {20, "{\"f\":0.02", "malformed JSON"},
+        {21, "{\"f\":-1}", "\"f\" must be seconds"},
+        {22, "{\"warp\":9}", "unknown record"},
+        {23, "{\"key\":\"space\"}", "\"down\" is missing"},
+        {24, "{\"axis\":\"Vertical\",\"value\":4}", "in -1"},
+    };
+    for (const Case& c : cases) {
+        auto edited = lines;
+        edited[static_cast<std::size_t>(c.line - 1)] = c.text;
+        writeLines(path("bad.replay"), edited);
+        const auto r = replay("bad.replay", "data");
+        EXPECT_EQ(r.exitCode, 2) << c.text;
+        EXPECT_THAT(r.err,
+                    HasSubstr(path("bad.replay").string() + ":" + std::to_string(c.line) + ": "))
+            << c.text;
+        EXPECT_THAT(r.err, HasSubstr(c.said)) << c.text;
+    }
+}
+
+TEST_F(Replays, AReplayThatGoesAnotherWaySaysWhere) {
+    const std::string line = recordLevelRun("run.replay");
+    const auto lines = readLines(path("run.replay"));
+    // The play press moved to another button: nothing of that name is shown.
+    auto noButton = lines;
+    const auto click = std::find(noButton.begin(), noButton.end(),
+                                 std::string(R"({"click":"Canvas/Pre-run/Play"})"));
+    ASSERT_NE(click, noButton.end());
+    *click = R"({"click":"Canvas/Pre-run/Nowhere"})";
+    writeLines(path("moved.replay"), noButton);
+    const auto a = replay("moved.replay", "a");
+    EXPECT_EQ(a.exitCode, 1);
+    EXPECT_THAT(a.err, HasSubstr(path("moved.replay").string() + ":" +
+                                 std::to_string(click - noButton.begin() + 1) +
+                                 ": the replay went another way: no shown button"));
+
+    // One frame of the drive lasted 30 ms instead of 20: the run ends elsewhere than the
+    // file says, though every press still finds its button.
+    auto late = lines;
+    const auto down = std::find(late.begin(), late.end(), std::string(R"({"pointer":true})"));
+    ASSERT_NE(down, late.end());
+    ASSERT_EQ(*(down + 200), R"({"f":0.02})");
+    *(down + 200) = R"({"f":0.03})";
+    writeLines(path("late.replay"), late);
+    const auto b = replay("late.replay", "b");
+    EXPECT_EQ(b.exitCode, 1);
+    EXPECT_THAT(b.err, HasSubstr("the replay went another way: recorded \"" + line + "\""));
+}
+
+}  // namespace
+}  // namespace ts::testing
