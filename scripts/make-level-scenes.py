@@ -35,20 +35,22 @@ def dump(value, path, indent):
 #   look    the scenery, a key of LOOKS
 # The finish tags are the ones the car's finish handler knows: the sixth level has none of its
 # own and reuses the fifth's. Level1 is what the run tests and the balance are measured on (a
-# fresh Car1 held down it crosses at about 205 km/h): change it knowingly.
+# fresh Car1 held down it crosses at about 209 km/h, and passes after one engine and one boost
+# upgrade: its last pickups come closer together): change it knowingly. The finishes of levels 3
+# to 6 lie within 1350 m, so the slowest car (Car1) crosses every level within 40 s.
 LEVELS=[
     dict(tag='Finish1', finish=1200, runout=450, length=3000, road='Asphalt', ground='Grass', look='meadow',
-         nitros=(120,240,360,480,600,720,840,960,1080)),
+         nitros=(120,240,360,480,600,720,840,960,1040,1110,1180)),
     dict(tag='Finish2', finish=1100, runout=450, length=2500, road='Asphalt', ground='Sand',  look='desert',
          nitros=(200,450,700,900)),
-    dict(tag='Finish3', finish=1300, runout=450, length=2900, road='Snow',    ground='Snow',  look='snow',
+    dict(tag='Finish3', finish=1250, runout=450, length=2900, road='Snow',    ground='Snow',  look='snow',
          nitros=(200,450,700,950,1150)),
-    dict(tag='Finish4', finish=1500, runout=450, length=3200, road='Dirt',    ground='Dirt',  look='canyon',
-         nitros=(200,500,800,1100,1300)),
-    dict(tag='Finish5', finish=1700, runout=450, length=3500, road='Asphalt', ground='Grass', look='night',
-         nitros=(200,500,800,1100,1400,1550)),
-    dict(tag='Finish5', finish=1900, runout=450, length=3800, road='Asphalt', ground='Dirt',  look='volcano',
-         nitros=(200,500,800,1100,1400,1700)),
+    dict(tag='Finish4', finish=1300, runout=450, length=3200, road='Dirt',    ground='Dirt',  look='canyon',
+         nitros=(200,450,700,950,1200)),
+    dict(tag='Finish5', finish=1350, runout=450, length=3500, road='Asphalt', ground='Grass', look='night',
+         nitros=(200,450,700,950,1150,1300)),
+    dict(tag='Finish5', finish=1350, runout=450, length=3800, road='Asphalt', ground='Dirt',  look='volcano',
+         nitros=(150,400,650,900,1100,1250)),
 ]
 THRESHOLDS=(210,250,285,310,340,340)  # the speed each level's fast pass asks for, km/h
 ROAD_BEHIND=50.0   # m of road behind the start line
@@ -60,18 +62,23 @@ DAMAGE_LAYER=8     # the layer of roadside objects a car can hit and be dented b
 # The ten cars of the garage. Car1 is the tools' test car made lighter (below) and must stay as
 # it is: the run tests and the level balance are measured on it. The others differ in body
 # proportions, colour, mass, gearing, drivetrain and top speed; every car drives on the game's
-# 800 N·m until its first engine upgrade, so these are what sets them apart.
+# 800 N·m until its first engine upgrade, so these are what sets them apart. All-wheel drive
+# puts the engine's whole torque on each of the four wheels, twice what a two-wheel drive gets,
+# so the garage trades mass against top speed on all-wheel-drive cars: the light ones (2 … 4)
+# reach their top speed early and win the first levels and low upgrade levels, the heavy fast
+# ones (7 … 10) need engine upgrades and win the later levels; car 6 keeps front-wheel drive in
+# the lineup. `trapspeed balance` (docs/balance.md) shows where each car wins.
 CARS=[
     dict(color=(0.78,0.1,0.08),  body=(1.8,1.05,4.4),  mass=1150, gears=6, shift=0.85, drive='RWD', maxspeed=240),
-    dict(color=(0.1,0.35,0.85),  body=(1.75,1.2,4.0),  mass=1050, gears=5, shift=0.80, drive='FWD', maxspeed=220),
-    dict(color=(0.95,0.8,0.1),   body=(1.85,0.95,4.5), mass=1200, gears=6, shift=0.90, drive='RWD', maxspeed=250),
-    dict(color=(0.1,0.7,0.3),    body=(1.9,1.3,4.3),   mass=1650, gears=5, shift=0.85, drive='AWD', maxspeed=230),
-    dict(color=(0.95,0.95,0.95), body=(1.8,1.0,4.6),   mass=1250, gears=7, shift=0.88, drive='RWD', maxspeed=260),
-    dict(color=(0.55,0.15,0.75), body=(1.7,1.1,3.9),   mass=1000, gears=5, shift=0.75, drive='FWD', maxspeed=215),
-    dict(color=(0.95,0.45,0.1),  body=(1.95,0.9,4.7),  mass=1700, gears=7, shift=0.92, drive='AWD', maxspeed=270),
-    dict(color=(0.15,0.15,0.18), body=(1.85,1.0,4.5),  mass=1750, gears=6, shift=0.87, drive='AWD', maxspeed=255),
-    dict(color=(0.3,0.85,0.9),   body=(1.8,0.98,4.4),  mass=1100, gears=6, shift=0.83, drive='RWD', maxspeed=245),
-    dict(color=(0.85,0.75,0.6),  body=(2.0,0.92,4.8),  mass=1800, gears=8, shift=0.90, drive='AWD', maxspeed=280),
+    dict(color=(0.1,0.35,0.85),  body=(1.75,1.2,4.0),  mass=1000, gears=5, shift=0.85, drive='AWD', maxspeed=280),
+    dict(color=(0.95,0.8,0.1),   body=(1.85,0.95,4.5), mass=1200, gears=5, shift=0.85, drive='AWD', maxspeed=280),
+    dict(color=(0.1,0.7,0.3),    body=(1.9,1.3,4.3),   mass=1400, gears=5, shift=0.85, drive='AWD', maxspeed=300),
+    dict(color=(0.95,0.95,0.95), body=(1.8,1.0,4.6),   mass=1600, gears=6, shift=0.85, drive='AWD', maxspeed=340),
+    dict(color=(0.55,0.15,0.75), body=(1.7,1.1,3.9),   mass=900, gears=6, shift=0.85, drive='FWD', maxspeed=340),
+    dict(color=(0.95,0.45,0.1),  body=(1.95,0.9,4.7),  mass=1800, gears=6, shift=0.85, drive='AWD', maxspeed=380),
+    dict(color=(0.15,0.15,0.18), body=(1.85,1.0,4.5),  mass=1800, gears=7, shift=0.85, drive='AWD', maxspeed=420),
+    dict(color=(0.3,0.85,0.9),   body=(1.8,0.98,4.4),  mass=1800, gears=7, shift=0.85, drive='AWD', maxspeed=440),
+    dict(color=(0.85,0.75,0.6),  body=(2.0,0.92,4.8),  mass=1800, gears=7, shift=0.85, drive='AWD', maxspeed=460),
 ]
 # The roadside props, each a few boxes: name, offset from the prop's foot, size, colour.
 def part(name, at, size, color):

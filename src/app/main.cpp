@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/app_options.h"
+#include "app/balance_command.h"
 #include "app/play_command.h"
 #include "app/store_command.h"
 #include "app/vehicle_commands.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     addStoreCommand(app, options, exitCode);
     addPlayCommand(app, options, exitCode);
     addVehicleCommands(app, options, exitCode);
+    addBalanceCommand(app, options, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
