@@ -95,7 +95,8 @@ class Replays : public ::testing::Test {
                                  path("script.txt").string()});
         if (!record.empty()) args.insert(args.end(), {"--record", path(record).string()});
         if (windowed)
-            args.insert(args.end(), {"--mute", "--width", "640", "--height", "360"});
+            args.insert(args.end(),
+                        {"--mute", "--quality", "low", "--width", "320", "--height", "180"});
         else
             args.push_back("--headless");
         return runMaybeWindowed(args, windowed);
@@ -108,7 +109,8 @@ class Replays : public ::testing::Test {
         args.insert(args.end(), {kBinary, "--data-dir", path(data).string(), "--assets", assets,
                                  "play", "--quiet", "--replay", path(file).string()});
         if (windowed)
-            args.insert(args.end(), {"--mute", "--width", "640", "--height", "360"});
+            args.insert(args.end(),
+                        {"--mute", "--quality", "low", "--width", "320", "--height", "180"});
         else
             args.push_back("--headless");
         return runMaybeWindowed(args, windowed);
