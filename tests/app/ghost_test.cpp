@@ -48,22 +48,6 @@ Json printed(const std::string& out, const std::string& pointer) {
     return nullptr;
 }
 
-// Runs `args`; a windowed run under xvfb-run -a is tried again when its X server lost the
-// race for a display number to another test's starting at the same moment (xvfb-run then
-// fails, or the game finds no display: exit 3), after a pause that differs between tests.
-ProcessResult runMaybeWindowed(const std::vector<std::string>& args, bool windowed) {
-    ProcessResult r = runProcess(args);
-    for (int tries = 1; windowed && tries < 4; ++tries) {
-        const bool lostRace =
-            r.exitCode == 3 ||
-            (r.exitCode != 0 && r.err.find("xvfb-run: error") != std::string::npos);
-        if (!lostRace) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200 * tries + getpid() % 300));
-        r = runProcess(args);
-    }
-    return r;
-}
-
 class Ghosts : public ::testing::Test {
   protected:
     Ghosts() {

@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ts::testing {
@@ -26,7 +29,27 @@ inline std::string slurp(const std::filesystem::path& p) {
     return ss.str();
 }
 
-inline ProcessResult runProcess(const std::vector<std::string>& args) {
+// Sanitizer builds: the GL driver and SDL's D-Bus client free their memory only after they
+// are unloaded at exit, so the leak checker blames it on an unknown module. Not ours: runs
+// that draw with GL (a window, or headless screenshots) pass this; the others keep the check.
+inline const std::vector<std::string> kDrawsWithGl = {"LSAN_OPTIONS=detect_leaks=0"};
+
+// Runs `args` with this process's environment plus `extraEnv` ("NAME=value", replacing a
+// variable of the same name).
+inline ProcessResult runProcess(const std::vector<std::string>& args,
+                                const std::vector<std::string>& extraEnv = {}) {
+    std::vector<std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        bool replaced = false;
+        for (const auto& x : extraEnv)
+            replaced = replaced || v.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
+        if (!replaced) vars.push_back(v);
+    }
+    vars.insert(vars.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> envp;
+    for (auto& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
     std::string dir = (std::filesystem::temp_directory_path() / "ts_proc_XXXXXX").string();
     ::mkdtemp(dir.data());
     const std::string outPath = dir + "/out", errPath = dir + "/err";
@@ -39,7 +62,7 @@ inline ProcessResult runProcess(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     pid_t pid = 0;
     ProcessResult r;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -48,6 +71,24 @@ inline ProcessResult runProcess(const std::vector<std::string>& args) {
     r.out = slurp(outPath);
     r.err = slurp(errPath);
     std::filesystem::remove_all(dir);
+    return r;
+}
+
+// Runs `args`; a windowed run under xvfb-run -a draws with GL and is tried again when its X
+// server lost the race for a display number to another test's starting at the same moment
+// (xvfb-run then fails, or the game finds no display: exit 3), after a pause that differs
+// between tests.
+inline ProcessResult runMaybeWindowed(const std::vector<std::string>& args, bool windowed) {
+    const std::vector<std::string> env = windowed ? kDrawsWithGl : std::vector<std::string>{};
+    ProcessResult r = runProcess(args, env);
+    for (int tries = 1; windowed && tries < 4; ++tries) {
+        const bool lostRace =
+            r.exitCode == 3 ||
+            (r.exitCode != 0 && r.err.find("xvfb-run: error") != std::string::npos);
+        if (!lostRace) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200 * tries + getpid() % 300));
+        r = runProcess(args, env);
+    }
     return r;
 }
 

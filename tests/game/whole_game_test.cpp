@@ -31,7 +31,9 @@ class WholeGameTest : public ::testing::Test {
 
     // One launch of the game on the shared store: no --scene, so it opens in "Level1" and its
     // boot object decides where the player lands. Videos are watched to the end.
-    ProcessResult launch(const std::string& script, const std::string& scene = "") {
+    // `env`: extra environment (kDrawsWithGl for a launch that takes pictures).
+    ProcessResult launch(const std::string& script, const std::string& scene = "",
+                         const std::vector<std::string>& env = {}) {
         const auto path = dir_ / ("sitting" + std::to_string(++sittings_) + ".txt");
         std::ofstream(path) << script;
         std::vector<std::string> args{TS_BINARY_DIR "/src/app/trapspeed",
@@ -47,7 +49,7 @@ class WholeGameTest : public ::testing::Test {
                                       "--script",
                                       path.string()};
         if (!scene.empty()) args.insert(args.end(), {"--scene", scene});
-        return runProcess(args);
+        return runProcess(args, env);
     }
     ProcessResult storeSet(const std::string& key, int value) {
         return runProcess({TS_BINARY_DIR "/src/app/trapspeed", "--data-dir",
@@ -200,7 +202,7 @@ TEST_F(WholeGameTest, TheLevelScreensScriptShowsTwoLevelsAndTheirPanels) {
         script += line + "\n";
     }
     ASSERT_GE(shots.size(), 8u);
-    const ProcessResult r = launch(script);
+    const ProcessResult r = launch(script, "", kDrawsWithGl);
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     if (r.err.find("NOT written") != std::string::npos)
         GTEST_SKIP() << "no OpenGL context here for offscreen pictures: " << r.err;
