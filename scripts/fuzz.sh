@@ -13,7 +13,7 @@ SECONDS_EACH=${1:-60}
 PARALLEL=${2:-2}
 shift $(( $# > 2 ? 2 : $# ))
 TARGETS=("$@")
-[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(script scene car settings ground_materials scene_list wav store)
+[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(script scene car settings ground_materials scene_list wav store replay ghost)
 BIN=build-fuzz/fuzz
 OUT=build-fuzz
 
@@ -30,6 +30,17 @@ seed() {  # seed <target>: fill build-fuzz/seeds/<target> from the shipped files
     ground_materials) cp "assets/VTX Assets/VTX_GroundMaterials.json" "$dir"/ ;;
     scene_list) cp assets/scenes.json "$dir"/ ;;
     wav) cp assets/Audio/*.wav "$dir"/ ;;
+    replay)  # a short recorded run of Level1, by the sanitizer build's own game
+      printf 'frames 2\nclick PlayBut\nframes 1\npointer down\nframes 20\nkey down up\nframes 2\n' >"$dir/run.txt"
+      "$OUT/src/app/trapspeed" --data-dir "$dir/data" --assets assets --seed 3 play --headless \
+        --quiet --scene Level1 --script "$dir/run.txt" --record "$dir/run.replay" >/dev/null
+      rm -rf "$dir/data" "$dir/run.txt" ;;
+    ghost) {
+      printf 'trapspeed-ghost 1\nlevel Level1\ncar 1\nfinish 209.5\nstep 0.02\n'
+      printf 'part Chassis/Body\nlook carBody 1.8 1.05 4.4 0.5 0.3 0 0.78 0.1 0.08 1 1 1 1\n'
+      printf 'part Wheel Models/Pivot_FL/FL\nlook cylinder 1 1 1 0.34 0.24 20 0.12 0.12 0.13 1 1 1 1\n'
+      printf 'samples 2\np 0 0.5 10 1 0 0 0 -0.8 0.34 11.3 1 0 0 0\np 0 0.5 10.2 1 0 0 0 -0.8 0.34 11.5 0.99 0.1 0 0\n'
+    } >"$dir/track.ghost" ;;
     store) python3 - "$dir" <<'PY'
 import sqlite3, sys, os
 d = sys.argv[1]
