@@ -201,7 +201,6 @@ SHOWROOM_SPAWN=(0.0,0.6,0.0)
 RIG_LOOK_AT=0.8
 SHOWROOM_DISTANCE=2.6  # m from the camera to the stand's centre, through the window's centre
 SHOWROOM_SCALE=0.32    # the model to its car: the turning 4.8 m car and its stand fit the window
-STAND_RADIUS=2.7       # m at the car's size: clears the longest car's corners as it turns
 STAND_HEIGHT=0.25      # m at the car's size
 SHOWROOM_TURN=0.005    # Rotate's rotatespeed: 0.9 degrees a frame, 45 degrees/s at 50 frames/s
 SHOWROOM_YAW=-140.0    # degrees: each page opens on its car's front three-quarters
@@ -260,6 +259,11 @@ def stand_place(view):
     centre[1]-=(hi-lo)/4*SHOWROOM_SCALE
     return [round(x,4) for x in centre]
 
+def stand_radius():
+    # m at the car's size: the stand clears the corners of the largest body as it turns.
+    import math
+    return round(max(math.hypot(c['body'][0],c['body'][2])/2 for c in CARS)+0.1,3)
+
 def display_model(k, place):
     # Car k on its stand: the plinth (a wheel-shaped cylinder stood on its end) and the car's
     # meshes above it, turned by Rotate every frame while its page is shown.
@@ -271,7 +275,7 @@ def display_model(k, place):
     model['rotation']=[0,SHOWROOM_YAW,0]
     model.setdefault('components',[]).append({'type':'Rotate','rotatespeed':SHOWROOM_TURN})
     plinth={'name':'Plinth','rotation':[0,0,90],'components':[
-        {'type':'MeshRenderer','mesh':'cylinder','radius':STAND_RADIUS,'width':STAND_HEIGHT,
+        {'type':'MeshRenderer','mesh':'cylinder','radius':stand_radius(),'width':STAND_HEIGHT,
          'segments':48,'color':[0.78,0.8,0.84,1]}]}
     return {'name':'Stand','position':place,'scale':[SHOWROOM_SCALE]*3,'children':[plinth,model]}
 
@@ -282,7 +286,13 @@ def showroom_room(place, view):
     # its tail).
     at,f,up,t=view
     floor_y=place[1]-STAND_HEIGHT/2*SHOWROOM_SCALE
-    wall_z=place[2]+1.1
+    wall_z=place[2]+stand_radius()*SHOWROOM_SCALE+0.25
+    tail=SHOWROOM_SPAWN[2]-max(c['body'][2] for c in CARS)/2
+    if wall_z+0.05>tail-0.2:
+        sys.stderr.write('make-level-scenes.py: the showroom wall (z %.2f) would reach the tail of the '
+                         'longest car standing at the spawn (z %.2f): move the stand nearer the camera '
+                         '(SHOWROOM_DISTANCE) or make the models smaller (SHOWROOM_SCALE)\n'%(wall_z,tail))
+        sys.exit(2)
     floor_z0=at[2]+0.5
     r=lambda v: round(v,4)
     return {'name':'Showroom','children':[
@@ -339,7 +349,7 @@ def menus(interface_objects):
               lambda k: act(MENUS,'SelectCarPanel','Unlock%d'%k),
               arrows=(SHOWROOM_WINDOW[1][0]/2-90,SHOWROOM_WINDOW[0][1]), select_y=304)+
         [ui('Unlocked',None,(0.5,0.5),(0,382),(700,50),[text('CAR UNLOCKED!',40,(0.5,1,0.5,1))],shown=False),
-         ui('Not Unlocked',None,(0.5,0.5),(0,382),(700,50),[text('WATCH THE WHOLE VIDEO TO UNLOCK',36,(1,0.5,0.4,1))],shown=False),
+         ui('Not Unlocked',None,(0.5,0.5),(0,382),(700,50),[text('WATCH THE WHOLE VIDEO TO UNLOCK',32,(1,0.5,0.4,1))],shown=False),
          ui('Tune',None,(0.5,0.5),(-430,372),(240,64),switch(garage+'/Tune',tuning,garage,'Open')),
          close_button(garage, pos=(530,-350))], shown=False)
     g['children'][-2]['components'][1]['label']='TUNING'
