@@ -166,33 +166,168 @@ def close_button(panel_path, bar=BAR, pos=(520,-330), label='X'):
     comps[0]['color']=[0.8,0.2,0.2,1]
     return ui('Close', None, (0.5,0.5), pos, (90,90) if label=='X' else (300,100), comps)
 
-def pager(prefix, count, first_page_name, picture, select_op, lock_op):
+def pager(prefix, count, first_page_name, picture, select_op, lock_op, arrows=(460,0), select_y=230):
     # One entry shown at a time: its picture, its select button or lock, and the arrows.
+    # arrows: the forward arrow's place (the back arrow mirrors it); select_y: the select row's.
     out=[]
+    ax,ay=arrows
     for k in range(1,count+1):
         out.append(picture(k))
-        out.append(ui('Select%d'%k, None, (0.5,0.5), (0,230), (360,110),
+        out.append(ui('Select%d'%k, None, (0.5,0.5), (0,select_y), (360,110),
             [bound('SELECT',[select_op(k)],(0.2,0.75,0.3,1))], shown=(k==1)))
         if k>=2:
-            out.append(ui('Locked%d'%k, None, (0.5,0.5), (0,230), (420,110),
+            out.append(ui('Locked%d'%k, None, (0.5,0.5), (0,select_y), (420,110),
                 [bound('LOCKED' if lock_op is None else 'UNLOCK (AD)', [] if lock_op is None else [lock_op(k)],
                        (0.45,0.45,0.5,1) if lock_op is None else (0.95,0.55,0.12,1))], shown=False))
-            out.append(ui('Next%d'%k, None, (0.5,0.5), (460,0), (110,160),
+            out.append(ui('Next%d'%k, None, (0.5,0.5), (ax,ay), (110,160),
                 [bound('>',[act(MENUS,prefix,'Next%dc'%k)])], shown=(k==2)))
         if k<count:
-            out.append(ui('Back%d'%k, None, (0.5,0.5), (-460,0), (110,160),
+            out.append(ui('Back%d'%k, None, (0.5,0.5), (-ax,ay), (110,160),
                 [bound('<',[act(MENUS,prefix,'Back%dc'%k)])], shown=False))
     return out
 
-def car_card(k):
+# --- the showroom ---
+# The garage is a frame around a window onto the world: the 3D scene is drawn before the
+# interface, so each page's display model stands in the world in front of the pre-run camera
+# (the car stands still before Play, and the camera rig settles behind it), and the panel
+# leaves the middle open for it, the whole width between its title bar on top and the name, top
+# speed and select button below (the arrows stand over the view at its sides). Canvas units: 1920 x 1080, centre (0, 0), y down.
+GARAGE_SIZE=(1200,820)
+SHOWROOM_WINDOW=((0,-70),(1200,440))  # the open middle: centre, size
+# The pre-run view every level shares: its course's SpawnPoint (where the car stands) and the
+# player camera's rig behind it (VTX_CameraRig's distance, height and look-at height; the
+# look-at height is the rig's default). A level whose spawn moved is refused at the bottom.
+SHOWROOM_SPAWN=(0.0,0.6,0.0)
+RIG_LOOK_AT=0.8
+SHOWROOM_DISTANCE=2.6  # m from the camera to the stand's centre, through the window's centre
+SHOWROOM_SCALE=0.32    # the model to its car: the turning 4.8 m car and its stand fit the window
+STAND_HEIGHT=0.25      # m at the car's size
+SHOWROOM_TURN=0.005    # Rotate's rotatespeed: 0.9 degrees a frame, 45 degrees/s at 50 frames/s
+SHOWROOM_YAW=-140.0    # degrees: each page opens on its car's front three-quarters
+
+def prerun_view(camera):
+    # The settled pre-run camera: position, forward, up (world), tan of half its vertical view.
+    import math
+    rig=next(c for c in camera['components'] if c['type']=='VTX_CameraRig')
+    cam=next(c for c in camera['components'] if c['type']=='Camera')
+    at=(SHOWROOM_SPAWN[0], SHOWROOM_SPAWN[1]+rig['height'], SHOWROOM_SPAWN[2]-rig['distance'])
+    look=(SHOWROOM_SPAWN[0], SHOWROOM_SPAWN[1]+RIG_LOOK_AT, SHOWROOM_SPAWN[2])
+    d=[look[i]-at[i] for i in range(3)]
+    n=math.sqrt(sum(x*x for x in d))
+    f=[x/n for x in d]
+    up=[0.0, f[2], -f[1]]  # the rig looks straight down the road: no yaw, no roll
+    return at, f, up, math.tan(math.radians(cam['fieldOfView'])/2)
+
+def model_extent(template):
+    # Lowest and highest points of a car template's meshes above its origin, m.
+    lo,hi=0.0,0.0
+    def walk(o, base):
+        nonlocal lo,hi
+        y=base+(o.get('position') or [0,0,0])[1]
+        for c in o.get('components',[]):
+            if c['type']!='MeshRenderer': continue
+            half=c['radius'] if c.get('mesh')=='cylinder' else c['size'][1]/2
+            lo=min(lo,y-half); hi=max(hi,y+half)
+        for ch in o.get('children',[]): walk(ch, y)
+    walk(template, 0.0)
+    return lo,hi
+
+def meshes_only(o):
+    # The visible part of a template object: its meshes, in place, and nothing else (no collider,
+    # body, controller, wheel, sound or effect); None when nothing below it is drawn.
+    kids=[c for c in (meshes_only(ch) for ch in o.get('children',[])) if c]
+    comps=[copy.deepcopy(c) for c in o.get('components',[]) if c['type']=='MeshRenderer']
+    if not comps and not kids: return None
+    r={'name':o['name']}
+    for key in ('position','rotation','scale'):
+        if key in o: r[key]=copy.deepcopy(o[key])
+    if comps: r['components']=comps
+    if kids: r['children']=kids
+    return r
+
+def stand_place(view):
+    # Where the stand's centre goes: along the ray through the window's centre, lowered so the
+    # car and its stand together sit in the middle (the stand's near edge, nearer the camera,
+    # reaches further down the picture than its far edge up).
+    import math
+    at,f,up,t=view
+    ndc_y=-SHOWROOM_WINDOW[0][1]/(1080/2)
+    ray=[f[i]+up[i]*ndc_y*t for i in range(3)]
+    n=math.sqrt(sum(x*x for x in ray))
+    centre=[at[i]+ray[i]/n*SHOWROOM_DISTANCE for i in range(3)]
+    lo,hi=model_extent(CAR_TEMPLATES[1])
+    centre[1]-=(hi-lo)/4*SHOWROOM_SCALE
+    return [round(x,4) for x in centre]
+
+def stand_radius():
+    # m at the car's size: the stand clears the corners of the largest body as it turns.
+    import math
+    return round(max(math.hypot(c['body'][0],c['body'][2])/2 for c in CARS)+0.1,3)
+
+def display_model(k, place):
+    # Car k on its stand: the plinth (a wheel-shaped cylinder stood on its end) and the car's
+    # meshes above it, turned by Rotate every frame while its page is shown.
+    template=CAR_TEMPLATES[k]
+    lo,_=model_extent(template)
+    model=meshes_only(template)
+    model['name']='Model'
+    model['position']=[0,round(STAND_HEIGHT/2-lo,4),0]
+    model['rotation']=[0,SHOWROOM_YAW,0]
+    model.setdefault('components',[]).append({'type':'Rotate','rotatespeed':SHOWROOM_TURN})
+    plinth={'name':'Plinth','rotation':[0,0,90],'components':[
+        {'type':'MeshRenderer','mesh':'cylinder','radius':stand_radius(),'width':STAND_HEIGHT,
+         'segments':48,'color':[0.78,0.8,0.84,1]}]}
+    return {'name':'Stand','position':place,'scale':[SHOWROOM_SCALE]*3,'children':[plinth,model]}
+
+def showroom_room(place, view):
+    # The room behind the stands, shared by every page: a floor under the stand and a wall
+    # behind it, wide and tall enough to fill the window, so the view shows the car on its stand
+    # and not the level's own car standing a few metres further on (the wall stands short of
+    # its tail).
+    at,f,up,t=view
+    floor_y=place[1]-STAND_HEIGHT/2*SHOWROOM_SCALE
+    wall_z=place[2]+stand_radius()*SHOWROOM_SCALE+0.25
+    tail=SHOWROOM_SPAWN[2]-max(c['body'][2] for c in CARS)/2
+    if wall_z+0.05>tail-0.2:
+        sys.stderr.write('make-level-scenes.py: the showroom wall (z %.2f) would reach the tail of the '
+                         'longest car standing at the spawn (z %.2f): move the stand nearer the camera '
+                         '(SHOWROOM_DISTANCE) or make the models smaller (SHOWROOM_SCALE)\n'%(wall_z,tail))
+        sys.exit(2)
+    floor_z0=at[2]+0.5
+    r=lambda v: round(v,4)
+    return {'name':'Showroom','children':[
+        box('Floor',(place[0],r(floor_y-0.025),r((floor_z0+wall_z)/2)),(8,0.05,r(wall_z-floor_z0)),(0.3,0.31,0.35),False),
+        box('Wall',(place[0],r(floor_y+2.0),r(wall_z)),(8,4.2,0.1),(0.13,0.15,0.22),False)]}
+
+def check_showroom_spawn(level, objects):
+    # The garage is shared by every level and placed for one pre-run view: a course that puts
+    # the car elsewhere would leave the display models off the window.
+    spawn=next(o for o in objects if o.get('tag')=='SpawnPoint')
+    if [float(x) for x in spawn['position']]!=list(SHOWROOM_SPAWN):
+        sys.stderr.write('make-level-scenes.py: Level%d: SpawnPoint %s is not where the showroom '
+                         'is placed for (SHOWROOM_SPAWN %s)\n'%(level,spawn['position'],SHOWROOM_SPAWN))
+        sys.exit(2)
+
+def car_card(k, place=None):
+    # A page of the showroom: the car's display model in the window, its name in its paint and
+    # its top speed below.
     cardef=CARS[k-1]
-    return ui('Car%d'%k, None, (0.5,0.5), (0,-40), (700,360),
-        [button('',tuple(cardef['color'][:3])+(1,),False)],
-        # The card's backdrop is drawn in the panel's grey, so the name carries the paint.
-        [ui('Name',None,(0.5,0.5),(0,-150),(680,70),[text('CAR %d'%k,60,tuple(cardef['color'])+(1,))]),
-         ui('Stats',None,(0.5,0.5),(0,120),(680,50),
-            [text('%s  %d GEARS  %d KG  %d KM/H'%(cardef['drive'],cardef['gears'],cardef['mass'],cardef['maxspeed']),34)])],
+    return ui('Car%d'%k, None, (0.5,0.5), SHOWROOM_WINDOW[0], SHOWROOM_WINDOW[1], [],
+        [ui('Name',None,(0.5,0.5),(0,178),(680,64),[text('CAR %d'%k,60,tuple(cardef['color'])+(1,))]),
+         ui('Stats',None,(0.5,0.5),(0,224),(1000,44),
+            [text('TOP SPEED %d KM/H   %s  %d GEARS  %d KG'%(cardef['maxspeed'],cardef['drive'],cardef['gears'],cardef['mass']),34)]),
+         display_model(k, place)],
         shown=(k==1))
+
+def garage_frame():
+    # The panel's backdrop above and below the window, drawn first.
+    (cx,cy),(w,h)=SHOWROOM_WINDOW
+    W,H=GARAGE_SIZE
+    top=cy-h/2; bottom=cy+h/2
+    parts=[]
+    parts.append(ui('Frame Top',None,(0.5,0.5),(0,(-H/2+top)/2),(W,top+H/2),[backdrop()]))
+    parts.append(ui('Frame Bottom',None,(0.5,0.5),(0,(bottom+H/2)/2),(W,H/2-bottom),[backdrop()]))
+    return parts
 
 def level_card(k):
     return ui('LevelImg%d'%k, None, (0.5,0.5), (0,-40), (700,360),
@@ -201,18 +336,22 @@ def level_card(k):
          ui('Threshold',None,(0.5,0.5),(0,60),(680,60),[text('%d km/h'%THRESHOLDS[k-1],54,(1,0.9,0.3,1))])],
         shown=(k==1))
 
-def menus():
+def menus(interface_objects):
     garage='Canvas/Garage'
     tuning='Canvas/Tuning'
-    g=ui('Garage', None, (0.5,0.5), (0,0), (1200,820), [backdrop()],
-        [ui('Heading',None,(0.5,0.5),(0,-340),(800,70),[text('GARAGE',64,(1,0.85,0.2,1))])]+
-        pager('SelectCarPanel', 10, 'Car1', car_card,
+    view=prerun_view(next(o for o in interface_objects if o.get('tag')=='PlayerCam'))
+    place=stand_place(view)
+    g=ui('Garage', None, (0.5,0.5), (0,0), GARAGE_SIZE, [],
+        [showroom_room(place, view)]+garage_frame()+
+        [ui('Heading',None,(0.5,0.5),(0,-350),(800,70),[text('GARAGE',64,(1,0.85,0.2,1))])]+
+        pager('SelectCarPanel', 10, 'Car1', lambda k: car_card(k, place),
               lambda k: act('Car Selector','CarSelector','Select%d'%k),
-              lambda k: act(MENUS,'SelectCarPanel','Unlock%d'%k))+
-        [ui('Unlocked',None,(0.5,0.5),(0,330),(700,50),[text('CAR UNLOCKED!',40,(0.5,1,0.5,1))],shown=False),
-         ui('Not Unlocked',None,(0.5,0.5),(0,330),(700,50),[text('WATCH THE WHOLE VIDEO TO UNLOCK',36,(1,0.5,0.4,1))],shown=False),
-         ui('Tune',None,(0.5,0.5),(-420,330),(260,90),switch(garage+'/Tune',tuning,garage,'Open')),
-         close_button(garage)], shown=False)
+              lambda k: act(MENUS,'SelectCarPanel','Unlock%d'%k),
+              arrows=(SHOWROOM_WINDOW[1][0]/2-90,SHOWROOM_WINDOW[0][1]), select_y=304)+
+        [ui('Unlocked',None,(0.5,0.5),(0,382),(700,50),[text('CAR UNLOCKED!',40,(0.5,1,0.5,1))],shown=False),
+         ui('Not Unlocked',None,(0.5,0.5),(0,382),(700,50),[text('WATCH THE WHOLE VIDEO TO UNLOCK',32,(1,0.5,0.4,1))],shown=False),
+         ui('Tune',None,(0.5,0.5),(-430,372),(240,64),switch(garage+'/Tune',tuning,garage,'Open')),
+         close_button(garage, pos=(530,-350))], shown=False)
     g['children'][-2]['components'][1]['label']='TUNING'
     # One row per setting: its name, -, the car's current value, +. Each press steps the value
     # (TuningStep) and saves the car's four values (SaveStats), so they come back in every level.
@@ -601,7 +740,7 @@ def interface():
             ui('Next 4','nextpatru',(0.5,0.5),(-200,130),(360,120),[button('NEXT LEVEL',(0.15,0.55,0.95,1))]),
             ui('Next 5','nextcinci',(0.5,0.5),(-200,130),(360,120),[button('NEXT LEVEL',(0.15,0.55,0.95,1))]),
             ui('Next 6','nextsase',(0.5,0.5),(-200,130),(360,120),[button('NEXT LEVEL',(0.15,0.55,0.95,1))])])]}
-    canvas['children']+=menus()
+    canvas['children']+=menus(shared)
     shared.append(canvas)
     shared.append(menu_behaviours())
     return shared
@@ -651,7 +790,9 @@ for n,cardef in enumerate(CARS[1:], start=2):
 
 dump({'objects':interface()}, 'Scenes/LevelInterface.json', 1)
 for level,row in enumerate(LEVELS, start=1):
-    dump({'include':['LevelInterface'],'objects':course(level,row)}, 'Scenes/Level%d.json'%level, 1)
+    objects=course(level,row)
+    check_showroom_spawn(level, objects)
+    dump({'include':['LevelInterface'],'objects':objects}, 'Scenes/Level%d.json'%level, 1)
 
 if CHECK:
     stale=[p for p in written if not os.path.exists(src+'assets/'+p)
