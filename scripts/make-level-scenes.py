@@ -39,16 +39,16 @@ def dump(value, path, indent):
 # upgrade: its last pickups come closer together): change it knowingly. The finishes of levels 3
 # to 6 lie within 1350 m, so the slowest car (Car1) crosses every level within 40 s.
 LEVELS=[
-    dict(tag='Finish1', finish=1200, runout=450, length=3000, road='Asphalt', ground='Grass', look='meadow',
-         nitros=(120,240,360,480,600,720,840,960,1040,1110,1180)),
+    dict(tag='Finish1', finish=735,  runout=450, length=3000, road='Asphalt', ground='Grass', look='meadow',
+         nitros=(150,)),
     dict(tag='Finish2', finish=1100, runout=450, length=2500, road='Asphalt', ground='Sand',  look='desert',
          nitros=(200,450,700,900)),
     dict(tag='Finish3', finish=1250, runout=450, length=2900, road='Snow',    ground='Snow',  look='snow',
-         nitros=(200,450,700,950,1150)),
+         nitros=(150,300,450,600,750,900,1000,1100,1200)),
     dict(tag='Finish4', finish=1300, runout=450, length=3200, road='Dirt',    ground='Dirt',  look='canyon',
-         nitros=(200,450,700,950,1200)),
-    dict(tag='Finish5', finish=1350, runout=450, length=3500, road='Asphalt', ground='Grass', look='night',
-         nitros=(200,450,700,950,1150,1300)),
+         nitros=(150,300,450,600,750,900,1000,1100,1200,1250)),
+    dict(tag='Finish5', finish=1500, runout=450, length=3500, road='Asphalt', ground='Grass', look='night',
+         nitros=(150,300,450,600,750,900,1000,1100,1200,1300,1375,1450)),
     dict(tag='Finish5', finish=1350, runout=450, length=3800, road='Asphalt', ground='Dirt',  look='volcano',
          nitros=(150,400,650,900,1100,1250)),
 ]
@@ -69,14 +69,14 @@ DAMAGE_LAYER=8     # the layer of roadside objects a car can hit and be dented b
 # ones (7 … 10) need engine upgrades and win the later levels; car 6 keeps front-wheel drive in
 # the lineup. `trapspeed balance` (docs/balance.md) shows where each car wins.
 CARS=[
-    dict(color=(0.78,0.1,0.08),  body=(1.8,1.05,4.4),  mass=1150, gears=6, shift=0.85, drive='RWD', maxspeed=240),
+    dict(color=(0.78,0.1,0.08),  body=(1.8,1.05,4.4),  mass=1650, gears=6, shift=0.85, drive='AWD', maxspeed=360),
     dict(color=(0.1,0.35,0.85),  body=(1.75,1.2,4.0),  mass=1000, gears=5, shift=0.85, drive='AWD', maxspeed=280),
     dict(color=(0.95,0.8,0.1),   body=(1.85,0.95,4.5), mass=1200, gears=5, shift=0.85, drive='AWD', maxspeed=280),
     dict(color=(0.1,0.7,0.3),    body=(1.9,1.3,4.3),   mass=1400, gears=5, shift=0.85, drive='AWD', maxspeed=300),
     dict(color=(0.95,0.95,0.95), body=(1.8,1.0,4.6),   mass=1600, gears=6, shift=0.85, drive='AWD', maxspeed=340),
-    dict(color=(0.55,0.15,0.75), body=(1.7,1.1,3.9),   mass=900, gears=6, shift=0.85, drive='FWD', maxspeed=340),
+    dict(color=(0.55,0.15,0.75), body=(1.7,1.1,3.9),   mass=450, gears=6, shift=0.85, drive='FWD', maxspeed=340),
     dict(color=(0.95,0.45,0.1),  body=(1.95,0.9,4.7),  mass=1800, gears=6, shift=0.85, drive='AWD', maxspeed=380),
-    dict(color=(0.15,0.15,0.18), body=(1.85,1.0,4.5),  mass=1800, gears=7, shift=0.85, drive='AWD', maxspeed=420),
+    dict(color=(0.15,0.15,0.18), body=(1.85,1.0,4.5),  mass=1000, gears=7, shift=0.85, drive='RWD', maxspeed=420),
     dict(color=(0.3,0.85,0.9),   body=(1.8,0.98,4.4),  mass=1800, gears=7, shift=0.85, drive='AWD', maxspeed=440),
     dict(color=(0.85,0.75,0.6),  body=(2.0,0.92,4.8),  mass=1800, gears=7, shift=0.85, drive='AWD', maxspeed=460),
 ]
@@ -607,15 +607,24 @@ def interface():
     return shared
 
 
+def controller_values(cardef):
+    # the controller members a row of CARS sets
+    v={'_wheelTypeChoise':cardef['drive'],'maxspeed':cardef['maxspeed'],
+       'totalGears':cardef['gears'],'gearShiftingThreshold':cardef['shift']}
+    if 'bias' in cardef: v['biasedWheelTorque']=cardef['bias']
+    return v
+
 car=json.load(open(src+'assets/Cars/TestCar.json'))
 car['name']='Car1'
 # Lighter than the tools' test car: with every car on 800 N·m until its first engine upgrade,
 # a fresh Car1 held down Level1 crosses the line a little under the level's 210 km/h, so a
 # few upgrades and well-taken pickups make the fast pass.
 for c in car['components']:
-    if c['type']=='RigidBody': c['mass']=1150
+    if c['type']=='RigidBody': c['mass']=CARS[0]['mass']
 for c in car['components']:
-    if c['type']=='VTX_CarControllerV3': c.pop('useGameLayer',None)
+    if c['type']=='VTX_CarControllerV3':
+        c.pop('useGameLayer',None)
+        c.update(controller_values(CARS[0]))
 car['components']+= [
     {'type':'VTX_AICarController','maximumSpeed':100},
     {'type':'HoldSpeed'},
@@ -639,8 +648,7 @@ for n,cardef in enumerate(CARS[1:], start=2):
         if comp['type']=='BoxCollider':
             comp['size']=[round(comp['size'][i]*cardef['body'][i]/base_body[i],3) for i in range(3)]
         if comp['type']=='VTX_CarControllerV3':
-            comp.update({'_wheelTypeChoise':cardef['drive'],'maxspeed':cardef['maxspeed'],
-                         'totalGears':cardef['gears'],'gearShiftingThreshold':cardef['shift']})
+            comp.update(controller_values(cardef))
     body=find(find(c,'Chassis'),'Body')
     for comp in body['components']:
         if comp['type']=='MeshRenderer':
