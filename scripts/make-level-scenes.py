@@ -35,9 +35,11 @@ def dump(value, path, indent):
 #   look    the scenery, a key of LOOKS
 # The finish tags are the ones the car's finish handler knows: the sixth level has none of its
 # own and reuses the fifth's. Level1 is what the run tests and the balance are measured on (a
-# fresh Car1 held down it crosses at about 209 km/h, and passes after one engine and one boost
-# upgrade: its last pickups come closer together): change it knowingly. The finishes of levels 3
-# to 6 lie within 1350 m, so the slowest car (Car1) crosses every level within 40 s.
+# fresh Car1 held down it crosses at about 209 km/h, and passes after one engine upgrade: its
+# finish is short, with one pickup): change it knowingly. Car1 is all a player who watches no
+# video ever drives and upgrades add little speed (10 N·m a step), so the later levels are what
+# lifts it to their lines: each carries more pickups than the one before, and the fifth runs to
+# 1500 m, so Car1 passes it after some twenty runs.
 LEVELS=[
     dict(tag='Finish1', finish=735,  runout=450, length=3000, road='Asphalt', ground='Grass', look='meadow',
          nitros=(150,)),
@@ -59,15 +61,17 @@ STOPPING=800.0     # m of road past the last waypoint: a car brakes at about 8.5
                    # 350 km/h stops in some 560 m
 DAMAGE_LAYER=8     # the layer of roadside objects a car can hit and be dented by
 
-# The ten cars of the garage. Car1 is the tools' test car made lighter (below) and must stay as
-# it is: the run tests and the level balance are measured on it. The others differ in body
+# The ten cars of the garage. Car1 is the tools' test car with its row below; the run tests and
+# the level balance are measured on it, and being the only car without a video it has to reach
+# the fifth level's 340 km/h: all-wheel drive and 360 km/h, heavy enough that the light cars
+# beat it early and the fast ones once upgraded. The others differ in body
 # proportions, colour, mass, gearing, drivetrain and top speed; every car drives on the game's
 # 800 N·m until its first engine upgrade, so these are what sets them apart. All-wheel drive
 # puts the engine's whole torque on each of the four wheels, twice what a two-wheel drive gets,
 # so the garage trades mass against top speed on all-wheel-drive cars: the light ones (2 … 4)
 # reach their top speed early and win the first levels and low upgrade levels, the heavy fast
-# ones (7 … 10) need engine upgrades and win the later levels; car 6 keeps front-wheel drive in
-# the lineup. `trapspeed balance` (docs/balance.md) shows where each car wins.
+# ones (7, 9, 10) need engine upgrades and win the later levels; car 6 (front) and car 8 (rear,
+# light) keep the two-wheel drives in the lineup. `trapspeed balance` (docs/balance.md) shows where each car wins.
 CARS=[
     dict(color=(0.78,0.1,0.08),  body=(1.8,1.05,4.4),  mass=1650, gears=6, shift=0.85, drive='AWD', maxspeed=360),
     dict(color=(0.1,0.35,0.85),  body=(1.75,1.2,4.0),  mass=1000, gears=5, shift=0.85, drive='AWD', maxspeed=280),
@@ -616,9 +620,9 @@ def controller_values(cardef):
 
 car=json.load(open(src+'assets/Cars/TestCar.json'))
 car['name']='Car1'
-# Lighter than the tools' test car: with every car on 800 N·m until its first engine upgrade,
-# a fresh Car1 held down Level1 crosses the line a little under the level's 210 km/h, so a
-# few upgrades and well-taken pickups make the fast pass.
+# Car1 takes its row of CARS like the others: with every car on 800 N·m until its first engine
+# upgrade, a fresh Car1 held down Level1 crosses the line a little under the level's 210 km/h,
+# so the first upgrades make the fast pass.
 for c in car['components']:
     if c['type']=='RigidBody': c['mass']=CARS[0]['mass']
 for c in car['components']:
