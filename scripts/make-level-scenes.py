@@ -44,13 +44,13 @@ LEVELS=[
     dict(tag='Finish1', finish=735,  runout=450, length=3000, road='Asphalt', ground='Grass', look='meadow',
          nitros=(150,)),
     dict(tag='Finish2', finish=1100, runout=450, length=2500, road='Asphalt', ground='Sand',  look='desert',
-         nitros=(200,450,700,900)),
+         nitros=(250,600)),
     dict(tag='Finish3', finish=1250, runout=450, length=2900, road='Snow',    ground='Snow',  look='snow',
-         nitros=(150,300,450,600,750,900,1000,1100,1200)),
+         nitros=(200,400,600,800,1000,1150)),
     dict(tag='Finish4', finish=1300, runout=450, length=3200, road='Dirt',    ground='Dirt',  look='canyon',
-         nitros=(150,300,450,600,750,900,1000,1100,1200,1250)),
+         nitros=(150,300,450,600,750,900,1050,1200)),
     dict(tag='Finish5', finish=1500, runout=450, length=3500, road='Asphalt', ground='Grass', look='night',
-         nitros=(150,300,450,600,750,900,1000,1100,1200,1300,1375,1450)),
+         nitros=(150,300,450,600,750,900,1000,1100,1200,1300,1450)),
     dict(tag='Finish5', finish=1350, runout=450, length=3800, road='Asphalt', ground='Dirt',  look='volcano',
          nitros=(150,400,650,900,1100,1250)),
 ]
@@ -78,9 +78,9 @@ CARS=[
     dict(color=(0.95,0.8,0.1),   body=(1.85,0.95,4.5), mass=1200, gears=5, shift=0.85, drive='AWD', maxspeed=280),
     dict(color=(0.1,0.7,0.3),    body=(1.9,1.3,4.3),   mass=1400, gears=5, shift=0.85, drive='AWD', maxspeed=300),
     dict(color=(0.95,0.95,0.95), body=(1.8,1.0,4.6),   mass=1600, gears=6, shift=0.85, drive='AWD', maxspeed=340),
-    dict(color=(0.55,0.15,0.75), body=(1.7,1.1,3.9),   mass=450, gears=6, shift=0.85, drive='FWD', maxspeed=340),
-    dict(color=(0.95,0.45,0.1),  body=(1.95,0.9,4.7),  mass=1800, gears=6, shift=0.85, drive='AWD', maxspeed=380),
-    dict(color=(0.15,0.15,0.18), body=(1.85,1.0,4.5),  mass=1000, gears=7, shift=0.85, drive='RWD', maxspeed=420),
+    dict(color=(0.55,0.15,0.75), body=(1.7,1.1,3.9),   mass=700, gears=6, shift=0.85, drive='FWD', maxspeed=340),
+    dict(color=(0.95,0.45,0.1),  body=(1.95,0.9,4.7),  mass=1700, gears=6, shift=0.85, drive='AWD', maxspeed=380),
+    dict(color=(0.15,0.15,0.18), body=(1.85,1.0,4.5),  mass=700, gears=7, shift=0.85, drive='RWD', maxspeed=420),
     dict(color=(0.3,0.85,0.9),   body=(1.8,0.98,4.4),  mass=1800, gears=7, shift=0.85, drive='AWD', maxspeed=440),
     dict(color=(0.85,0.75,0.6),  body=(2.0,0.92,4.8),  mass=1800, gears=7, shift=0.85, drive='AWD', maxspeed=460),
 ]
@@ -616,6 +616,7 @@ def controller_values(cardef):
     v={'_wheelTypeChoise':cardef['drive'],'maxspeed':cardef['maxspeed'],
        'totalGears':cardef['gears'],'gearShiftingThreshold':cardef['shift']}
     if 'bias' in cardef: v['biasedWheelTorque']=cardef['bias']
+    v.update(cardef.get('controller',{}))  # any other controller member the row sets
     return v
 
 car=json.load(open(src+'assets/Cars/TestCar.json'))
