@@ -38,8 +38,9 @@ def dump(value, path, indent):
 # fresh Car1 held down it crosses at about 209 km/h, and passes after one engine upgrade: its
 # finish is short, with one pickup): change it knowingly. Car1 is all a player who watches no
 # video ever drives and upgrades add little speed (10 N·m a step), so the later levels are what
-# lifts it to their lines: each carries more pickups than the one before, and the fifth runs to
-# 1500 m, so Car1 passes it after some twenty runs.
+# lifts it to their lines: levels 2 to 5 carry 2, 6, 8 and 11 pickups and the fifth runs to
+# 1500 m, so a held-down Car1 passes each a few upgrades after the one before and the fifth
+# after some thirty runs (`trapspeed balance`).
 LEVELS=[
     dict(tag='Finish1', finish=735,  runout=450, length=3000, road='Asphalt', ground='Grass', look='meadow',
          nitros=(150,)),
@@ -70,8 +71,9 @@ DAMAGE_LAYER=8     # the layer of roadside objects a car can hit and be dented b
 # puts the engine's whole torque on each of the four wheels, twice what a two-wheel drive gets,
 # so the garage trades mass against top speed on all-wheel-drive cars: the light ones (2 … 4)
 # reach their top speed early and win the first levels and low upgrade levels, the heavy fast
-# ones (7, 9, 10) need engine upgrades and win the later levels; car 6 (front) and car 8 (rear,
-# light) keep the two-wheel drives in the lineup. `trapspeed balance` (docs/balance.md) shows where each car wins.
+# ones (7, 9, 10) need engine upgrades and win the later levels; car 6 (front) and car 8 (rear)
+# keep the two-wheel drives in the lineup, at 700 kg, their fastest mass on the long levels
+# (much lighter, the driven wheels lose grip; heavier, two wheels pull too little). `trapspeed balance` (docs/balance.md) shows where each car wins.
 CARS=[
     dict(color=(0.78,0.1,0.08),  body=(1.8,1.05,4.4),  mass=1650, gears=6, shift=0.85, drive='AWD', maxspeed=360),
     dict(color=(0.1,0.35,0.85),  body=(1.75,1.2,4.0),  mass=1000, gears=5, shift=0.85, drive='AWD', maxspeed=280),
@@ -380,15 +382,15 @@ def knockover(name, at, size, color, mass):
 CONE=((0.5,0.9,0.5),(1.0,0.45,0.05),4.0)    # size m, colour, mass kg
 BARREL=((0.7,1.2,0.7),(0.85,0.15,0.1),15.0)
 CRATE=((2.0,2.0,1.2),(0.62,0.45,0.25),25.0)
-BARRIER_AFTER=30.0  # m past the last waypoint
+BARRIER_AFTER=140.0  # m past the last waypoint: the car has braked for some 2 s by then
 REACH_AHEAD=8.0     # m: four physics steps of a car at 400 km/h
 KNOCK_EVERY=150.0   # m between the cones along the road edges
 KNOCK_CLEAR=15.0    # m kept clear of every trigger volume on the course
 
 def knockovers(row):
     # Cones along both road edges up to the finish, 1.5 m out on the verge (the car keeps to the
-    # centre line, so it never reaches them), and a barrier of crates across the road just past
-    # the last waypoint, where the car brakes, and ploughs through it.
+    # centre line, so it never reaches them), and a barrier of crates across the road past the
+    # last waypoint, where the car brakes, and ploughs through it.
     finish=float(row['finish']); end=finish+row['runout']
     triggers=list(row['nitros'])+[finish, finish+CUE_AFTER]
     out=[]
