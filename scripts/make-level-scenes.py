@@ -35,20 +35,23 @@ def dump(value, path, indent):
 #   look    the scenery, a key of LOOKS
 # The finish tags are the ones the car's finish handler knows: the sixth level has none of its
 # own and reuses the fifth's. Level1 is what the run tests and the balance are measured on (a
-# fresh Car1 held down it crosses at about 209 km/h, and passes after one engine and one boost
-# upgrade: its last pickups come closer together): change it knowingly. The finishes of levels 3
-# to 6 lie within 1350 m, so the slowest car (Car1) crosses every level within 40 s.
+# fresh Car1 held down it crosses at about 209 km/h, and passes after one engine upgrade: its
+# finish is short, with one pickup): change it knowingly. Car1 is all a player who watches no
+# video ever drives and upgrades add little speed (10 N·m a step), so the later levels are what
+# lifts it to their lines: levels 2 to 5 carry 2, 6, 8 and 11 pickups and the fifth runs to
+# 1500 m, so a held-down Car1 passes each a few upgrades after the one before and the fifth
+# after some thirty runs (`trapspeed balance`).
 LEVELS=[
-    dict(tag='Finish1', finish=1200, runout=450, length=3000, road='Asphalt', ground='Grass', look='meadow',
-         nitros=(120,240,360,480,600,720,840,960,1040,1110,1180)),
+    dict(tag='Finish1', finish=735,  runout=450, length=3000, road='Asphalt', ground='Grass', look='meadow',
+         nitros=(150,)),
     dict(tag='Finish2', finish=1100, runout=450, length=2500, road='Asphalt', ground='Sand',  look='desert',
-         nitros=(200,450,700,900)),
+         nitros=(250,600)),
     dict(tag='Finish3', finish=1250, runout=450, length=2900, road='Snow',    ground='Snow',  look='snow',
-         nitros=(200,450,700,950,1150)),
+         nitros=(200,400,600,800,1000,1150)),
     dict(tag='Finish4', finish=1300, runout=450, length=3200, road='Dirt',    ground='Dirt',  look='canyon',
-         nitros=(200,450,700,950,1200)),
-    dict(tag='Finish5', finish=1350, runout=450, length=3500, road='Asphalt', ground='Grass', look='night',
-         nitros=(200,450,700,950,1150,1300)),
+         nitros=(150,300,450,600,750,900,1050,1200)),
+    dict(tag='Finish5', finish=1500, runout=450, length=3500, road='Asphalt', ground='Grass', look='night',
+         nitros=(150,300,450,600,750,900,1000,1100,1200,1300,1450)),
     dict(tag='Finish5', finish=1350, runout=450, length=3800, road='Asphalt', ground='Dirt',  look='volcano',
          nitros=(150,400,650,900,1100,1250)),
 ]
@@ -59,24 +62,27 @@ STOPPING=800.0     # m of road past the last waypoint: a car brakes at about 8.5
                    # 350 km/h stops in some 560 m
 DAMAGE_LAYER=8     # the layer of roadside objects a car can hit and be dented by
 
-# The ten cars of the garage. Car1 is the tools' test car made lighter (below) and must stay as
-# it is: the run tests and the level balance are measured on it. The others differ in body
+# The ten cars of the garage. Car1 is the tools' test car with its row below; the run tests and
+# the level balance are measured on it, and being the only car without a video it has to reach
+# the fifth level's 340 km/h: all-wheel drive and 360 km/h, heavy enough that the light cars
+# beat it early and the fast ones once upgraded. The others differ in body
 # proportions, colour, mass, gearing, drivetrain and top speed; every car drives on the game's
 # 800 N·m until its first engine upgrade, so these are what sets them apart. All-wheel drive
 # puts the engine's whole torque on each of the four wheels, twice what a two-wheel drive gets,
 # so the garage trades mass against top speed on all-wheel-drive cars: the light ones (2 … 4)
 # reach their top speed early and win the first levels and low upgrade levels, the heavy fast
-# ones (7 … 10) need engine upgrades and win the later levels; car 6 keeps front-wheel drive in
-# the lineup. `trapspeed balance` (docs/balance.md) shows where each car wins.
+# ones (7, 9, 10) need engine upgrades and win the later levels; car 6 (front) and car 8 (rear)
+# keep the two-wheel drives in the lineup, at 700 kg, their fastest mass on the long levels
+# (much lighter, the driven wheels lose grip; heavier, two wheels pull too little). `trapspeed balance` (docs/balance.md) shows where each car wins.
 CARS=[
-    dict(color=(0.78,0.1,0.08),  body=(1.8,1.05,4.4),  mass=1150, gears=6, shift=0.85, drive='RWD', maxspeed=240),
+    dict(color=(0.78,0.1,0.08),  body=(1.8,1.05,4.4),  mass=1650, gears=6, shift=0.85, drive='AWD', maxspeed=360),
     dict(color=(0.1,0.35,0.85),  body=(1.75,1.2,4.0),  mass=1000, gears=5, shift=0.85, drive='AWD', maxspeed=280),
     dict(color=(0.95,0.8,0.1),   body=(1.85,0.95,4.5), mass=1200, gears=5, shift=0.85, drive='AWD', maxspeed=280),
     dict(color=(0.1,0.7,0.3),    body=(1.9,1.3,4.3),   mass=1400, gears=5, shift=0.85, drive='AWD', maxspeed=300),
     dict(color=(0.95,0.95,0.95), body=(1.8,1.0,4.6),   mass=1600, gears=6, shift=0.85, drive='AWD', maxspeed=340),
-    dict(color=(0.55,0.15,0.75), body=(1.7,1.1,3.9),   mass=900, gears=6, shift=0.85, drive='FWD', maxspeed=340),
-    dict(color=(0.95,0.45,0.1),  body=(1.95,0.9,4.7),  mass=1800, gears=6, shift=0.85, drive='AWD', maxspeed=380),
-    dict(color=(0.15,0.15,0.18), body=(1.85,1.0,4.5),  mass=1800, gears=7, shift=0.85, drive='AWD', maxspeed=420),
+    dict(color=(0.55,0.15,0.75), body=(1.7,1.1,3.9),   mass=700, gears=6, shift=0.85, drive='FWD', maxspeed=340),
+    dict(color=(0.95,0.45,0.1),  body=(1.95,0.9,4.7),  mass=1700, gears=6, shift=0.85, drive='AWD', maxspeed=380),
+    dict(color=(0.15,0.15,0.18), body=(1.85,1.0,4.5),  mass=700, gears=7, shift=0.85, drive='RWD', maxspeed=420),
     dict(color=(0.3,0.85,0.9),   body=(1.8,0.98,4.4),  mass=1800, gears=7, shift=0.85, drive='AWD', maxspeed=440),
     dict(color=(0.85,0.75,0.6),  body=(2.0,0.92,4.8),  mass=1800, gears=7, shift=0.85, drive='AWD', maxspeed=460),
 ]
@@ -515,15 +521,15 @@ def knockover(name, at, size, color, mass):
 CONE=((0.5,0.9,0.5),(1.0,0.45,0.05),4.0)    # size m, colour, mass kg
 BARREL=((0.7,1.2,0.7),(0.85,0.15,0.1),15.0)
 CRATE=((2.0,2.0,1.2),(0.62,0.45,0.25),25.0)
-BARRIER_AFTER=30.0  # m past the last waypoint
+BARRIER_AFTER=140.0  # m past the last waypoint: the car has braked for some 2 s by then
 REACH_AHEAD=8.0     # m: four physics steps of a car at 400 km/h
 KNOCK_EVERY=150.0   # m between the cones along the road edges
 KNOCK_CLEAR=15.0    # m kept clear of every trigger volume on the course
 
 def knockovers(row):
     # Cones along both road edges up to the finish, 1.5 m out on the verge (the car keeps to the
-    # centre line, so it never reaches them), and a barrier of crates across the road just past
-    # the last waypoint, where the car brakes, and ploughs through it.
+    # centre line, so it never reaches them), and a barrier of crates across the road past the
+    # last waypoint, where the car brakes, and ploughs through it.
     finish=float(row['finish']); end=finish+row['runout']
     triggers=list(row['nitros'])+[finish, finish+CUE_AFTER]
     out=[]
@@ -746,15 +752,25 @@ def interface():
     return shared
 
 
+def controller_values(cardef):
+    # the controller members a row of CARS sets
+    v={'_wheelTypeChoise':cardef['drive'],'maxspeed':cardef['maxspeed'],
+       'totalGears':cardef['gears'],'gearShiftingThreshold':cardef['shift']}
+    if 'bias' in cardef: v['biasedWheelTorque']=cardef['bias']
+    v.update(cardef.get('controller',{}))  # any other controller member the row sets
+    return v
+
 car=json.load(open(src+'assets/Cars/TestCar.json'))
 car['name']='Car1'
-# Lighter than the tools' test car: with every car on 800 N·m until its first engine upgrade,
-# a fresh Car1 held down Level1 crosses the line a little under the level's 210 km/h, so a
-# few upgrades and well-taken pickups make the fast pass.
+# Car1 takes its row of CARS like the others: with every car on 800 N·m until its first engine
+# upgrade, a fresh Car1 held down Level1 crosses the line a little under the level's 210 km/h,
+# so the first upgrades make the fast pass.
 for c in car['components']:
-    if c['type']=='RigidBody': c['mass']=1150
+    if c['type']=='RigidBody': c['mass']=CARS[0]['mass']
 for c in car['components']:
-    if c['type']=='VTX_CarControllerV3': c.pop('useGameLayer',None)
+    if c['type']=='VTX_CarControllerV3':
+        c.pop('useGameLayer',None)
+        c.update(controller_values(CARS[0]))
 car['components']+= [
     {'type':'VTX_AICarController','maximumSpeed':100},
     {'type':'HoldSpeed'},
@@ -778,8 +794,7 @@ for n,cardef in enumerate(CARS[1:], start=2):
         if comp['type']=='BoxCollider':
             comp['size']=[round(comp['size'][i]*cardef['body'][i]/base_body[i],3) for i in range(3)]
         if comp['type']=='VTX_CarControllerV3':
-            comp.update({'_wheelTypeChoise':cardef['drive'],'maxspeed':cardef['maxspeed'],
-                         'totalGears':cardef['gears'],'gearShiftingThreshold':cardef['shift']})
+            comp.update(controller_values(cardef))
     body=find(find(c,'Chassis'),'Body')
     for comp in body['components']:
         if comp['type']=='MeshRenderer':

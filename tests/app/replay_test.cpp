@@ -120,10 +120,10 @@ TEST_F(Replays, TheSameScriptAndSeedGiveTheSameLineAndOtherInputAnother) {
     const std::string line = runLineOf(a.out);
     ASSERT_FALSE(line.empty()) << a.out;
     EXPECT_EQ(runLineOf(b.out), line);
-    // The run crossed the line once, at Car1's speed on a fresh store (about 205 km/h).
+    // The run crossed the line once, at Car1's speed on a fresh store (209.4 km/h).
     std::smatch m;
     ASSERT_TRUE(std::regex_search(line, m, std::regex(R"(finish (\d+\.\d+) km/h)"))) << line;
-    EXPECT_NEAR(std::stod(m[1]), 205.0, 15.0);
+    EXPECT_NEAR(std::stod(m[1]), 209.4, 15.0);
 
     // Letting go half way makes another run: another finish speed, another state.
     std::string early = kLevelRun;

@@ -76,10 +76,10 @@ class WholeGameTest : public ::testing::Test {
     int sittings_ = 0;
 };
 
-// Engine upgrades bought for the fast pass. Car 3 held down Level1 on the fresh 800 N·m
-// crosses at about 205 km/h, under the 210 km/h the pass asks for; each upgrade adds 10 N·m:
-// eight make it by a hair, sixteen (47,600 cash at 350 more a step) take it to about 217 km/h,
-// leaving room for the balance to move.
+// Engine upgrades bought before the run. Car 3 held down Level1 on the fresh 800 N·m crosses
+// at about 224 km/h, over the 210 km/h the pass asks for; each upgrade adds 10 N·m, and sixteen
+// (47,600 cash at 350 more a step) take it higher still, leaving room for the balance to move
+// while the purchases, the cash and the pass are all checked.
 constexpr int kEngineUpgrades = 16;
 constexpr int kCashForUpgrades = 350 * kEngineUpgrades * (kEngineUpgrades + 1) / 2;
 
