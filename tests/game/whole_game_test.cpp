@@ -15,6 +15,7 @@
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
+#include "app/printed_values.h"
 #include "app/run_process.h"
 #include "render/image.h"
 
@@ -56,20 +57,8 @@ class WholeGameTest : public ::testing::Test {
                            (dir_ / "data").string(), "store", "set", "--int", key,
                            std::to_string(value)});
     }
-    // The lines "POINTER VALUE" of `print`, by pointer (pointers may hold spaces).
     static std::map<std::string, nlohmann::json> printed(const std::string& out) {
-        std::map<std::string, nlohmann::json> m;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);) {
-            if (line.empty() || line[0] != '/') continue;
-            for (auto sp = line.find(' '); sp != std::string::npos; sp = line.find(' ', sp + 1)) {
-                auto v = nlohmann::json::parse(line.substr(sp + 1), nullptr, false);
-                if (v.is_discarded()) continue;
-                m[line.substr(0, sp)] = v;
-                break;
-            }
-        }
-        return m;
+        return printedValues(out);
     }
 
     std::filesystem::path dir_;

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/printed_values.h"
 #include "app/run_process.h"
 
 namespace ts::testing {
@@ -39,21 +40,8 @@ class WholeRunTest : public ::testing::Test {
         return runProcess({TS_BINARY_DIR "/src/app/trapspeed", "--data-dir",
                            (dir_ / "data").string(), "store", "get", key});
     }
-    // The lines "POINTER VALUE" of `print`, by pointer.
     static std::map<std::string, nlohmann::json> printed(const std::string& out) {
-        std::map<std::string, nlohmann::json> m;
-        std::istringstream in(out);
-        // Pointers may hold spaces: the value is the first tail after a space that is JSON.
-        for (std::string line; std::getline(in, line);) {
-            if (line.empty() || line[0] != '/') continue;
-            for (auto sp = line.find(' '); sp != std::string::npos; sp = line.find(' ', sp + 1)) {
-                auto v = nlohmann::json::parse(line.substr(sp + 1), nullptr, false);
-                if (v.is_discarded()) continue;
-                m[line.substr(0, sp)] = v;
-                break;
-            }
-        }
-        return m;
+        return printedValues(out);
     }
 
     std::filesystem::path dir_;
