@@ -520,7 +520,7 @@ def knockover(name, at, size, color, mass):
 
 CONE=((0.5,0.9,0.5),(1.0,0.45,0.05),4.0)    # size m, colour, mass kg
 BARREL=((0.7,1.2,0.7),(0.85,0.15,0.1),15.0)
-CRATE=((2.0,2.0,1.2),(0.62,0.45,0.25),25.0)
+CRATE=((2.0,2.0,2.6),(0.62,0.45,0.25),25.0)  # deeper than a fast car moves in a step
 BARRIER_AFTER=140.0  # m past the last waypoint: the car has braked for some 2 s by then
 REACH_AHEAD=8.0     # m: four physics steps of a car at 400 km/h
 KNOCK_EVERY=150.0   # m between the cones along the road edges
@@ -547,7 +547,10 @@ def knockovers(row):
     # nothing, so the first contact is found with the car already inside the prop and the prop
     # is pushed out along the shallowest way: a prop lower or narrower than the car would be
     # pressed into the ground or aside, and only one it is deep inside across and up and down is
-    # thrown ahead (up to some 220 km/h; a faster car shoulders through). Barrels flank it.
+    # thrown ahead. Crates deeper along the road than the car moves in one step meet it before
+    # it is in them deeper across than along, wherever the barrier stands (1.2 m deep crates
+    # let the car shoulder through at some placements, depending on where the steps fell).
+    # Barrels flank it.
     for i,bx in enumerate((-2.2,0.0,2.2)):
         out.append(knockover('Crate %d'%(i+1),(bx,0,end+BARRIER_AFTER),*CRATE))
     for i,bx in enumerate((-4.8,4.8)):
