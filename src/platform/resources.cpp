@@ -1,11 +1,293 @@
 #include "platform/resources.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
 #include "core/json_text.h"
 
 namespace ts {
+
+namespace {
+
+// Recursive descent over plain JSON. Any failure makes the whole parse give up (ok = false);
+// the full parser then reads the text again for its error.
+class PlainJsonReader {
+  public:
+    PlainJsonReader(std::string_view text, std::size_t maxDepth)
+        : p_(text.data()), end_(text.data() + text.size()), depthLeft_(maxDepth) {}
+
+    std::optional<nlohmann::json> document() {
+        nlohmann::json root;
+        skipSpace();
+        if (!value(root)) return std::nullopt;
+        skipSpace();
+        if (p_ != end_) return std::nullopt;
+        return root;
+    }
+
+  private:
+    void skipSpace() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+
+    bool literal(std::string_view word) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() ||
+            std::string_view(p_, word.size()) != word)
+            return false;
+        p_ += word.size();
+        return true;
+    }
+
+    bool value(nlohmann::json& out) {
+        if (p_ == end_) return false;
+        switch (*p_) {
+            case '{':
+            case '[': {
+                if (depthLeft_ == 0) return false;
+                --depthLeft_;
+                const bool ok = *p_ == '{' ? object(out) : array(out);
+                ++depthLeft_;
+                return ok;
+            }
+            case '"': {
+                std::string s;
+                if (!string(s)) return false;
+                out = std::move(s);
+                return true;
+            }
+            case 't':
+                out = true;
+                return literal("true");
+            case 'f':
+                out = false;
+                return literal("false");
+            case 'n':
+                out = nullptr;
+                return literal("null");
+            default:
+                return number(out);
+        }
+    }
+
+    bool object(nlohmann::json& out) {
+        ++p_;  // '{'
+        out = nlohmann::json::object();
+        auto& members = *out.get_ptr<nlohmann::json::object_t*>();
+        skipSpace();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            skipSpace();
+            std::string key;
+            if (p_ == end_ || *p_ != '"' || !string(key)) return false;
+            skipSpace();
+            if (p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            skipSpace();
+            // A repeated key keeps its last value, as the full parser does.
+            if (!value(members[std::move(key)])) return false;
+            skipSpace();
+            if (p_ == end_) return false;
+            if (*p_ == '}') {
+                ++p_;
+                return true;
+            }
+            if (*p_++ != ',') return false;
+        }
+    }
+
+    bool array(nlohmann::json& out) {
+        ++p_;  // '['
+        out = nlohmann::json::array();
+        auto& items = *out.get_ptr<nlohmann::json::array_t*>();
+        skipSpace();
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            skipSpace();
+            if (!value(items.emplace_back())) return false;
+            skipSpace();
+            if (p_ == end_) return false;
+            if (*p_ == ']') {
+                ++p_;
+                return true;
+            }
+            if (*p_++ != ',') return false;
+        }
+    }
+
+    static int hexDigit(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    // The length of the well-formed UTF-8 sequence starting at p (lead byte ≥ 0x80), or 0.
+    std::size_t utf8Length(const char* p) const {
+        const auto byte = [&](std::size_t i) {
+            return p + i < end_ ? static_cast<unsigned char>(p[i]) : 0u;
+        };
+        const auto cont = [&](std::size_t i) { return (byte(i) & 0xC0u) == 0x80u; };
+        const unsigned b0 = byte(0), b1 = byte(1);
+        if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
+        if (b0 >= 0xE0 && b0 <= 0xEF) {
+            const bool second = b0 == 0xE0   ? (b1 >= 0xA0 && b1 <= 0xBF)
+                                : b0 == 0xED ? (b1 >= 0x80 && b1 <= 0x9F)
+                                             : cont(1);
+            return second && cont(2) ? 3 : 0;
+        }
+        if (b0 >= 0xF0 && b0 <= 0xF4) {
+            const bool second = b0 == 0xF0   ? (b1 >= 0x90 && b1 <= 0xBF)
+                                : b0 == 0xF4 ? (b1 >= 0x80 && b1 <= 0x8F)
+                                             : cont(1);
+            return second && cont(2) && cont(3) ? 4 : 0;
+        }
+        return 0;
+    }
+
+    bool string(std::string& out) {
+        ++p_;  // opening quote
+        const char* run = p_;
+        for (;;) {
+            if (p_ == end_) return false;
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                out.append(run, p_);
+                ++p_;
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c >= 0x80) {
+                const std::size_t n = utf8Length(p_);
+                if (n == 0) return false;
+                p_ += n;
+                continue;
+            }
+            if (c != '\\') {
+                ++p_;
+                continue;
+            }
+            out.append(run, p_);
+            if (++p_ == end_) return false;
+            switch (*p_++) {
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u': {
+                    if (end_ - p_ < 4) return false;
+                    unsigned code = 0;
+                    for (int i = 0; i < 4; ++i) {
+                        const int d = hexDigit(*p_++);
+                        if (d < 0) return false;
+                        code = code * 16 + static_cast<unsigned>(d);
+                    }
+                    if (code >= 0xD800 && code <= 0xDFFF) return false;  // pairs: the full parser
+                    if (code < 0x80) {
+                        out += static_cast<char>(code);
+                    } else if (code < 0x800) {
+                        out += static_cast<char>(0xC0 | (code >> 6));
+                        out += static_cast<char>(0x80 | (code & 0x3F));
+                    } else {
+                        out += static_cast<char>(0xE0 | (code >> 12));
+                        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                        out += static_cast<char>(0x80 | (code & 0x3F));
+                    }
+                    break;
+                }
+                default:
+                    return false;
+            }
+            run = p_;
+        }
+    }
+
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?: a negative integer is signed, any other
+    // integer unsigned, anything with a fraction or exponent a double.
+    bool number(nlohmann::json& out) {
+        const char* start = p_;
+        const auto digits = [&] {
+            const char* from = p_;
+            while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+            return p_ - from;
+        };
+        const bool negative = p_ != end_ && *p_ == '-';
+        if (negative) ++p_;
+        if (p_ == end_) return false;
+        if (*p_ == '0') {
+            ++p_;
+        } else if (digits() == 0) {
+            return false;
+        }
+        bool integer = true;
+        if (p_ != end_ && *p_ == '.') {
+            ++p_;
+            if (digits() == 0) return false;
+            integer = false;
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (digits() == 0) return false;
+            integer = false;
+        }
+        if (integer && negative) {
+            std::int64_t v = 0;
+            const auto r = std::from_chars(start, p_, v);
+            if (r.ec != std::errc() || r.ptr != p_) return false;
+            out = v;
+        } else if (integer) {
+            std::uint64_t v = 0;
+            const auto r = std::from_chars(start, p_, v);
+            if (r.ec != std::errc() || r.ptr != p_) return false;
+            out = v;
+        } else {
+            double v = 0.0;
+            const auto r = std::from_chars(start, p_, v);
+            if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(v)) return false;
+            out = v;
+        }
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+    std::size_t depthLeft_;
+};
+
+}  // namespace
+
+std::optional<nlohmann::json> parsePlainJson(std::string_view text, std::size_t maxDepth) {
+    return PlainJsonReader(text, maxDepth).document();
+}
 
 void Resources::setRoot(std::filesystem::path root) {
     root_ = std::move(root);
@@ -94,6 +376,11 @@ const nlohmann::json* Resources::json(std::string_view path) {
             std::stringstream ss;
             ss << in.rdbuf();
             const std::string text = ss.str();
+            if (auto plain = parsePlainJson(text, kMaxJsonDepth)) {
+                result = std::make_shared<const nlohmann::json>(std::move(*plain));
+                json_.emplace(std::string(path), result);
+                return result.get();
+            }
             std::size_t deepAt = 0;
             if (jsonNestingDepth(text, kMaxJsonDepth, &deepAt) > kMaxJsonDepth) {
                 const auto [line, col] = lineAndColumn(text, deepAt);

@@ -20,6 +20,15 @@
 
 namespace ts {
 
+// The document in `text` when it is plain JSON that this reader takes in one pass: the same
+// tree, value types and numbers as nlohmann::json::parse gives. nullopt for anything else
+// (malformed text, a byte-order mark, a \u escape of a surrogate, an integer beyond 64 bits, a
+// number beyond a double or below its normal range): the caller then parses with nlohmann, which
+// also names where the text goes wrong. The scene files are a few hundred kilobytes and read
+// several times faster this way. Arrays and objects nested deeper than `maxDepth` give nullopt
+// too, before the reader's own recursion could run out of stack.
+std::optional<nlohmann::json> parsePlainJson(std::string_view text, std::size_t maxDepth);
+
 class Resources {
   public:
     Resources(std::filesystem::path root, Log& log) : root_(std::move(root)), log_(log) {}

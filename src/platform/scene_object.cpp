@@ -55,15 +55,11 @@ void SceneObject::updateWorld() const {
 }
 
 void SceneObject::setPosition(const glm::vec3& world) {
-    localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
-    markWorldStale();
+    setLocalPosition(parent_ ? parent_->inverseTransformPoint(world) : world);
 }
 
 void SceneObject::setRotation(const glm::quat& world) {
-    localRotation_ =
-        parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : glm::normalize(world);
-    localLinearStale_ = true;
-    markWorldStale();
+    setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * world : world);
 }
 
 glm::vec3 SceneObject::transformPoint(const glm::vec3& local) const {

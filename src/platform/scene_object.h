@@ -8,6 +8,7 @@
 // parent marks it and its descendants stale, and the next world query recomputes each
 // stale object once from its (then current) parent.
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -53,16 +54,22 @@ class SceneObject : public Tracked {
     const glm::vec3& localPosition() const { return localPosition_; }
     const glm::quat& localRotation() const { return localRotation_; }
     const glm::vec3& localScale() const { return localScale_; }
+    // Setting the value an object already has (bit for bit) keeps its cached world transform
+    // and its children's: behaviours that set a fixed pose every frame cost nothing then.
     void setLocalPosition(const glm::vec3& p) {
+        if (sameBits(localPosition_, p)) return;
         localPosition_ = p;
         markWorldStale();
     }
     void setLocalRotation(const glm::quat& q) {
-        localRotation_ = glm::normalize(q);
+        const glm::quat n = glm::normalize(q);
+        if (sameBits(localRotation_, n)) return;
+        localRotation_ = n;
         localLinearStale_ = true;
         markWorldStale();
     }
     void setLocalScale(const glm::vec3& s) {
+        if (sameBits(localScale_, s)) return;
         localScale_ = s;
         localLinearStale_ = true;
         markWorldStale();
@@ -172,6 +179,11 @@ class SceneObject : public Tracked {
     glm::vec3 localScale_{1.0f};
     mutable World world_;
     mutable bool worldStale_ = true;
+    // Bitwise, so −0 and +0 stay apart (either may reach an atan2 downstream).
+    template <class T>
+    static bool sameBits(const T& a, const T& b) {
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
+    }
     // Local rotation × scale as a matrix, kept while neither changes (most objects under a
     // moving car only move with it).
     mutable glm::mat3 localLinear_{1.0f};

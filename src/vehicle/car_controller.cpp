@@ -17,6 +17,23 @@
 
 namespace ts {
 
+namespace {
+
+// The origin of `marker` in `frame`'s local space. Composed from the local transforms between
+// them, so an unmoved marker gives the same point every step: the round trip through world space
+// wobbles in the last bits as the car moves, and the body would rebuild its mass properties for
+// nothing. A marker outside `frame`'s children goes through world space.
+glm::vec3 pointInFrameOf(const SceneObject& marker, const SceneObject& frame) {
+    glm::vec3 p(0.0f);
+    for (const SceneObject* o = &marker; o; o = o->parent()) {
+        if (o == &frame) return p;
+        p = o->localRotation() * (o->localScale() * p) + o->localPosition();
+    }
+    return frame.inverseTransformPoint(marker.position());
+}
+
+}  // namespace
+
 // ------------------------------------------------------------------ derived values
 
 const VTX_Settings& VTX_CarControllerV3::VTXSettings() {
@@ -262,7 +279,7 @@ void VTX_CarControllerV3::onPhysicsStep() {
 
     if (body && COM) {
         markStep(CarStep::CenterOfMass);
-        body->setCenterOfMass(object().inverseTransformPoint(COM->position()));
+        body->setCenterOfMass(pointInFrameOf(*COM, object()));
     }
 }
 

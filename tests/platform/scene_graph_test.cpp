@@ -17,6 +17,92 @@ void expectNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
     EXPECT_NEAR(a.z, b.z, eps);
 }
 
+// The world transform is cached until a setter changes the pose: setting a pose again must keep
+// the children right, and a change of any one component must still reach them.
+TEST_F(EngineTest, ChildrenFollowEveryComponentOfAParentsPoseChange) {
+    SceneObject& parent = engine_->createObject("Parent");
+    SceneObject& child = engine_->createObject("Child", &parent);
+    child.setLocalPosition(glm::vec3(1.0f, 2.0f, 3.0f));
+    const glm::quat turn = glm::angleAxis(0.7f, glm::normalize(glm::vec3(1.0f, 2.0f, 3.0f)));
+    // What the parent was told (it has no parent, so world and local are the same).
+    glm::vec3 position(0.0f), scale(1.0f);
+    glm::quat rotation(1.0f, 0.0f, 0.0f, 0.0f);
+    const auto setPosition = [&](glm::vec3 p) {
+        position = p;
+        parent.setLocalPosition(p);
+    };
+    const auto setRotation = [&](glm::quat q) {
+        rotation = glm::normalize(q);
+        parent.setLocalRotation(q);
+    };
+    const auto setScale = [&](glm::vec3 v) {
+        scale = v;
+        parent.setLocalScale(v);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> set;
+    };
+    const Step steps[] = {
+        {"position",
+         [&] {
+             setPosition({4.0f, 5.0f, 6.0f});
+         }},
+        {"position again",
+         [&] {
+             setPosition({4.0f, 5.0f, 6.0f});
+         }},
+        {"position x",
+         [&] {
+             setPosition({4.5f, 5.0f, 6.0f});
+         }},
+        {"position y",
+         [&] {
+             setPosition({4.5f, 5.5f, 6.0f});
+         }},
+        {"position z",
+         [&] {
+             setPosition({4.5f, 5.5f, 6.5f});
+         }},
+        {"rotation", [&] { setRotation(turn); }},
+        {"rotation again", [&] { setRotation(turn); }},
+        {"rotation z", [&] { setRotation(glm::quat(turn.w, turn.x, turn.y, -turn.z)); }},
+        {"rotation y", [&] { setRotation(glm::quat(turn.w, turn.x, -turn.y, -turn.z)); }},
+        {"world rotation",
+         [&] {
+             rotation = turn;
+             parent.setRotation(turn);
+         }},
+        {"scale",
+         [&] {
+             setScale({2.0f, 3.0f, 4.0f});
+         }},
+        {"scale again",
+         [&] {
+             setScale({2.0f, 3.0f, 4.0f});
+         }},
+        {"scale y",
+         [&] {
+             setScale({2.0f, 0.5f, 4.0f});
+         }},
+        {"scale z",
+         [&] {
+             setScale({2.0f, 0.5f, 0.25f});
+         }},
+        {"world position",
+         [&] {
+             position = {-1.0f, 0.0f, 2.0f};
+             parent.setPosition(position);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        (void)child.position();  // caches the child's world transform before the change
+        step.set();
+        expectNear(child.position(), position + rotation * (scale * child.localPosition()));
+    }
+}
+
 TEST_F(EngineTest, HiddenObjectsGetCreationButNoCallsUntilShown) {
     SceneObject& parent = engine_->createObject("Parent");
     parent.setShown(false);

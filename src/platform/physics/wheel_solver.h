@@ -80,7 +80,7 @@ class WheelSolver {
     // Sweeps of the wheels at most; the solve stops earlier once a sweep changes no contact's
     // velocity by more than kTolerance (m/s).
     static constexpr int kIterations = 8;
-    static constexpr float kTolerance = 1e-5f;
+    static constexpr float kTolerance = 1e-3f;
 
     WheelSolver();
     void begin(const WheelBody& body, float dt);

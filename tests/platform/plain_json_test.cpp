@@ -1,0 +1,149 @@
+// The one-pass reader of plain JSON must give what the full parser gives, value types included
+// (an integer read as a double, or a signed read as unsigned, would change how templates set
+// fields), and must give up on everything it does not take so the full parser can name the fault.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/resources.h"
+
+namespace ts {
+namespace {
+
+// Equal trees with equal value types all the way down (nlohmann's == calls 1 and 1u and 1.0
+// equal).
+::testing::AssertionResult sameTree(const nlohmann::json& a, const nlohmann::json& b,
+                                    const std::string& at = "") {
+    if (a.type() != b.type())
+        return ::testing::AssertionFailure() << at << ": " << a.type_name() << " " << a.dump()
+                                             << " against " << b.type_name() << " " << b.dump();
+    if (a.is_object()) {
+        if (a.size() != b.size())
+            return ::testing::AssertionFailure()
+                   << at << ": " << a.size() << " against " << b.size() << " members";
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            if (!b.contains(it.key()))
+                return ::testing::AssertionFailure() << at << ": no member " << it.key();
+            if (auto r = sameTree(it.value(), b.at(it.key()), at + "/" + it.key()); !r) return r;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    if (a.is_array()) {
+        if (a.size() != b.size())
+            return ::testing::AssertionFailure()
+                   << at << ": " << a.size() << " against " << b.size() << " items";
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (auto r = sameTree(a[i], b[i], at + "/" + std::to_string(i)); !r) return r;
+        return ::testing::AssertionSuccess();
+    }
+    if (a.is_number_float()) {
+        // Bit for bit: the numbers feed the simulation.
+        const double x = a.get<double>(), y = b.get<double>();
+        if (std::memcmp(&x, &y, sizeof x) != 0)
+            return ::testing::AssertionFailure() << at << ": " << x << " against " << y;
+        return ::testing::AssertionSuccess();
+    }
+    if (a != b)
+        return ::testing::AssertionFailure() << at << ": " << a.dump() << " against " << b.dump();
+    return ::testing::AssertionSuccess();
+}
+
+TEST(PlainJson, ReadsWhatTheFullParserReads) {
+    const char* cases[] = {
+        R"({"a": 1, "b": -1, "c": 0, "d": -0, "e": 1.5, "f": -2.5e-3, "g": 1E+2, "h": 0.1})",
+        R"([18446744073709551615, -9223372036854775808, 9223372036854775807, 3.0, 1e308])",
+        R"([0.30000000000000004, 2.2250738585072014e-308, 123456789012345678901234567890.0])",
+        R"({"s": "tab\tnew\nquote\" back\\ slash\/ \b\f\r", "u": "\u0041\u00e9\u20ac\u0000x"})",
+        "{\"utf8\": \"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x9a\x97\"}",
+        R"({"dup": 1, "dup": [2], "x": {}, "y": [], "z": [[], {}, [{}]]})",
+        " \r\n\t{ \"t\" : true , \"f\" : false , \"n\" : null } \n",
+        R"("just a string")",
+        "42",
+        "-7",
+        "[true,false,null]",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        const auto plain = parsePlainJson(text, 64);
+        ASSERT_TRUE(plain.has_value());
+        EXPECT_TRUE(sameTree(*plain, nlohmann::json::parse(text)));
+    }
+}
+
+TEST(PlainJson, GivesUpOnWhatItDoesNotTake) {
+    const char* cases[] = {
+        "",
+        "   ",
+        "{",
+        "[1, 2",
+        "[1, 2,]",
+        R"({"a" 1})",
+        R"({"a": 1,})",
+        R"({a: 1})",
+        "[01]",
+        "[1.]",
+        "[.5]",
+        "[1e]",
+        "[-]",
+        "[+1]",
+        "[1e400]",
+        "[18446744073709551616]",  // past 64 bits: the full parser makes it a double
+        "[-9223372036854775809]",
+        "[1e-400]",
+        R"(["\ud83d\ude97"])",  // surrogate pairs go to the full parser
+        R"(["\x"])",
+        R"(["\u12g4"])",
+        "[\"a\nb\"]",          // raw control character in a string
+        "[\"\xc3\"]",          // cut-off UTF-8
+        "[\"\xed\xa0\x80\"]",  // an encoded surrogate
+        "[\"\xc0\xaf\"]",      // overlong
+        "\xef\xbb\xbf{}",      // byte-order mark
+        "[tru]",
+        "[nul]",
+        "{} {}",
+        "[1] x",
+        "[NaN]",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(parsePlainJson(text, 64).has_value());
+    }
+}
+
+TEST(PlainJson, GivesUpPastTheNestingLimit) {
+    const std::string five = "[[{\"a\": [[1]]}]]";
+    ASSERT_TRUE(parsePlainJson(five, 5).has_value());
+    EXPECT_TRUE(sameTree(*parsePlainJson(five, 5), nlohmann::json::parse(five)));
+    EXPECT_FALSE(parsePlainJson(five, 4).has_value());
+    // Far past the limit: no recursion that deep is tried.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_FALSE(parsePlainJson(deep, 256).has_value());
+}
+
+TEST(PlainJson, ReadsEveryAssetAsTheFullParserDoes) {
+    int files = 0;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(TS_SOURCE_DIR "/assets")) {
+        if (entry.path().extension() != ".json") continue;
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        const std::string text = ss.str();
+        const auto plain = parsePlainJson(text, 64);
+        ASSERT_TRUE(plain.has_value());
+        EXPECT_TRUE(sameTree(*plain, nlohmann::json::parse(text)));
+        ++files;
+    }
+    // The scenes and cars at least: an empty walk would prove nothing.
+    EXPECT_GT(files, 10);
+}
+
+}  // namespace
+}  // namespace ts
