@@ -287,32 +287,32 @@ std::string flags(const RunResult& r, const Bounds& b) {
     return out;
 }
 
-RunResult playRun(const Settings& settings, const RunSpec& spec) {
+RunResult playRun(const Settings& settings, const RunSpec& plan) {
     RunResult r;
-    r.spec = spec;
+    r.plan = plan;
     Session s(settings, AdStartState::Off);
     EngineContext& engine = s.engine();
     KeyValueStore& store = s.store();
     // The car chosen and every level up to this one open, as a player who got here has them.
-    store.setInt("carselected", spec.car);
-    if (spec.car >= 2) store.setInt("locked" + std::to_string(spec.car), 1);
-    for (int l = 2; l <= spec.level; ++l) store.setInt("lockedlvl" + std::to_string(l), 1);
+    store.setInt("carselected", plan.car);
+    if (plan.car >= 2) store.setInt("locked" + std::to_string(plan.car), 1);
+    for (int l = 2; l <= plan.level; ++l) store.setInt("lockedlvl" + std::to_string(l), 1);
     store.setInt("Cash", kSetupCash);
-    const std::string scene = levelScene(spec.level);
+    const std::string scene = levelScene(plan.level);
     if (!engine.loadSceneNow(scene)) {
         r.error = "cannot load scene \"" + scene + "\"";
         return r;
     }
     // The upgrades bought in the shop, before its free offer opens (0.1 s in).
     s.frames(1);
-    if (!buy(s, kShop[0], spec.engine) || !buy(s, kShop[1], spec.boost) ||
-        !buy(s, kShop[2], spec.earnings)) {
+    if (!buy(s, kShop[0], plan.engine) || !buy(s, kShop[1], plan.boost) ||
+        !buy(s, kShop[2], plan.earnings)) {
         r.error = s.error();
         return r;
     }
-    if (VTX_CarControllerV3* car = playerCar(engine); !car || car->EngineLevel != spec.engine ||
-                                                      car->BoostLevel != spec.boost ||
-                                                      car->EarningsLevel != spec.earnings) {
+    if (VTX_CarControllerV3* car = playerCar(engine); !car || car->EngineLevel != plan.engine ||
+                                                      car->BoostLevel != plan.boost ||
+                                                      car->EarningsLevel != plan.earnings) {
         r.error = "the shop did not sell the upgrades asked for";
         return r;
     }

@@ -44,7 +44,7 @@ struct RunSpec {
 
 // What one run shows: speeds km/h, times s (game time), lengths m, angles degrees.
 struct RunResult {
-    RunSpec spec;
+    RunSpec plan;
     bool finished = false;      // the finish panel came up within maxRunSeconds
     float finishKmh = 0.0f;     // the speed the game caught at the finish line
     double runSeconds = 0.0;    // from the Play press to the finish
@@ -63,7 +63,7 @@ std::string flags(const RunResult& r, const Bounds& b);
 std::optional<float> fastPassThreshold(const std::string& finishTag);
 
 // Plays one run from a fresh store; never throws.
-RunResult playRun(const Settings& settings, const RunSpec& spec);
+RunResult playRun(const Settings& settings, const RunSpec& plan);
 
 enum class Policy { Cheapest, EngineFirst, BoostFirst };
 const char* toString(Policy p);

@@ -46,8 +46,8 @@ std::map<State, int> bestCars(const Report& r) {
     std::map<State, std::pair<int, float>> best;
     for (const RunResult& run : r.runs) {
         if (!run.finished || !run.error.empty()) continue;
-        auto [it, fresh] = best.try_emplace(stateOf(run.spec), run.spec.car, run.finishKmh);
-        if (!fresh && run.finishKmh > it->second.second) it->second = {run.spec.car, run.finishKmh};
+        auto [it, fresh] = best.try_emplace(stateOf(run.plan), run.plan.car, run.finishKmh);
+        if (!fresh && run.finishKmh > it->second.second) it->second = {run.plan.car, run.finishKmh};
     }
     std::map<State, int> out;
     for (auto& [state, car] : best) out[state] = car.first;
@@ -59,7 +59,7 @@ std::map<int, std::vector<int>> dominatedBy(const Report& r) {
     std::map<int, std::map<State, float>> speed;
     for (const RunResult& run : r.runs)
         if (run.finished && run.error.empty())
-            speed[run.spec.car][stateOf(run.spec)] = run.finishKmh;
+            speed[run.plan.car][stateOf(run.plan)] = run.finishKmh;
     std::map<int, std::vector<int>> out;
     for (auto& [a, as] : speed)
         for (auto& [b, bs] : speed) {
@@ -79,8 +79,8 @@ std::map<int, std::vector<int>> dominatedBy(const Report& r) {
 
 const RunResult* find(const Report& r, int car, int level, int engine, int boost, int earnings) {
     for (const RunResult& run : r.runs)
-        if (run.spec.car == car && run.spec.level == level && run.spec.engine == engine &&
-            run.spec.boost == boost && run.spec.earnings == earnings)
+        if (run.plan.car == car && run.plan.level == level && run.plan.engine == engine &&
+            run.plan.boost == boost && run.plan.earnings == earnings)
             return &run;
     return nullptr;
 }
@@ -115,7 +115,7 @@ void printReport(const Report& r, std::ostream& out) {
     out << "  car level engine boost earn  finish  run_s  line pass     cash  lat_m roll_deg  "
            "flags\n";
     for (const RunResult& run : r.runs) {
-        const RunSpec& s = run.spec;
+        const RunSpec& s = run.plan;
         out << pad(std::to_string(s.car), 5) << pad(std::to_string(s.level), 6)
             << pad(std::to_string(s.engine), 7) << pad(std::to_string(s.boost), 6)
             << pad(std::to_string(s.earnings), 5) << pad(fixed(run.finishKmh, 1), 8)
@@ -172,7 +172,7 @@ void printReport(const Report& r, std::ostream& out) {
                 }
             }
         bool anyAtAll = false;
-        for (const RunResult& run : r.runs) anyAtAll |= run.spec.level == level && run.pass;
+        for (const RunResult& run : r.runs) anyAtAll |= run.plan.level == level && run.pass;
         if (!any) out << (anyAtAll ? " only with more boost" : " NONE in the grid");
         out << "\n";
     }
@@ -220,11 +220,11 @@ nlohmann::ordered_json reportJson(const Report& r) {
                    {"rollDegrees", r.settings.bounds.rollDegrees}};
     J runs = J::array();
     for (const RunResult& run : r.runs)
-        runs.push_back({{"car", run.spec.car},
-                        {"level", run.spec.level},
-                        {"engine", run.spec.engine},
-                        {"boost", run.spec.boost},
-                        {"earnings", run.spec.earnings},
+        runs.push_back({{"car", run.plan.car},
+                        {"level", run.plan.level},
+                        {"engine", run.plan.engine},
+                        {"boost", run.plan.boost},
+                        {"earnings", run.plan.earnings},
                         {"finished", run.finished},
                         {"finishKmh", run.finishKmh},
                         {"runSeconds", run.runSeconds},
@@ -368,7 +368,7 @@ std::string reportSvg(const Report& r) {
              std::max(1.0, std::ceil((e1 - e0) / 8)), 50);
         float line = 0;
         for (const RunResult& run : r.runs)
-            if (run.spec.level == level && run.thresholdKmh > 0) line = run.thresholdKmh;
+            if (run.plan.level == level && run.thresholdKmh > 0) line = run.thresholdKmh;
         if (line > 0)
             s << "<line x1='" << p.x << "' y1='" << p.py(line) << "' x2='" << p.x + p.w << "' y2='"
               << p.py(line) << "' stroke='#000' stroke-width='2.5' stroke-opacity='0.55'/>"
