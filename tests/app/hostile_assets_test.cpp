@@ -39,17 +39,8 @@ class HostileInput : public ::testing::Test {
                            path.string()});
     }
 
-    // A copy of the shipped assets with `file` changed: every `from` replaced by `to`.
     fs::path assetsWith(const std::string& file, const std::string& from, const std::string& to) {
-        const fs::path assets = dir_ / "assets";
-        fs::remove_all(assets);
-        fs::copy(TS_SOURCE_DIR "/assets", assets, fs::copy_options::recursive);
-        std::string text = slurp(assets / file);
-        const auto at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from << " in " << file;
-        if (at != std::string::npos) text.replace(at, from.size(), to);
-        std::ofstream(assets / file, std::ios::binary | std::ios::trunc) << text;
-        return assets;
+        return testing::assetsWith(dir_, file, from, to);
     }
 
     // An assets folder holding one scene "S" with the given text.

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace ts::testing {
 
 struct ProcessResult {
@@ -33,6 +35,22 @@ inline std::string slurp(const std::filesystem::path& p) {
 // are unloaded at exit, so the leak checker blames it on an unknown module. Not ours: runs
 // that draw with GL (a window, or headless screenshots) pass this; the others keep the check.
 inline const std::vector<std::string> kDrawsWithGl = {"LSAN_OPTIONS=detect_leaks=0"};
+
+// A copy of the shipped assets in `dir`/assets with the first `from` in `file` replaced by
+// `to` (a test failure when `file` has no `from`).
+inline std::filesystem::path assetsWith(const std::filesystem::path& dir, const std::string& file,
+                                        const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
+    const fs::path assets = dir / "assets";
+    fs::remove_all(assets);
+    fs::copy(TS_SOURCE_DIR "/assets", assets, fs::copy_options::recursive);
+    std::string text = slurp(assets / file);
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from << " in " << file;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    std::ofstream(assets / file, std::ios::binary | std::ios::trunc) << text;
+    return assets;
+}
 
 // Runs `args` with this process's environment plus `extraEnv` ("NAME=value", replacing a
 // variable of the same name).
