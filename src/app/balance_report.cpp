@@ -31,7 +31,10 @@ std::string pad(const std::string& s, std::size_t width, bool right = true) {
 
 std::string joined(const std::vector<int>& v, const char* sep = ",") {
     std::string out;
-    for (std::size_t i = 0; i < v.size(); ++i) out += (i ? sep : "") + std::to_string(v[i]);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (i) out += sep;
+        out += std::to_string(v[i]);
+    }
     return out;
 }
 
@@ -133,7 +136,7 @@ void printReport(const Report& r, std::ostream& out) {
     if (!r.boost.empty()) out << ", boost " << r.boost.front();
     if (!r.earnings.empty()) out << ", earnings " << r.earnings.front();
     out << ":\n  level";
-    for (int e : r.engine) out << pad("e" + std::to_string(e), 5);
+    for (int e : r.engine) out << pad(std::string("e").append(std::to_string(e)), 5);
     out << "\n";
     for (int level : r.levels) {
         out << pad(std::to_string(level), 7);
