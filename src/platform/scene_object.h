@@ -79,7 +79,10 @@ class SceneObject : public Tracked {
     void setLocalEulerAngles(const glm::vec3& degrees);
 
     // --- transform: world ---
-    glm::vec3 position() const { return world().position; }
+    glm::vec3 position() const {
+        if (positionStale_) updatePosition();
+        return world_.position;
+    }
     glm::quat rotation() const { return world().rotation; }
     glm::vec3 lossyScale() const { return world().scale; }
     glm::vec3 eulerAngles() const;  // degrees, each in [0, 360)
@@ -157,6 +160,9 @@ class SceneObject : public Tracked {
         return world_;
     }
     void updateWorld() const;
+    // The world position alone: most objects under a moving car are only asked where they are
+    // (sound sources, effects), and their own rotation and scale matrix would be work for nothing.
+    void updatePosition() const;
     // Marks this object and its descendants stale (a stale object's descendants are stale
     // already, so the walk stops there).
     void markWorldStale();
@@ -178,7 +184,11 @@ class SceneObject : public Tracked {
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
     mutable World world_;
+    // worldStale_: the whole world transform is out of date; positionStale_: its position is.
+    // A position is worked out from the parent's fresh world transform, so the children of an
+    // object whose world is stale have both flags set.
     mutable bool worldStale_ = true;
+    mutable bool positionStale_ = true;
     // Bitwise, so −0 and +0 stay apart (either may reach an atan2 downstream).
     template <class T>
     static bool sameBits(const T& a, const T& b) {
