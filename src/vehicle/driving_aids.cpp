@@ -48,9 +48,12 @@ float steerAngleOf(const Ref<VTX_WheelCollider>& wheel) {
 
 // One wheel as the anti-roll bars see it.
 struct RollWheel {
-    SceneObject* object = nullptr;  // the wheel component's object
     bool grounded = false;
     float travel = 1.0f;  // 0 compressed … 1 extended; 1 in the air
+    // The wheel object's up direction and position (world), for the pushes; read once, as each
+    // wheel gets two of them.
+    glm::vec3 up{0.0f};
+    glm::vec3 position{0.0f};
 };
 
 RollWheel rollWheel(const Ref<VTX_WheelCollider>& component) {
@@ -58,10 +61,12 @@ RollWheel rollWheel(const Ref<VTX_WheelCollider>& component) {
     PhysicsWheel* wheel = physicsWheel(component);
     const WheelHit hit = groundHit(wheel, r.grounded);
     if (r.grounded) {
-        r.object = &component->object();
+        const SceneObject& object = component->object();
         // Contact height below the mount, in the wheel object's frame.
-        const float y = r.object->inverseTransformPoint(hit.point).y;
+        const float y = object.inverseTransformPoint(hit.point).y;
         r.travel = (-y - wheel->radius) / wheel->suspensionDistance;
+        r.up = object.up();
+        r.position = object.position();
     }
     return r;
 }
@@ -69,7 +74,7 @@ RollWheel rollWheel(const Ref<VTX_WheelCollider>& component) {
 // Pushes along the wheel's up direction at the wheel's position, if the wheel touches.
 void pushAtWheel(RigidBody& body, const RollWheel& w, float force) {
     if (!w.grounded) return;
-    body.addForceAtPosition(w.object->up() * force, w.object->position());
+    body.addForceAtPosition(w.up * force, w.position);
 }
 
 // Angle between two rotations, degrees in [0, 180].
@@ -155,7 +160,7 @@ void VTX_CarControllerV3::SteerHelper() {
     velocityDirection->setLocalRotation(
         nlerp(velocityDirection->localRotation(),
               angleAxis(clamp(velocityAngle / 3.0f, -45.0f, 45.0f), kUp), clamp01(dt * 20.0f)));
-    steeringDirection->setLocalRotation(angleAxis(steerAngleOf(FrontLeftWheelCollider), kUp));
+    steeringDirection->setLocalRotation(steeringTurn(steerAngleOf(FrontLeftWheelCollider)));
 
     const glm::quat steerRot = steeringDirection->localRotation();
     const glm::quat velocityRot = velocityDirection->localRotation();
@@ -169,13 +174,14 @@ void VTX_CarControllerV3::SteerHelper() {
 
     // Turn the velocity with part of the heading change of the last step; a jump of 10 degrees
     // or more (a reset, or the wrap at 360) turns nothing.
+    // Setting the velocity leaves the car's pose alone, so the yaw read here is also the one kept.
     const float yaw = car.eulerAngles().y;
     if (std::fabs(oldRotation - yaw) < 10.0f) {
         const glm::quat turn =
             angleAxis((yaw - oldRotation) * (steerHelperLinearVelStrength * 0.5f), kUp);
         body->setVelocity(turn * body->velocity());
     }
-    oldRotation = car.eulerAngles().y;
+    oldRotation = yaw;
 }
 
 void VTX_CarControllerV3::TractionHelper() {
