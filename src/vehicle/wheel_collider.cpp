@@ -317,7 +317,7 @@ void VTX_WheelCollider::onPhysicsStep() {
     }
 
     if (!car.body().isSleeping) {
-        Frictions();
+        Frictions(me);
         SkidMarks();
         Audio();
     }
@@ -375,7 +375,7 @@ void VTX_WheelCollider::ApplyBrakeTorque(float brake) {
     wheelCollider->setBrakeTorque(brake);
 }
 
-void VTX_WheelCollider::Frictions() {
+void VTX_WheelCollider::Frictions(WheelSlot me) {
     const auto frictions = physicsFrictions();
     if (frictions.empty()) return;  // the store always holds entry 0; a hand-set table may not
     const std::int32_t index = GetGroundMaterialIndex();
@@ -383,7 +383,6 @@ void VTX_WheelCollider::Frictions() {
         frictions[static_cast<std::size_t>(index) < frictions.size() ? index : 0];
 
     const CarWheelView& car = carController;
-    const WheelSlot me = slot();
     const float h =
         (wheelrules::isRear(me) && car.inputs().handbrakeInput > wheelrules::kHandbrakeGripCutFrom)
             ? wheelrules::kHandbrakeRearSidewaysGrip
@@ -397,7 +396,7 @@ void VTX_WheelCollider::Frictions() {
     wheel.setForwardFriction(forwardFrictionCurve);
     wheel.setSidewaysFriction(sidewaysFrictionCurve);
     wheel.setDampingRate(entry.damp);
-    audioClip = entry.groundSound;
+    if (audioClip != entry.groundSound) audioClip = entry.groundSound;
 
     if (!VTXSettings().dontUseAnyParticleEffects) {
         for (std::size_t k = 0; k < allWheelParticles.size(); ++k)

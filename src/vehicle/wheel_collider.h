@@ -171,7 +171,7 @@ class VTX_WheelCollider : public Component {
     void ApplyMotorTorque(float torque);
     void ApplyBrakeTorque(float brake);
     bool OverTorque();
-    void Frictions();
+    void Frictions(wheelrules::WheelSlot me);
     void Drift();
     void SkidMarks();
     void Audio();
