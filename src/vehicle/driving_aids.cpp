@@ -36,11 +36,6 @@ WheelHit groundHit(PhysicsWheel* wheel, bool& grounded) {
     return hit;
 }
 
-float sidewaysSlip(const Ref<VTX_WheelCollider>& wheel) {
-    bool grounded = false;
-    return groundHit(physicsWheel(wheel), grounded).sidewaysSlip;
-}
-
 float steerAngleOf(const Ref<VTX_WheelCollider>& wheel) {
     PhysicsWheel* w = physicsWheel(wheel);
     return w ? w->steerAngle() : 0.0f;
@@ -56,11 +51,11 @@ struct RollWheel {
     glm::vec3 position{0.0f};
 };
 
-RollWheel rollWheel(const Ref<VTX_WheelCollider>& component) {
+RollWheel rollWheel(const Ref<VTX_WheelCollider>& component, const WheelHit& hit, bool grounded) {
     RollWheel r;
-    PhysicsWheel* wheel = physicsWheel(component);
-    const WheelHit hit = groundHit(wheel, r.grounded);
+    r.grounded = grounded;
     if (r.grounded) {
+        const PhysicsWheel* wheel = physicsWheel(component);
         const SceneObject& object = component->object();
         // Contact height below the mount, in the wheel object's frame.
         const float y = object.inverseTransformPoint(hit.point).y;
@@ -85,14 +80,53 @@ float angleBetween(const glm::quat& a, const glm::quat& b) {
 
 }  // namespace
 
+void VTX_CarControllerV3::ReadAidContacts() {
+    const Ref<VTX_WheelCollider>* corners[] = {&FrontLeftWheelCollider, &FrontRightWheelCollider,
+                                               &RearLeftWheelCollider, &RearRightWheelCollider};
+    for (std::size_t i = 0; i < aidContacts_.size(); ++i) {
+        AidContact& c = aidContacts_[i];
+        c.slot = corners[i];
+        c.wheel = corners[i]->get();
+        const PhysicsWheel* wheel = c.wheel ? c.wheel->wheelCollider.get() : nullptr;
+        // Read in place: the record is large and the wheel fills it in, zero when in the air.
+        c.grounded = wheel && wheel->getGroundHit(c.hit);
+        if (!c.grounded) c.hit = WheelHit{};
+    }
+    aidContactsRead_ = true;
+}
+
+const WheelHit& VTX_CarControllerV3::aidContact(const Ref<VTX_WheelCollider>& wheel,
+                                                bool& grounded) const {
+    if (aidContactsRead_) {
+        for (const AidContact& c : aidContacts_)
+            if (c.slot == &wheel) {
+                grounded = c.grounded;
+                return c.hit;
+            }
+        const VTX_WheelCollider* w = wheel.get();
+        for (const AidContact& c : aidContacts_)
+            if (c.wheel == w) {
+                grounded = c.grounded;
+                return c.hit;
+            }
+    }
+    aidScratch_ = groundHit(physicsWheel(wheel), grounded);
+    return aidScratch_;
+}
+
 void VTX_CarControllerV3::AntiRollBars() {
     markStep(CarStep::AntiRollBars);
     RigidBody* body = rigid.get();
     if (!body) return;
-    const RollWheel fl = rollWheel(FrontLeftWheelCollider);
-    const RollWheel fr = rollWheel(FrontRightWheelCollider);
-    const RollWheel rl = rollWheel(RearLeftWheelCollider);
-    const RollWheel rr = rollWheel(RearRightWheelCollider);
+    const auto roll = [this](const Ref<VTX_WheelCollider>& wheel) {
+        bool grounded = false;
+        const WheelHit& hit = aidContact(wheel, grounded);
+        return rollWheel(wheel, hit, grounded);
+    };
+    const RollWheel fl = roll(FrontLeftWheelCollider);
+    const RollWheel fr = roll(FrontRightWheelCollider);
+    const RollWheel rl = roll(RearLeftWheelCollider);
+    const RollWheel rr = roll(RearRightWheelCollider);
 
     // Roll: the more compressed side is pushed up, the other pulled down.
     const float front = (fl.travel - fr.travel) * antiRollFrontHorizontal;
@@ -116,7 +150,8 @@ void VTX_CarControllerV3::AntiRollBars() {
 void VTX_CarControllerV3::DriftVariables() {
     markStep(CarStep::DriftVariables);
     // Below walking pace the slip ratio is noise, so the last drift angle is kept.
-    const float slip = sidewaysSlip(RearRightWheelCollider);
+    bool grounded = false;
+    const float slip = aidContact(RearRightWheelCollider, grounded).sidewaysSlip;
     if (speed > 10.0f)
         driftAngle = slip * 0.75f;
     else
@@ -146,8 +181,7 @@ void VTX_CarControllerV3::SteerHelper() {
     // Any wheel in the air: no help this step (it would spin a car that is jumping).
     for (const Ref<VTX_WheelCollider>& wheel : allWheelColliders) {
         bool grounded = false;
-        const WheelHit hit = groundHit(physicsWheel(wheel), grounded);
-        if (hit.normal == glm::vec3(0.0f)) return;
+        if (aidContact(wheel, grounded).normal == glm::vec3(0.0f)) return;
     }
 
     RigidBody* body = rigid.get();
@@ -214,6 +248,10 @@ void VTX_CarControllerV3::TractionHelper() {
 
 void VTX_CarControllerV3::ESPCheck(float /*steering*/) {
     markStep(CarStep::ESPCheck);
+    const auto sidewaysSlip = [this](const Ref<VTX_WheelCollider>& wheel) {
+        bool grounded = false;
+        return aidContact(wheel, grounded).sidewaysSlip;
+    };
     frontSlip = sidewaysSlip(FrontLeftWheelCollider) + sidewaysSlip(FrontRightWheelCollider);
     rearSlip = sidewaysSlip(RearLeftWheelCollider) + sidewaysSlip(RearRightWheelCollider);
     underSteering = std::fabs(frontSlip) >= ESPThreshold;
