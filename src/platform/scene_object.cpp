@@ -66,6 +66,7 @@ void SceneObject::updateWorld() const {
     }
     world_.invertible = world_.scale.x != 0.0f && world_.scale.y != 0.0f && world_.scale.z != 0.0f;
     world_.inverseReady = false;
+    world_.inverseRotationReady = false;
     worldStale_ = positionStale_ = false;
 }
 
@@ -74,7 +75,7 @@ void SceneObject::setPosition(const glm::vec3& world) {
 }
 
 void SceneObject::setRotation(const glm::quat& world) {
-    setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+    setLocalRotation(parent_ ? parent_->inverseRotation() * world : world);
 }
 
 glm::vec3 SceneObject::transformPoint(const glm::vec3& local) const {

@@ -99,7 +99,7 @@ class SceneObject : public Tracked {
     glm::vec3 inverseTransformPoint(const glm::vec3& world) const;
     glm::vec3 transformDirection(const glm::vec3& local) const { return rotation() * local; }
     glm::vec3 inverseTransformDirection(const glm::vec3& world) const {
-        return glm::inverse(rotation()) * world;
+        return inverseRotation() * world;
     }
 
     // --- hierarchy ---
@@ -152,14 +152,26 @@ class SceneObject : public Tracked {
         glm::vec3 scale{1.0f};
         glm::mat3 linear{1.0f};
         glm::mat3 inverse{1.0f};
+        glm::quat inverseRotation{1.0f, 0.0f, 0.0f, 0.0f};  // glm::inverse(rotation), when ready
         bool invertible = true;
         bool inverseReady = false;
+        bool inverseRotationReady = false;
     };
     const World& world() const {
         if (worldStale_) updateWorld();
         return world_;
     }
     void updateWorld() const;
+    // glm::inverse(rotation()), worked out once per update: the children placed in world space
+    // every frame (wheel models under a car) each need their parent's.
+    const glm::quat& inverseRotation() const {
+        const World& w = world();
+        if (!w.inverseRotationReady) {
+            world_.inverseRotation = glm::inverse(w.rotation);
+            world_.inverseRotationReady = true;
+        }
+        return world_.inverseRotation;
+    }
     // The world position alone: most objects under a moving car are only asked where they are
     // (sound sources, effects), and their own rotation and scale matrix would be work for nothing.
     void updatePosition() const;
