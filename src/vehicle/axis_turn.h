@@ -8,9 +8,17 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include "core/math.h"
 #include "core/vecmath.h"
 
 namespace ts {
+
+// angleAxis(degrees, axis) for an axis whose length is exactly 1 (kRight, kUp, kForward): the
+// same bits without normalising it again, since its length is 1 and x / 1 is x. A turn that
+// changes every frame (a wheel's spin) then costs only its sine and cosine.
+inline glm::quat turnAboutUnitAxis(float degrees, const glm::vec3& unitAxis) {
+    return glm::angleAxis(degToRad(degrees), unitAxis);
+}
 
 class AxisTurn {
   public:

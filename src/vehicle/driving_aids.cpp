@@ -191,9 +191,9 @@ void VTX_CarControllerV3::SteerHelper() {
     const float forwardSpeed = car.inverseTransformDirection(body->velocity()).z;  // m/s
 
     velocityAngle = body->angularVelocity().y * clamp(forwardSpeed, -1.0f, 1.0f) * 57.29578f;
-    velocityDirection->setLocalRotation(
-        nlerp(velocityDirection->localRotation(),
-              angleAxis(clamp(velocityAngle / 3.0f, -45.0f, 45.0f), kUp), clamp01(dt * 20.0f)));
+    velocityDirection->setLocalRotation(nlerp(
+        velocityDirection->localRotation(),
+        turnAboutUnitAxis(clamp(velocityAngle / 3.0f, -45.0f, 45.0f), kUp), clamp01(dt * 20.0f)));
     steeringDirection->setLocalRotation(steeringTurn(steerAngleOf(FrontLeftWheelCollider)));
 
     const glm::quat steerRot = steeringDirection->localRotation();
@@ -212,7 +212,7 @@ void VTX_CarControllerV3::SteerHelper() {
     const float yaw = car.eulerAngles().y;
     if (std::fabs(oldRotation - yaw) < 10.0f) {
         const glm::quat turn =
-            angleAxis((yaw - oldRotation) * (steerHelperLinearVelStrength * 0.5f), kUp);
+            turnAboutUnitAxis((yaw - oldRotation) * (steerHelperLinearVelStrength * 0.5f), kUp);
         body->setVelocity(turn * body->velocity());
     }
     oldRotation = yaw;

@@ -555,8 +555,8 @@ void VTX_WheelCollider::WheelAlign() {
     // quatFromEuler(spin, steer, wheelRot.z) with the steer turn kept between frames: yaw, then
     // pitch, then roll, multiplied in that order.
     model->setRotation(wheelRot *
-                       (steerTurn_(wheel->steerAngle()) * angleAxis(wheelRotation, kRight) *
-                        angleAxis(wheelRot.z, kForward)));
+                       (steerTurn_(wheel->steerAngle()) * turnAboutUnitAxis(wheelRotation, kRight) *
+                        turnAboutUnitAxis(wheelRot.z, kForward)));
 
     // Camber tilts the wheel object itself about its forward axis, outwards on both sides.
     const float side = object().localPosition().x > 0.0f ? camber : -camber;
