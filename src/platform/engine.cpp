@@ -43,6 +43,8 @@ void EngineContext::destroyAllObjects() {
 
 void EngineContext::registerComponent(Component& c) {
     components_.push_back(&c);
+    if (c.runsFrame_) frameRunners_.push_back(&c);
+    if (c.runsPhysicsStep_) stepRunners_.push_back(&c);
     firstFramePending_.push_back(&c);
 }
 
@@ -154,7 +156,10 @@ void EngineContext::destroyComponentNow(Component& c) {
 }
 
 void EngineContext::compactComponents() {
-    std::erase_if(components_, [](Component* c) { return c == nullptr || c->destroyed_; });
+    const auto gone = [](Component* c) { return c == nullptr || c->destroyed_; };
+    std::erase_if(components_, gone);
+    std::erase_if(frameRunners_, gone);
+    std::erase_if(stepRunners_, gone);
     compactFirstFramePending();
 }
 
@@ -273,6 +278,16 @@ bool EngineContext::callOperation(SceneObject& target, std::string_view typeName
 
 // ---------------------------------------------------------------- frame
 
+namespace {
+
+// Alive, past its first-frame step and active (Component::isActive, written out here: a
+// registered component always has its object).
+inline bool runsNow(const Component& c) {
+    return !c.destroyed() && c.hadFirstFrame() && c.enabled() && c.object().activeInHierarchy();
+}
+
+}  // namespace
+
 void EngineContext::compactFirstFramePending() {
     std::erase_if(firstFramePending_,
                   [](Component* c) { return c == nullptr || c->destroyed_ || c->firstFrameDone_; });
@@ -298,11 +313,11 @@ void EngineContext::runFirstFrames() {
 
 void EngineContext::runPhysicsStep() {
     time_.inPhysicsStep = true;
-    const std::size_t n = components_.size();
+    // Components made by a routine wait for the next step (they join behind `n`).
+    const std::size_t n = stepRunners_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->runsPhysicsStep_ && !c->destroyed_ && c->firstFrameDone_ && c->isActive())
-            c->onPhysicsStep();
+        Component* c = stepRunners_[i];
+        if (runsNow(*c)) c->onPhysicsStep();
     }
     forEachSystem([&](EngineSystem& sys) { sys.fixedStep(time_.fixedDeltaTime); });
     ++time_.physicsSteps;
@@ -337,11 +352,10 @@ void EngineContext::frame(double dt) {
     // A frame that fell far behind drops the backlog instead of spiralling.
     if (steps == settings_.maxPhysicsStepsPerFrame && accumulator_ > step) accumulator_ = 0.0;
     // 4. per-frame routines
-    const std::size_t n = components_.size();
+    const std::size_t n = frameRunners_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->runsFrame_ && !c->destroyed_ && c->firstFrameDone_ && c->isActive())
-            c->onFrame();
+        Component* c = frameRunners_[i];
+        if (runsNow(*c)) c->onFrame();
     }
     forEachSystem([&](EngineSystem& sys) { sys.frameEnd(); });
     // 5. timed sequences

@@ -238,6 +238,10 @@ class EngineContext {
 
     std::vector<std::unique_ptr<SceneObject>> roots_;  // persistent roots first
     std::vector<Component*> components_;               // creation order; nullptr once freed
+    // The subsets with their own per-frame and per-physics-step routines, in creation order and
+    // compacted with components_: the loops visit a few dozen of a level's hundreds.
+    std::vector<Component*> frameRunners_;
+    std::vector<Component*> stepRunners_;
     // The subset still waiting for its first-frame step (hidden, disabled or just made), in
     // creation order; compacted with components_, so it never holds a freed component.
     std::vector<Component*> firstFramePending_;

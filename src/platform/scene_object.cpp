@@ -25,9 +25,24 @@ glm::vec3 SceneObject::eulerAngles() const {
 }
 
 void SceneObject::markWorldStale() {
-    if (worldStale_) return;
-    worldStale_ = true;
+    if (worldStale_) {
+        positionStale_ = true;
+        return;
+    }
+    worldStale_ = positionStale_ = true;
     for (auto& ch : children_) ch->markWorldStale();
+}
+
+void SceneObject::updatePosition() const {
+    // Only reached with the whole world stale too: the flags are set together. The same sum as
+    // updateWorld's, so either way gives the same bits.
+    if (parent_) {
+        const World& p = parent_->world();
+        world_.position = p.position + p.linear * localPosition_;
+    } else {
+        world_.position = localPosition_;
+    }
+    positionStale_ = false;
 }
 
 void SceneObject::updateWorld() const {
@@ -51,7 +66,8 @@ void SceneObject::updateWorld() const {
     }
     world_.invertible = world_.scale.x != 0.0f && world_.scale.y != 0.0f && world_.scale.z != 0.0f;
     world_.inverseReady = false;
-    worldStale_ = false;
+    world_.inverseRotationReady = false;
+    worldStale_ = positionStale_ = false;
 }
 
 void SceneObject::setPosition(const glm::vec3& world) {
@@ -59,7 +75,7 @@ void SceneObject::setPosition(const glm::vec3& world) {
 }
 
 void SceneObject::setRotation(const glm::quat& world) {
-    setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+    setLocalRotation(parent_ ? parent_->inverseRotation() * world : world);
 }
 
 glm::vec3 SceneObject::transformPoint(const glm::vec3& local) const {

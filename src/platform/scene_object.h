@@ -79,7 +79,10 @@ class SceneObject : public Tracked {
     void setLocalEulerAngles(const glm::vec3& degrees);
 
     // --- transform: world ---
-    glm::vec3 position() const { return world().position; }
+    glm::vec3 position() const {
+        if (positionStale_) updatePosition();
+        return world_.position;
+    }
     glm::quat rotation() const { return world().rotation; }
     glm::vec3 lossyScale() const { return world().scale; }
     glm::vec3 eulerAngles() const;  // degrees, each in [0, 360)
@@ -96,7 +99,7 @@ class SceneObject : public Tracked {
     glm::vec3 inverseTransformPoint(const glm::vec3& world) const;
     glm::vec3 transformDirection(const glm::vec3& local) const { return rotation() * local; }
     glm::vec3 inverseTransformDirection(const glm::vec3& world) const {
-        return glm::inverse(rotation()) * world;
+        return inverseRotation() * world;
     }
 
     // --- hierarchy ---
@@ -149,14 +152,29 @@ class SceneObject : public Tracked {
         glm::vec3 scale{1.0f};
         glm::mat3 linear{1.0f};
         glm::mat3 inverse{1.0f};
+        glm::quat inverseRotation{1.0f, 0.0f, 0.0f, 0.0f};  // glm::inverse(rotation), when ready
         bool invertible = true;
         bool inverseReady = false;
+        bool inverseRotationReady = false;
     };
     const World& world() const {
         if (worldStale_) updateWorld();
         return world_;
     }
     void updateWorld() const;
+    // glm::inverse(rotation()), worked out once per update: the children placed in world space
+    // every frame (wheel models under a car) each need their parent's.
+    const glm::quat& inverseRotation() const {
+        const World& w = world();
+        if (!w.inverseRotationReady) {
+            world_.inverseRotation = glm::inverse(w.rotation);
+            world_.inverseRotationReady = true;
+        }
+        return world_.inverseRotation;
+    }
+    // The world position alone: most objects under a moving car are only asked where they are
+    // (sound sources, effects), and their own rotation and scale matrix would be work for nothing.
+    void updatePosition() const;
     // Marks this object and its descendants stale (a stale object's descendants are stale
     // already, so the walk stops there).
     void markWorldStale();
@@ -178,7 +196,11 @@ class SceneObject : public Tracked {
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
     mutable World world_;
+    // worldStale_: the whole world transform is out of date; positionStale_: its position is.
+    // A position is worked out from the parent's fresh world transform, so the children of an
+    // object whose world is stale have both flags set.
     mutable bool worldStale_ = true;
+    mutable bool positionStale_ = true;
     // Bitwise, so −0 and +0 stay apart (either may reach an atan2 downstream).
     template <class T>
     static bool sameBits(const T& a, const T& b) {

@@ -258,6 +258,7 @@ void VTX_CarControllerV3::onPhysicsStep() {
         GearBox();
         Clutch();
     }
+    ReadAidContacts();
     AntiRollBars();
     DriftVariables();
     RevLimiter();
@@ -268,6 +269,7 @@ void VTX_CarControllerV3::onPhysicsStep() {
     if (steeringHelper) SteerHelper();
     if (tractionHelper) TractionHelper();
     if (ESP) ESPCheck(FrontLeftWheelCollider ? physicsSteerAngle(*FrontLeftWheelCollider) : 0.0f);
+    ForgetAidContacts();
 
     if (body && VTXSettings().behaviorType == BehaviorType::Drift && RearLeftWheelCollider &&
         physicsGrounded(*RearLeftWheelCollider)) {

@@ -34,6 +34,7 @@
 //
 // Units: speeds km/h, angles degrees, times seconds, torques N·m, engine speeds rpm. Positions of
 // marker objects (COM) are world positions converted into the car's local frame where used.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -48,6 +49,7 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/component.h"
 #include "platform/fields.h"
+#include "platform/physics/physics.h"
 #include "platform/ref.h"
 #include "platform/scene_object.h"
 #include "platform/sequence.h"
@@ -210,6 +212,11 @@ class VTX_CarControllerV3 : public Component,
     void SteerHelper();
     void TractionHelper();
     void ESPCheck(float steering);
+    // The corner wheels' contacts of the latest physics step, read once by the physics-step
+    // routine before the aids and shared by them (only the physics step itself changes a
+    // contact); outside it each aid reads the wheels it needs.
+    void ReadAidContacts();
+    void ForgetAidContacts() { aidContactsRead_ = false; }
 
     // ---- boosters (boosters.cpp)
     void Turbo();
@@ -275,6 +282,19 @@ class VTX_CarControllerV3 : public Component,
 
     // Field table and operations (car_controller_fields.cpp).
     static void describe(TypeBuilder<VTX_CarControllerV3>& t);
+
+  private:
+    struct AidContact {
+        const Ref<VTX_WheelCollider>* slot = nullptr;  // the corner member it was read through
+        const VTX_WheelCollider* wheel = nullptr;      // that corner's wheel when read
+        bool grounded = false;
+        WheelHit hit;  // all zero when not grounded
+    };
+    // The contact of `wheel` (empty: none): this step's read for a corner wheel, else read now.
+    const WheelHit& aidContact(const Ref<VTX_WheelCollider>& wheel, bool& grounded) const;
+    std::array<AidContact, 4> aidContacts_{};
+    bool aidContactsRead_ = false;
+    mutable WheelHit aidScratch_;  // a contact read outside the step's set
 };
 
 }  // namespace ts

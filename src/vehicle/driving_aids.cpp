@@ -36,11 +36,6 @@ WheelHit groundHit(PhysicsWheel* wheel, bool& grounded) {
     return hit;
 }
 
-float sidewaysSlip(const Ref<VTX_WheelCollider>& wheel) {
-    bool grounded = false;
-    return groundHit(physicsWheel(wheel), grounded).sidewaysSlip;
-}
-
 float steerAngleOf(const Ref<VTX_WheelCollider>& wheel) {
     PhysicsWheel* w = physicsWheel(wheel);
     return w ? w->steerAngle() : 0.0f;
@@ -48,20 +43,25 @@ float steerAngleOf(const Ref<VTX_WheelCollider>& wheel) {
 
 // One wheel as the anti-roll bars see it.
 struct RollWheel {
-    SceneObject* object = nullptr;  // the wheel component's object
     bool grounded = false;
     float travel = 1.0f;  // 0 compressed … 1 extended; 1 in the air
+    // The wheel object's up direction and position (world), for the pushes; read once, as each
+    // wheel gets two of them.
+    glm::vec3 up{0.0f};
+    glm::vec3 position{0.0f};
 };
 
-RollWheel rollWheel(const Ref<VTX_WheelCollider>& component) {
+RollWheel rollWheel(const Ref<VTX_WheelCollider>& component, const WheelHit& hit, bool grounded) {
     RollWheel r;
-    PhysicsWheel* wheel = physicsWheel(component);
-    const WheelHit hit = groundHit(wheel, r.grounded);
+    r.grounded = grounded;
     if (r.grounded) {
-        r.object = &component->object();
+        const PhysicsWheel* wheel = physicsWheel(component);
+        const SceneObject& object = component->object();
         // Contact height below the mount, in the wheel object's frame.
-        const float y = r.object->inverseTransformPoint(hit.point).y;
+        const float y = object.inverseTransformPoint(hit.point).y;
         r.travel = (-y - wheel->radius) / wheel->suspensionDistance;
+        r.up = object.up();
+        r.position = object.position();
     }
     return r;
 }
@@ -69,7 +69,7 @@ RollWheel rollWheel(const Ref<VTX_WheelCollider>& component) {
 // Pushes along the wheel's up direction at the wheel's position, if the wheel touches.
 void pushAtWheel(RigidBody& body, const RollWheel& w, float force) {
     if (!w.grounded) return;
-    body.addForceAtPosition(w.object->up() * force, w.object->position());
+    body.addForceAtPosition(w.up * force, w.position);
 }
 
 // Angle between two rotations, degrees in [0, 180].
@@ -80,14 +80,53 @@ float angleBetween(const glm::quat& a, const glm::quat& b) {
 
 }  // namespace
 
+void VTX_CarControllerV3::ReadAidContacts() {
+    const Ref<VTX_WheelCollider>* corners[] = {&FrontLeftWheelCollider, &FrontRightWheelCollider,
+                                               &RearLeftWheelCollider, &RearRightWheelCollider};
+    for (std::size_t i = 0; i < aidContacts_.size(); ++i) {
+        AidContact& c = aidContacts_[i];
+        c.slot = corners[i];
+        c.wheel = corners[i]->get();
+        const PhysicsWheel* wheel = c.wheel ? c.wheel->wheelCollider.get() : nullptr;
+        // Read in place: the record is large and the wheel fills it in, zero when in the air.
+        c.grounded = wheel && wheel->getGroundHit(c.hit);
+        if (!c.grounded) c.hit = WheelHit{};
+    }
+    aidContactsRead_ = true;
+}
+
+const WheelHit& VTX_CarControllerV3::aidContact(const Ref<VTX_WheelCollider>& wheel,
+                                                bool& grounded) const {
+    if (aidContactsRead_) {
+        for (const AidContact& c : aidContacts_)
+            if (c.slot == &wheel) {
+                grounded = c.grounded;
+                return c.hit;
+            }
+        const VTX_WheelCollider* w = wheel.get();
+        for (const AidContact& c : aidContacts_)
+            if (c.wheel == w) {
+                grounded = c.grounded;
+                return c.hit;
+            }
+    }
+    aidScratch_ = groundHit(physicsWheel(wheel), grounded);
+    return aidScratch_;
+}
+
 void VTX_CarControllerV3::AntiRollBars() {
     markStep(CarStep::AntiRollBars);
     RigidBody* body = rigid.get();
     if (!body) return;
-    const RollWheel fl = rollWheel(FrontLeftWheelCollider);
-    const RollWheel fr = rollWheel(FrontRightWheelCollider);
-    const RollWheel rl = rollWheel(RearLeftWheelCollider);
-    const RollWheel rr = rollWheel(RearRightWheelCollider);
+    const auto roll = [this](const Ref<VTX_WheelCollider>& wheel) {
+        bool grounded = false;
+        const WheelHit& hit = aidContact(wheel, grounded);
+        return rollWheel(wheel, hit, grounded);
+    };
+    const RollWheel fl = roll(FrontLeftWheelCollider);
+    const RollWheel fr = roll(FrontRightWheelCollider);
+    const RollWheel rl = roll(RearLeftWheelCollider);
+    const RollWheel rr = roll(RearRightWheelCollider);
 
     // Roll: the more compressed side is pushed up, the other pulled down.
     const float front = (fl.travel - fr.travel) * antiRollFrontHorizontal;
@@ -111,7 +150,8 @@ void VTX_CarControllerV3::AntiRollBars() {
 void VTX_CarControllerV3::DriftVariables() {
     markStep(CarStep::DriftVariables);
     // Below walking pace the slip ratio is noise, so the last drift angle is kept.
-    const float slip = sidewaysSlip(RearRightWheelCollider);
+    bool grounded = false;
+    const float slip = aidContact(RearRightWheelCollider, grounded).sidewaysSlip;
     if (speed > 10.0f)
         driftAngle = slip * 0.75f;
     else
@@ -141,8 +181,7 @@ void VTX_CarControllerV3::SteerHelper() {
     // Any wheel in the air: no help this step (it would spin a car that is jumping).
     for (const Ref<VTX_WheelCollider>& wheel : allWheelColliders) {
         bool grounded = false;
-        const WheelHit hit = groundHit(physicsWheel(wheel), grounded);
-        if (hit.normal == glm::vec3(0.0f)) return;
+        if (aidContact(wheel, grounded).normal == glm::vec3(0.0f)) return;
     }
 
     RigidBody* body = rigid.get();
@@ -152,10 +191,10 @@ void VTX_CarControllerV3::SteerHelper() {
     const float forwardSpeed = car.inverseTransformDirection(body->velocity()).z;  // m/s
 
     velocityAngle = body->angularVelocity().y * clamp(forwardSpeed, -1.0f, 1.0f) * 57.29578f;
-    velocityDirection->setLocalRotation(
-        nlerp(velocityDirection->localRotation(),
-              angleAxis(clamp(velocityAngle / 3.0f, -45.0f, 45.0f), kUp), clamp01(dt * 20.0f)));
-    steeringDirection->setLocalRotation(angleAxis(steerAngleOf(FrontLeftWheelCollider), kUp));
+    velocityDirection->setLocalRotation(nlerp(
+        velocityDirection->localRotation(),
+        turnAboutUnitAxis(clamp(velocityAngle / 3.0f, -45.0f, 45.0f), kUp), clamp01(dt * 20.0f)));
+    steeringDirection->setLocalRotation(steeringTurn(steerAngleOf(FrontLeftWheelCollider)));
 
     const glm::quat steerRot = steeringDirection->localRotation();
     const glm::quat velocityRot = velocityDirection->localRotation();
@@ -169,13 +208,14 @@ void VTX_CarControllerV3::SteerHelper() {
 
     // Turn the velocity with part of the heading change of the last step; a jump of 10 degrees
     // or more (a reset, or the wrap at 360) turns nothing.
+    // Setting the velocity leaves the car's pose alone, so the yaw read here is also the one kept.
     const float yaw = car.eulerAngles().y;
     if (std::fabs(oldRotation - yaw) < 10.0f) {
         const glm::quat turn =
-            angleAxis((yaw - oldRotation) * (steerHelperLinearVelStrength * 0.5f), kUp);
+            turnAboutUnitAxis((yaw - oldRotation) * (steerHelperLinearVelStrength * 0.5f), kUp);
         body->setVelocity(turn * body->velocity());
     }
-    oldRotation = car.eulerAngles().y;
+    oldRotation = yaw;
 }
 
 void VTX_CarControllerV3::TractionHelper() {
@@ -208,6 +248,10 @@ void VTX_CarControllerV3::TractionHelper() {
 
 void VTX_CarControllerV3::ESPCheck(float /*steering*/) {
     markStep(CarStep::ESPCheck);
+    const auto sidewaysSlip = [this](const Ref<VTX_WheelCollider>& wheel) {
+        bool grounded = false;
+        return aidContact(wheel, grounded).sidewaysSlip;
+    };
     frontSlip = sidewaysSlip(FrontLeftWheelCollider) + sidewaysSlip(FrontRightWheelCollider);
     rearSlip = sidewaysSlip(RearLeftWheelCollider) + sidewaysSlip(RearRightWheelCollider);
     underSteering = std::fabs(frontSlip) >= ESPThreshold;

@@ -37,8 +37,7 @@ using wheelrules::WheelSlot;
 
 // =============================================================================== derived values
 
-PhysicsWheel* VTX_WheelCollider::WheelColliderRef::get() const {
-    if (PhysicsWheel* w = owner_._wheelCollider.get()) return w;
+PhysicsWheel* VTX_WheelCollider::WheelColliderRef::find() const {
     PhysicsWheel* w = owner_.object().getComponent<PhysicsWheel>();
     owner_._wheelCollider.reset(w);
     return w;
@@ -289,6 +288,9 @@ void VTX_WheelCollider::onPhysicsStep() {
     }
 
     wheelRPMToSpeed = (wheel->rpm() * wheel->radius) / kRpmRadiusPerSpeedUnit * carScale();
+    // The contact stays the latest physics step's until the next one: read once, the routines
+    // below share it.
+    groundQuery();
 
     const WheelSlot me = slot();
     if (const auto torque =
@@ -315,7 +317,7 @@ void VTX_WheelCollider::onPhysicsStep() {
     }
 
     if (!car.body().isSleeping) {
-        Frictions();
+        Frictions(me);
         SkidMarks();
         Audio();
     }
@@ -330,7 +332,7 @@ void VTX_WheelCollider::ApplyMotorTorque(float torque) {
     const CarWheelView& car = carController;
     PhysicsWheel& wheel = *wheelCollider;
     if (car.aids().TCS) {
-        const WheelHit& hit = groundQuery();
+        const WheelHit& hit = hit_;
         const auto tc =
             wheelrules::tractionControl(torque, wheel.rpm(), hit.forwardSlip, startSlipValue,
                                         car.aids().TCSStrength, car.engine().engineTorque);
@@ -361,7 +363,7 @@ void VTX_WheelCollider::ApplySteering() {
 void VTX_WheelCollider::ApplyBrakeTorque(float brake) {
     const CarWheelView& car = carController;
     if (car.aids().ABS && car.inputs().handbrakeInput <= wheelrules::kAbsHandbrakeLimit) {
-        const WheelHit& hit = groundQuery();
+        const WheelHit& hit = hit_;
         if (wheelrules::absReleases(hit.forwardSlip, clamp01(car.brakeInput()),
                                     car.aids().ABSThreshold)) {
             car.setABSAct(true);
@@ -373,16 +375,14 @@ void VTX_WheelCollider::ApplyBrakeTorque(float brake) {
     wheelCollider->setBrakeTorque(brake);
 }
 
-void VTX_WheelCollider::Frictions() {
+void VTX_WheelCollider::Frictions(WheelSlot me) {
     const auto frictions = physicsFrictions();
     if (frictions.empty()) return;  // the store always holds entry 0; a hand-set table may not
     const std::int32_t index = GetGroundMaterialIndex();
     const GroundMaterialFrictions& entry =
         frictions[static_cast<std::size_t>(index) < frictions.size() ? index : 0];
-    groundQuery();
 
     const CarWheelView& car = carController;
-    const WheelSlot me = slot();
     const float h =
         (wheelrules::isRear(me) && car.inputs().handbrakeInput > wheelrules::kHandbrakeGripCutFrom)
             ? wheelrules::kHandbrakeRearSidewaysGrip
@@ -396,7 +396,7 @@ void VTX_WheelCollider::Frictions() {
     wheel.setForwardFriction(forwardFrictionCurve);
     wheel.setSidewaysFriction(sidewaysFrictionCurve);
     wheel.setDampingRate(entry.damp);
-    audioClip = entry.groundSound;
+    if (audioClip != entry.groundSound) audioClip = entry.groundSound;
 
     if (!VTXSettings().dontUseAnyParticleEffects) {
         for (std::size_t k = 0; k < allWheelParticles.size(); ++k)
@@ -406,7 +406,7 @@ void VTX_WheelCollider::Frictions() {
 }
 
 void VTX_WheelCollider::Drift() {
-    const WheelHit& hit = groundQuery();
+    const WheelHit& hit = hit_;
     const glm::vec3 v = object().inverseTransformDirection(carVelocity());
     const float s = v.x * v.x / 10.0f + std::abs(hit.forwardSlip * hit.forwardSlip) * 0.5f;
 
@@ -422,7 +422,7 @@ void VTX_WheelCollider::Drift() {
 }
 
 void VTX_WheelCollider::SkidMarks() {
-    const WheelHit& hit = groundQuery();
+    const WheelHit& hit = hit_;
     wheelSlipAmountForward = std::abs(hit.forwardSlip);
     wheelSlipAmountSideways = std::abs(hit.sidewaysSlip);
     totalSlip = lerpClamped(totalSlip, wheelSlipAmountSideways + wheelSlipAmountForward,
@@ -469,7 +469,7 @@ void VTX_WheelCollider::Audio() {
 }
 
 std::int32_t VTX_WheelCollider::GetGroundMaterialIndex() {
-    const WheelHit& hit = groundQuery();
+    const WheelHit& hit = hit_;
     if (hit.point == glm::vec3(0.0f)) return 0;
 
     const VTX_GroundMaterials& table = VTXGroundMaterials();
@@ -536,8 +536,9 @@ void VTX_WheelCollider::WheelAlign() {
     if (!wheel) return;
 
     const float dt = engine().time().deltaTime();
-    const glm::vec3 position = object().position();
+    // Up first: it brings the whole world transform up to date, position included.
     const glm::vec3 up = object().up();
+    const glm::vec3 position = object().position();
     const float travel = wheel->suspensionDistance;
 
     const WheelHit& hit = groundQuery();
@@ -551,12 +552,15 @@ void VTX_WheelCollider::WheelAlign() {
     // Kept within one turn so a long run does not eat the float's precision.
     wheelRotation = std::fmod(wheelRotation + wheel->rpm() * 6.0f * dt, 360.0f);
     const glm::quat wheelRot = object().rotation();
+    // quatFromEuler(spin, steer, wheelRot.z) with the steer turn kept between frames: yaw, then
+    // pitch, then roll, multiplied in that order.
     model->setRotation(wheelRot *
-                       quatFromEuler(glm::vec3(wheelRotation, wheel->steerAngle(), wheelRot.z)));
+                       (steerTurn_(wheel->steerAngle()) * turnAboutUnitAxis(wheelRotation, kRight) *
+                        turnAboutUnitAxis(wheelRot.z, kForward)));
 
     // Camber tilts the wheel object itself about its forward axis, outwards on both sides.
     const float side = object().localPosition().x > 0.0f ? camber : -camber;
-    object().setLocalRotation(angleAxis(side, kForward));
+    object().setLocalRotation(camberTurn_(side));
 }
 
 // =============================================================================== fields

@@ -31,6 +31,7 @@
 #include "platform/physics/physics.h"
 #include "platform/ref.h"
 #include "platform/scene_object.h"
+#include "vehicle/axis_turn.h"
 #include "vehicle/car_wheel_view.h"
 #include "vehicle/wheel_rules.h"
 
@@ -118,12 +119,17 @@ class VTX_WheelCollider : public Component {
         explicit WheelColliderRef(VTX_WheelCollider& owner) : owner_(owner) {}
         WheelColliderRef(const WheelColliderRef&) = delete;
         WheelColliderRef& operator=(const WheelColliderRef&) = delete;
-        PhysicsWheel* get() const;
+        // Asked many times a step: the kept wheel is read here, the lookup is out of line.
+        PhysicsWheel* get() const {
+            if (PhysicsWheel* w = owner_._wheelCollider.get()) return w;
+            return find();
+        }
         PhysicsWheel* operator->() const { return get(); }
         PhysicsWheel& operator*() const { return *get(); }
         explicit operator bool() const { return get() != nullptr; }
 
       private:
+        PhysicsWheel* find() const;
         VTX_WheelCollider& owner_;
     };
     const WheelColliderRef wheelCollider;
@@ -149,7 +155,10 @@ class VTX_WheelCollider : public Component {
     float slipForward() const { return wheelSlipAmountForward; }
     float slipSideways() const { return wheelSlipAmountSideways; }
     // The ground-material entry under the wheel now (see GetGroundMaterialIndex).
-    std::int32_t groundMaterialIndex() { return GetGroundMaterialIndex(); }
+    std::int32_t groundMaterialIndex() {
+        groundQuery();
+        return GetGroundMaterialIndex();
+    }
 
     static void describe(TypeBuilder<VTX_WheelCollider>& t);
 
@@ -162,11 +171,12 @@ class VTX_WheelCollider : public Component {
     void ApplyMotorTorque(float torque);
     void ApplyBrakeTorque(float brake);
     bool OverTorque();
-    void Frictions();
+    void Frictions(wheelrules::WheelSlot me);
     void Drift();
     void SkidMarks();
     void Audio();
     bool isSkidding();
+    // These read hit_, the contact onPhysicsStep (or groundMaterialIndex) has just queried.
     std::int32_t GetGroundMaterialIndex();
     void GetTerrainData();
     glm::vec3 ConvertToSplatMapCoordinate(const glm::vec3& playerPos) const;
@@ -185,6 +195,10 @@ class VTX_WheelCollider : public Component {
     glm::vec3 carVelocity() const;  // m/s, world
 
     WheelHit hit_;  // scratch of the ground query
+    // The model's steer turn and the camber tilt, kept while their angles stay the same bits
+    // (most frames steer and camber do not change, and each turn is a sine and a cosine).
+    AxisTurn steerTurn_{kUp};
+    AxisTurn camberTurn_{kForward};
     bool missingPhysicsWheelLogged_ = false;
 };
 

@@ -274,17 +274,40 @@ TEST_F(EngineTest, CachedWorldPlacementFollowsEveryChangeAboveIt) {
          }},
         {"mid back under root, keeping its place", [&] { mid.setParent(&root, true); }},
     };
-    for (const Step& st : steps) {
-        (void)leaf.position();
-        (void)leaf.rotation();
-        st.change();
-        expectNear(leaf.position(), pointByHand(leaf, glm::vec3(0.0f)), 1e-3f);
-        expectNear(leaf.transformPoint({1, 2, -1}), pointByHand(leaf, {1, 2, -1}), 1e-3f);
-        expectNear(leaf.inverseTransformPoint(pointByHand(leaf, {1, 2, -1})), {1, 2, -1}, 1e-3f);
-        const glm::quat q = rotationByHand(leaf);
-        EXPECT_NEAR(std::fabs(glm::dot(leaf.rotation(), q)), 1.0f, 1e-5f) << st.what;
-        expectNear(leaf.lossyScale(),
-                   leaf.localScale() * mid.localScale() * leaf.parent()->parent()->localScale());
+    // What was asked of the chain before each change: a position alone is worked out without
+    // the rest of that object's world transform, which must not leave either part behind.
+    struct Asked {
+        const char* what;
+        std::function<void()> ask;
+    } const asked[] = {
+        {"leaf position and rotation",
+         [&] {
+             (void)leaf.position();
+             (void)leaf.rotation();
+         }},
+        {"leaf position alone", [&] { (void)leaf.position(); }},
+        {"mid position alone, then leaf position",
+         [&] {
+             (void)mid.position();
+             (void)leaf.position();
+         }},
+    };
+    for (const Asked& a : asked) {
+        SCOPED_TRACE(a.what);
+        for (const Step& st : steps) {
+            SCOPED_TRACE(st.what);
+            a.ask();
+            st.change();
+            expectNear(leaf.position(), pointByHand(leaf, glm::vec3(0.0f)), 1e-3f);
+            expectNear(mid.position(), pointByHand(mid, glm::vec3(0.0f)), 1e-3f);
+            expectNear(leaf.transformPoint({1, 2, -1}), pointByHand(leaf, {1, 2, -1}), 1e-3f);
+            expectNear(leaf.inverseTransformPoint(pointByHand(leaf, {1, 2, -1})), {1, 2, -1},
+                       1e-3f);
+            const glm::quat q = rotationByHand(leaf);
+            EXPECT_NEAR(std::fabs(glm::dot(leaf.rotation(), q)), 1.0f, 1e-5f);
+            expectNear(leaf.lossyScale(), leaf.localScale() * mid.localScale() *
+                                              leaf.parent()->parent()->localScale());
+        }
     }
     // A zero scale up the chain: the flattened axis reads 0 in that object's frame (here the
     // leaf's offset below it), the others come back.

@@ -14,6 +14,10 @@ namespace {
 glm::vec3 frameVelocity(const glm::vec3& now, const glm::vec3& before, bool hadBefore, float dt) {
     if (!hadBefore || dt <= 0.0f) return glm::vec3(0.0f);
     const glm::vec3 v = (now - before) / dt;
+    // length(v) is sqrt(dot(v, v)), rounded, and sqrt is monotonic: within the teleport speed's
+    // square it cannot exceed the speed, so the root is only taken above it.
+    const float squared = glm::dot(v, v);
+    if (squared <= kTeleportSpeed * kTeleportSpeed) return v;
     return glm::length(v) > kTeleportSpeed ? glm::vec3(0.0f) : v;
 }
 

@@ -5,6 +5,7 @@
 // Slips are the physics wheel's (dimensionless); stiffnesses N·m per unit of travel difference.
 #include "platform/ref.h"
 #include "platform/scene_object.h"
+#include "vehicle/axis_turn.h"
 
 namespace ts {
 
@@ -40,6 +41,7 @@ struct DrivingAidState {
     float oldRotation = 0.0f;            // degrees; car yaw at the previous step
     Ref<SceneObject> velocityDirection;  // helper objects made by the steering helper
     Ref<SceneObject> steeringDirection;
+    AxisTurn steeringTurn{kUp};  // the steering marker's turn, kept while the steer angle stays
     float velocityAngle = 0.0f;  // yaw-rate term of the steering helper
     float angle = 0.0f;          // degrees; slip angle of the traction helper
     float angularVelo = 0.0f;    // yaw rate of the traction helper
