@@ -177,4 +177,9 @@ std::optional<Mesh> makeProceduralMesh(const ProceduralMeshParams& p) {
     return std::nullopt;
 }
 
+bool isProceduralMeshKind(std::string_view kind) {
+    return kind == "box" || kind == "cylinder" || kind == "road" || kind == "plane" ||
+           kind == "carBody";
+}
+
 }  // namespace ts
