@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numbers>
-#include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -67,6 +67,19 @@ Mesh finish(Builder& b, bool keepColors) {
     return m;
 }
 
+// A grid vertex's place rounded to 10 µm, which joins the copies of a seam vertex.
+struct WeldKey {
+    long x, y, z;
+    bool operator==(const WeldKey&) const = default;
+};
+struct WeldKeyHash {
+    std::size_t operator()(const WeldKey& k) const {
+        std::size_t h = std::hash<long>{}(k.x);
+        h = h * 0x9e3779b97f4a7c15ull + std::hash<long>{}(k.y);
+        return h * 0x9e3779b97f4a7c15ull + std::hash<long>{}(k.z);
+    }
+};
+
 // Rounded box shell with half sizes h and edge radius r around `offset`, face grids
 // welded along their seams so the surface is one smooth sheet.
 void roundedShell(Builder& out, const glm::vec3& offset, const glm::vec3& h, float r, int cells,
@@ -74,12 +87,18 @@ void roundedShell(Builder& out, const glm::vec3& offset, const glm::vec3& h, flo
     Builder grid;
     boxFaces(grid, h, cells);
     const glm::vec3 inner = glm::max(h - glm::vec3(r), glm::vec3(0.0f));
-    std::map<std::tuple<long, long, long>, std::uint32_t> welded;
+    // Seam vertices weld to the first grid vertex at the same rounded place; only which one
+    // comes first matters, so a hash map does what an ordered one would, faster.
+    std::unordered_map<WeldKey, std::uint32_t, WeldKeyHash> welded;
+    welded.reserve(grid.positions.size());
     std::vector<std::uint32_t> remap(grid.positions.size());
+    out.positions.reserve(out.positions.size() + grid.positions.size());
+    out.normals.reserve(out.normals.size() + grid.positions.size());
+    out.colors.reserve(out.colors.size() + grid.positions.size());
     for (std::size_t i = 0; i < grid.positions.size(); ++i) {
         const glm::vec3 c = grid.positions[i];
-        const auto key = std::make_tuple(std::lround(c.x * 1e5f), std::lround(c.y * 1e5f),
-                                         std::lround(c.z * 1e5f));
+        const WeldKey key{std::lround(c.x * 1e5f), std::lround(c.y * 1e5f),
+                          std::lround(c.z * 1e5f)};
         if (auto it = welded.find(key); it != welded.end()) {
             remap[i] = it->second;
             continue;
