@@ -293,6 +293,7 @@ void Resources::setRoot(std::filesystem::path root) {
     root_ = std::move(root);
     json_.clear();
     typed_.clear();
+    realFolders_.clear();
 }
 
 void Resources::reportError(std::string_view text) const {
@@ -318,7 +319,7 @@ std::optional<std::filesystem::path> Resources::resolve(std::string_view path,
                     "\" is not inside the assets folder (absolute paths and \"..\" are refused)");
         return std::nullopt;
     }
-    if (!insideRoot(root_ / rel)) {
+    if (!insideRoot(rel)) {
         reportError("resource path \"" + std::string(path) +
                     "\" leads out of the assets folder through a symbolic link");
         return std::nullopt;
@@ -326,17 +327,39 @@ std::optional<std::filesystem::path> Resources::resolve(std::string_view path,
     return root_ / rel;
 }
 
-// A link below the assets folder may point anywhere: compare where the file really is. A file
-// that does not exist yet resolves through its nearest existing folder.
-bool Resources::insideRoot(const std::filesystem::path& file) const {
+const std::filesystem::path* Resources::realFolder(const std::filesystem::path& rel) const {
+    const std::string key = rel.native();
+    if (auto it = realFolders_.find(key); it != realFolders_.end()) return &it->second;
     std::error_code ec;
-    const std::filesystem::path root = std::filesystem::weakly_canonical(root_, ec);
-    if (ec) return false;
-    const std::filesystem::path real = std::filesystem::weakly_canonical(file, ec);
-    if (ec) return false;
-    auto r = root.begin();
+    std::filesystem::path real =
+        std::filesystem::weakly_canonical(rel.empty() ? root_ : root_ / rel, ec);
+    if (ec) return nullptr;
+    return &realFolders_.emplace(key, std::move(real)).first->second;
+}
+
+// A link below the assets folder may point anywhere: compare where the file really is. A file
+// that does not exist yet resolves through its nearest existing folder. Where a folder really
+// is gets looked up once (each lookup reads every link on the way from "/"), so a file that is
+// not a link itself is its folder's real place and its name.
+bool Resources::insideRoot(const std::filesystem::path& rel) const {
+    const std::filesystem::path* root = realFolder({});
+    if (!root) return false;
+    std::filesystem::path real;
+    std::error_code ec;
+    const std::filesystem::path name = rel.filename();
+    const auto status = std::filesystem::symlink_status(root_ / rel, ec);
+    if (!ec && !std::filesystem::is_symlink(status) && !name.empty() && name != "." &&
+        name != "..") {
+        const std::filesystem::path* folder = realFolder(rel.parent_path());
+        if (!folder) return false;
+        real = *folder / name;
+    } else {
+        real = std::filesystem::weakly_canonical(root_ / rel, ec);
+        if (ec) return false;
+    }
+    auto r = root->begin();
     auto f = real.begin();
-    for (; r != root.end() && !r->empty(); ++r, ++f)
+    for (; r != root->end() && !r->empty(); ++r, ++f)
         if (f == real.end() || *f != *r) return false;
     return true;
 }
@@ -349,7 +372,7 @@ bool Resources::exists(std::string_view path, std::string_view extension) const 
     for (const auto& part : rel)
         if (part == "..") return false;
     std::error_code ec;
-    return std::filesystem::is_regular_file(root_ / rel, ec) && insideRoot(root_ / rel);
+    return std::filesystem::is_regular_file(root_ / rel, ec) && insideRoot(rel);
 }
 
 std::pair<int, int> lineAndColumn(std::string_view text, std::size_t byteOffset) {
