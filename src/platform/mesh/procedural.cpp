@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <unordered_map>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -72,12 +71,44 @@ struct WeldKey {
     long x, y, z;
     bool operator==(const WeldKey&) const = default;
 };
-struct WeldKeyHash {
-    std::size_t operator()(const WeldKey& k) const {
-        std::size_t h = std::hash<long>{}(k.x);
-        h = h * 0x9e3779b97f4a7c15ull + std::hash<long>{}(k.y);
-        return h * 0x9e3779b97f4a7c15ull + std::hash<long>{}(k.z);
+
+// The first vertex seen at each rounded place: open addressing over a power-of-two table at
+// most half full, so a lookup is a probe or two and nothing is allocated per vertex.
+class WeldTable {
+  public:
+    explicit WeldTable(std::size_t count) {
+        std::size_t size = 16;
+        while (size < 2 * count) size *= 2;
+        slots_.resize(size);
+        mask_ = size - 1;
     }
+    // The vertex already at `key`, or `index` after taking the place for it.
+    std::uint32_t find(const WeldKey& key, std::uint32_t index, bool& found) {
+        auto h = static_cast<std::size_t>(key.x) * 0x9e3779b97f4a7c15ull ^
+                 static_cast<std::size_t>(key.y) * 0xc2b2ae3d27d4eb4full ^
+                 static_cast<std::size_t>(key.z) * 0x165667b19e3779f9ull;
+        for (std::size_t s = (h ^ (h >> 29)) & mask_;; s = (s + 1) & mask_) {
+            Slot& slot = slots_[s];
+            if (slot.taken && slot.key == key) {
+                found = true;
+                return slot.index;
+            }
+            if (!slot.taken) {
+                slot = {key, index, true};
+                found = false;
+                return index;
+            }
+        }
+    }
+
+  private:
+    struct Slot {
+        WeldKey key{};
+        std::uint32_t index = 0;
+        bool taken = false;
+    };
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
 };
 
 // Rounded box shell with half sizes h and edge radius r around `offset`, face grids
@@ -87,10 +118,8 @@ void roundedShell(Builder& out, const glm::vec3& offset, const glm::vec3& h, flo
     Builder grid;
     boxFaces(grid, h, cells);
     const glm::vec3 inner = glm::max(h - glm::vec3(r), glm::vec3(0.0f));
-    // Seam vertices weld to the first grid vertex at the same rounded place; only which one
-    // comes first matters, so a hash map does what an ordered one would, faster.
-    std::unordered_map<WeldKey, std::uint32_t, WeldKeyHash> welded;
-    welded.reserve(grid.positions.size());
+    // Seam vertices weld to the first grid vertex at the same rounded place.
+    WeldTable welded(grid.positions.size());
     std::vector<std::uint32_t> remap(grid.positions.size());
     out.positions.reserve(out.positions.size() + grid.positions.size());
     out.normals.reserve(out.normals.size() + grid.positions.size());
@@ -99,18 +128,17 @@ void roundedShell(Builder& out, const glm::vec3& offset, const glm::vec3& h, flo
         const glm::vec3 c = grid.positions[i];
         const WeldKey key{std::lround(c.x * 1e5f), std::lround(c.y * 1e5f),
                           std::lround(c.z * 1e5f)};
-        if (auto it = welded.find(key); it != welded.end()) {
-            remap[i] = it->second;
-            continue;
-        }
+        bool found = false;
+        const auto next = static_cast<std::uint32_t>(out.positions.size());
+        remap[i] = welded.find(key, next, found);
+        if (found) continue;
         const glm::vec3 core = glm::clamp(c, -inner, inner);
         const glm::vec3 d = c - core;
         const float len = glm::length(d);
         const glm::vec3 n = len > 1e-6f ? d / len : grid.normals[i];
         const glm::vec3 p = len > 1e-6f ? core + n * r : c;  // r = 0: a plain box
         const bool side = std::abs(n.y) < 0.6f;
-        remap[i] = out.add(offset + p, n, side ? sideColor : glm::vec4(1.0f));
-        welded.emplace(key, remap[i]);
+        out.add(offset + p, n, side ? sideColor : glm::vec4(1.0f));
     }
     for (auto t : grid.triangles) out.triangles.push_back(remap[t]);
 }
