@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
-#include <sstream>
+#include <string>
 
 #include "core/json_text.h"
 
@@ -283,6 +283,28 @@ class PlainJsonReader {
     std::size_t depthLeft_;
 };
 
+// The rest of the stream in one string, sized once for a file whose size is known: copying it
+// through a string stream grew a buffer by doubling and then copied it whole again.
+std::string readAll(std::ifstream& in) {
+    std::string text;
+    const std::streampos start = in.tellg();
+    if (in.seekg(0, std::ios::end)) {
+        const std::streampos end = in.tellg();
+        in.seekg(start);
+        if (start >= 0 && end > start) {
+            text.resize(static_cast<std::size_t>(end - start));
+            in.read(text.data(), static_cast<std::streamsize>(text.size()));
+            text.resize(static_cast<std::size_t>(in.gcount()));
+        }
+    }
+    in.clear();
+    // Whatever the size did not tell (a file that grew meanwhile, a stream without one).
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
 }  // namespace
 
 std::optional<nlohmann::json> parsePlainJson(std::string_view text, std::size_t maxDepth) {
@@ -396,9 +418,7 @@ const nlohmann::json* Resources::json(std::string_view path) {
         if (!in) {
             reportError(file->string() + ": cannot open (resource \"" + std::string(path) + "\")");
         } else {
-            std::stringstream ss;
-            ss << in.rdbuf();
-            const std::string text = ss.str();
+            const std::string text = readAll(in);
             if (auto plain = parsePlainJson(text, kMaxJsonDepth)) {
                 result = std::make_shared<const nlohmann::json>(std::move(*plain));
                 json_.emplace(std::string(path), result);

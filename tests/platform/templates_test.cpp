@@ -206,6 +206,21 @@ TEST_F(TemplateTest, ResourcesAreLoadedOnce) {
     EXPECT_EQ(engine_->log().count(LogLevel::Error), 1u) << "one error per bad path";
 }
 
+// A resource is read whole, whatever its size: around the read chunk, and far past it.
+TEST_F(TemplateTest, ResourcesAreReadWholeAtAnySize) {
+    for (const std::size_t size : {9u, 4095u, 4096u, 4097u, 8192u, 250001u}) {
+        SCOPED_TRACE(size);
+        const std::string name = "Sized" + std::to_string(size);
+        const std::string text = R"({"s": ")" + std::string(size - 9, 'x') + "\"}";
+        ASSERT_EQ(text.size(), size);
+        writeAsset(name + ".json", text);
+        const Json* j = engine_->resources().json(name);
+        ASSERT_NE(j, nullptr);
+        EXPECT_EQ((*j)["s"].get<std::string>(), std::string(size - 9, 'x'));
+    }
+    EXPECT_EQ(engine_->log().count(LogLevel::Error), 0u);
+}
+
 // Links below the assets folder are followed to where they really lead, for files that exist
 // and for ones that do not (yet), whichever of a folder's files is asked for first.
 TEST_F(TemplateTest, ResourcePathsAreCheckedWhereTheirLinksLead) {
