@@ -8,9 +8,13 @@
 namespace ts::app {
 
 struct AppOptions {
-    std::string dataDir;              // --data-dir; empty: $XDG_DATA_HOME/trapspeed or ~/.local/share/trapspeed
-    std::string assetsDir;            // --assets; empty: the build's assets folder
+    std::string dataDir;  // --data-dir; empty: $XDG_DATA_HOME/trapspeed or ~/.local/share/trapspeed
+    std::string assetsDir;              // --assets; empty: the build's assets folder
     std::optional<std::uint64_t> seed;  // --seed; empty: seeded from the clock
+    // Set by main: the process exits right after the command, so a game need not free its
+    // objects one by one (its progress is still saved). Never set in sanitizer builds, whose
+    // leak check needs everything freed.
+    bool processExitsAfter = false;
 };
 
 // Folder holding progress.db for these options (not created here).

@@ -60,13 +60,22 @@ bool loadSceneList(EngineContext& engine) {
 }
 
 GameContext::~GameContext() {
-    if (engine) engine->destroyAllObjects();
+    if (!processExitsAfter) {
+        if (engine) engine->destroyAllObjects();
+        store.reset();
+        engine.reset();
+        return;
+    }
+    if (engine) engine->endAllObjects();
     store.reset();
-    engine.reset();
+    // Freeing a level's objects, meshes, parsed assets and physics world one by one takes
+    // longer than the whole first frame; the operating system takes the memory back at once.
+    static_cast<void>(engine.release());
 }
 
 GameContext makeGame(const AppOptions& options, const GameOptions& game) {
     GameContext g;
+    g.processExitsAfter = options.processExitsAfter;
     EngineContext::Config config;
     config.assetsRoot = resolveAssetsDir(options);
     config.seed = options.seed.value_or(

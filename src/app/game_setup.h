@@ -31,6 +31,9 @@ struct GameContext {
 
     std::unique_ptr<KeyValueStore> store;
     std::unique_ptr<EngineContext> engine;
+    // The process exits once this context is gone: the objects still run their destroy steps
+    // and the store is still flushed and closed, but nothing else is freed.
+    bool processExitsAfter = false;
 };
 
 struct GameOptions {

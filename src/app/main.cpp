@@ -8,11 +8,24 @@
 #include "app/store_command.h"
 #include "app/vehicle_commands.h"
 
+// Under AddressSanitizer the leak check at exit wants every object freed, or a real leak would
+// hide among the ones left for the operating system on purpose.
+#if defined(__SANITIZE_ADDRESS__)
+#define TS_LEAK_CHECKED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define TS_LEAK_CHECKED_BUILD 1
+#endif
+#endif
+
 int main(int argc, char** argv) {
     using namespace ts::app;
     CLI::App app{"Trap Speed: hold to go faster, cross the finish as fast as you can."};
     app.require_subcommand(1);
     AppOptions options;
+#ifndef TS_LEAK_CHECKED_BUILD
+    options.processExitsAfter = true;
+#endif
     app.add_option("--data-dir", options.dataDir, "Folder of the progress store");
     app.add_option("--assets", options.assetsDir, "Assets folder")->check(CLI::ExistingDirectory);
     app.add_option_function<std::uint64_t>(

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -197,10 +198,13 @@ int ScriptDriver::run(std::string_view text, std::string_view source) {
 // One line at a time, so a script of any size (or a stream that never ends) costs one line of
 // memory; a line longer than kMaxScriptLine is an error rather than an ever-growing buffer.
 int ScriptDriver::run(std::istream& in, std::string_view source) {
-    std::vector<char> buffer(kMaxScriptLine + 1);
+    // Left uninitialised: the longest line allowed is a megabyte, and zeroing it all would touch
+    // every page of it for a script of a few short lines (getline writes only what it reads).
+    constexpr std::size_t kBufferSize = kMaxScriptLine + 1;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
     int lineNo = 0;
     for (;;) {
-        in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        in.getline(buffer.get(), static_cast<std::streamsize>(kBufferSize));
         const auto got = static_cast<std::size_t>(in.gcount());
         if (in.eof() && got == 0) break;
         ++lineNo;
@@ -209,7 +213,7 @@ int ScriptDriver::run(std::istream& in, std::string_view source) {
                                "line is longer than " + std::to_string(kMaxScriptLine) + " bytes");
         // gcount counts the newline that getline consumed.
         const std::size_t length = in.eof() ? got : got - 1;
-        std::string_view line(buffer.data(), length);
+        std::string_view line(buffer.get(), length);
         if (!isValidUtf8(line)) return scriptError(source, lineNo, "line is not valid UTF-8 text");
         if (const auto hash = line.find('#'); hash != std::string_view::npos)
             line = line.substr(0, hash);

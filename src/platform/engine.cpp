@@ -26,16 +26,27 @@ EngineContext::EngineContext(Config config)
 EngineContext::~EngineContext() {
     // Objects go first, while the systems their components talk to still exist.
     destroyAllObjects();
+    ended_.clear();
     systems_.clear();
 }
 
 void EngineContext::destroyAllObjects() {
+    endRoots(false);
+}
+
+void EngineContext::endAllObjects() {
+    endRoots(true);
+}
+
+void EngineContext::endRoots(bool keepAllocated) {
     // Destroy callbacks may create objects or keep some across loads; those go too.
     while (!roots_.empty()) {
         auto doomed = std::move(roots_);
         roots_.clear();
         for (auto& r : doomed) runDestroyCallbacks(*r);
         compactComponents();
+        if (keepAllocated)
+            for (auto& r : doomed) ended_.push_back(std::move(r));
     }
 }
 

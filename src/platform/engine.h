@@ -129,6 +129,10 @@ class EngineContext {
     void keepAcrossLoads(SceneObject& object);
     // Destroys every object now, persistent ones included (shutdown).
     void destroyAllObjects();
+    // The same destroy callbacks as destroyAllObjects, for a process about to exit: the objects
+    // end (behaviours may still write their progress) but stay allocated until the engine goes,
+    // which a process that exits next never waits for.
+    void endAllObjects();
 
     // Shown objects only; persistent objects first, then scene objects, hierarchy order.
     SceneObject* findWithTag(std::string_view tag) const;
@@ -191,6 +195,7 @@ class EngineContext {
     void notifyActivity(Component& c);
     void destroyNow(SceneObject& object);
     void runDestroyCallbacks(SceneObject& object);
+    void endRoots(bool keepAllocated);
     void notifyDestroyed(Component& c);
     void destroyComponentNow(Component& c);
     struct ScenePart {
@@ -237,6 +242,7 @@ class EngineContext {
     std::vector<std::pair<std::type_index, std::unique_ptr<EngineSystem>>> systems_;
 
     std::vector<std::unique_ptr<SceneObject>> roots_;  // persistent roots first
+    std::vector<std::unique_ptr<SceneObject>> ended_;  // by endAllObjects: ended, not yet freed
     std::vector<Component*> components_;               // creation order; nullptr once freed
     // The subsets with their own per-frame and per-physics-step routines, in creation order and
     // compacted with components_: the loops visit a few dozen of a level's hundreds.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
-#include <sstream>
+#include <string>
 
 #include "core/json_text.h"
 
@@ -283,6 +283,28 @@ class PlainJsonReader {
     std::size_t depthLeft_;
 };
 
+// The rest of the stream in one string, sized once for a file whose size is known: copying it
+// through a string stream grew a buffer by doubling and then copied it whole again.
+std::string readAll(std::ifstream& in) {
+    std::string text;
+    const std::streampos start = in.tellg();
+    if (in.seekg(0, std::ios::end)) {
+        const std::streampos end = in.tellg();
+        in.seekg(start);
+        if (start >= 0 && end > start) {
+            text.resize(static_cast<std::size_t>(end - start));
+            in.read(text.data(), static_cast<std::streamsize>(text.size()));
+            text.resize(static_cast<std::size_t>(in.gcount()));
+        }
+    }
+    in.clear();
+    // Whatever the size did not tell (a file that grew meanwhile, a stream without one).
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
 }  // namespace
 
 std::optional<nlohmann::json> parsePlainJson(std::string_view text, std::size_t maxDepth) {
@@ -293,6 +315,7 @@ void Resources::setRoot(std::filesystem::path root) {
     root_ = std::move(root);
     json_.clear();
     typed_.clear();
+    realFolders_.clear();
 }
 
 void Resources::reportError(std::string_view text) const {
@@ -318,7 +341,7 @@ std::optional<std::filesystem::path> Resources::resolve(std::string_view path,
                     "\" is not inside the assets folder (absolute paths and \"..\" are refused)");
         return std::nullopt;
     }
-    if (!insideRoot(root_ / rel)) {
+    if (!insideRoot(rel)) {
         reportError("resource path \"" + std::string(path) +
                     "\" leads out of the assets folder through a symbolic link");
         return std::nullopt;
@@ -326,17 +349,39 @@ std::optional<std::filesystem::path> Resources::resolve(std::string_view path,
     return root_ / rel;
 }
 
-// A link below the assets folder may point anywhere: compare where the file really is. A file
-// that does not exist yet resolves through its nearest existing folder.
-bool Resources::insideRoot(const std::filesystem::path& file) const {
+const std::filesystem::path* Resources::realFolder(const std::filesystem::path& rel) const {
+    const std::string key = rel.native();
+    if (auto it = realFolders_.find(key); it != realFolders_.end()) return &it->second;
     std::error_code ec;
-    const std::filesystem::path root = std::filesystem::weakly_canonical(root_, ec);
-    if (ec) return false;
-    const std::filesystem::path real = std::filesystem::weakly_canonical(file, ec);
-    if (ec) return false;
-    auto r = root.begin();
+    std::filesystem::path real =
+        std::filesystem::weakly_canonical(rel.empty() ? root_ : root_ / rel, ec);
+    if (ec) return nullptr;
+    return &realFolders_.emplace(key, std::move(real)).first->second;
+}
+
+// A link below the assets folder may point anywhere: compare where the file really is. A file
+// that does not exist yet resolves through its nearest existing folder. Where a folder really
+// is gets looked up once (each lookup reads every link on the way from "/"), so a file that is
+// not a link itself is its folder's real place and its name.
+bool Resources::insideRoot(const std::filesystem::path& rel) const {
+    const std::filesystem::path* root = realFolder({});
+    if (!root) return false;
+    std::filesystem::path real;
+    std::error_code ec;
+    const std::filesystem::path name = rel.filename();
+    const auto status = std::filesystem::symlink_status(root_ / rel, ec);
+    if (!ec && !std::filesystem::is_symlink(status) && !name.empty() && name != "." &&
+        name != "..") {
+        const std::filesystem::path* folder = realFolder(rel.parent_path());
+        if (!folder) return false;
+        real = *folder / name;
+    } else {
+        real = std::filesystem::weakly_canonical(root_ / rel, ec);
+        if (ec) return false;
+    }
+    auto r = root->begin();
     auto f = real.begin();
-    for (; r != root.end() && !r->empty(); ++r, ++f)
+    for (; r != root->end() && !r->empty(); ++r, ++f)
         if (f == real.end() || *f != *r) return false;
     return true;
 }
@@ -349,7 +394,7 @@ bool Resources::exists(std::string_view path, std::string_view extension) const 
     for (const auto& part : rel)
         if (part == "..") return false;
     std::error_code ec;
-    return std::filesystem::is_regular_file(root_ / rel, ec) && insideRoot(root_ / rel);
+    return std::filesystem::is_regular_file(root_ / rel, ec) && insideRoot(rel);
 }
 
 std::pair<int, int> lineAndColumn(std::string_view text, std::size_t byteOffset) {
@@ -373,9 +418,7 @@ const nlohmann::json* Resources::json(std::string_view path) {
         if (!in) {
             reportError(file->string() + ": cannot open (resource \"" + std::string(path) + "\")");
         } else {
-            std::stringstream ss;
-            ss << in.rdbuf();
-            const std::string text = ss.str();
+            const std::string text = readAll(in);
             if (auto plain = parsePlainJson(text, kMaxJsonDepth)) {
                 result = std::make_shared<const nlohmann::json>(std::move(*plain));
                 json_.emplace(std::string(path), result);

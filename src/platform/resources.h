@@ -62,7 +62,10 @@ class Resources {
                           const std::vector<std::string>& errors) const;
 
   private:
-    bool insideRoot(const std::filesystem::path& file) const;
+    // Whether `rel`, below the assets folder, really is inside it (links followed).
+    bool insideRoot(const std::filesystem::path& rel) const;
+    // Where the folder `rel` below the assets folder really is; nullptr when that cannot be told.
+    const std::filesystem::path* realFolder(const std::filesystem::path& rel) const;
 
     struct Key {
         std::type_index type;
@@ -80,6 +83,7 @@ class Resources {
     mutable int errors_ = 0;
     std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>> json_;
     std::unordered_map<Key, std::shared_ptr<const void>, KeyHash> typed_;
+    mutable std::unordered_map<std::string, std::filesystem::path> realFolders_;
 };
 
 template <class T, class Loader>

@@ -1,6 +1,8 @@
 // The MeshRenderer component: authored from JSON, world bounds through the transform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
@@ -31,6 +33,50 @@ TEST_F(MeshRendererTest, JsonAuthorsAProceduralMeshAndColour) {
     EXPECT_EQ(r->mesh->bounds().size(), glm::vec3(2, 1, 4));
     EXPECT_EQ(r->color, glm::vec4(1, 0, 0, 1));
     EXPECT_FALSE(r->castShadow);
+    EXPECT_EQ(engine.log().count(LogLevel::Error), 0u);
+}
+
+TEST_F(MeshRendererTest, AuthoredMeshesAreBuiltWhenFirstReadAsAtCreation) {
+    struct Case {
+        const char* json;
+        ProceduralMeshParams params;
+    };
+    const Case cases[] = {
+        {R"({"mesh": "box", "size": [2, 1, 4]})", {"box", {2, 1, 4}}},
+        {R"({"mesh": "cylinder", "radius": 0.34, "width": 0.25, "segments": 18})",
+         {"cylinder", {1, 1, 1}, 0.34f, 0.25f, 18}},
+        {R"({"mesh": "road", "size": [12, 0, 240]})", {"road", {12, 0, 240}}},
+        {R"({"mesh": "plane", "size": [40, 0, 40], "segments": 2})",
+         {"plane", {40, 0, 40}, 0.5f, 0.3f, 2}},
+        {R"({"mesh": "carBody", "size": [1.8, 1.3, 4.2], "segments": 6})",
+         {"carBody", {1.8f, 1.3f, 4.2f}, 0.5f, 0.3f, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        auto component = nlohmann::json::parse(c.json);
+        component["type"] = "MeshRenderer";
+        const nlohmann::json tree = {{"name", "Part"}, {"components", {component}}};
+        SceneObject* o = engine.instantiateTree(tree, {0, 0, 0}, glm::quat(1, 0, 0, 0));
+        ASSERT_NE(o, nullptr);
+        auto& r = *o->getComponent<MeshRenderer>();
+        ASSERT_NE(r.mesh, nullptr);
+        EXPECT_FALSE(r.mesh->built()) << "built before anything read it";
+        // Parameters changed after creation are not what the mesh was set up from.
+        r.size *= 2.0f;
+        r.segments += 1;
+        const Mesh expected = *makeProceduralMesh(c.params);
+        EXPECT_EQ(r.worldBounds().extents, expected.bounds().extents);
+        EXPECT_TRUE(r.mesh->built());
+        EXPECT_TRUE(std::equal(r.mesh->vertices().begin(), r.mesh->vertices().end(),
+                               expected.vertices().begin(), expected.vertices().end()));
+        EXPECT_TRUE(std::equal(r.mesh->normals().begin(), r.mesh->normals().end(),
+                               expected.normals().begin(), expected.normals().end()));
+        EXPECT_TRUE(std::equal(r.mesh->colors().begin(), r.mesh->colors().end(),
+                               expected.colors().begin(), expected.colors().end()));
+        EXPECT_TRUE(std::equal(r.mesh->triangles().begin(), r.mesh->triangles().end(),
+                               expected.triangles().begin(), expected.triangles().end()));
+        EXPECT_EQ(r.mesh->version(), expected.version());
+    }
     EXPECT_EQ(engine.log().count(LogLevel::Error), 0u);
 }
 

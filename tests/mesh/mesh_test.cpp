@@ -1,6 +1,10 @@
 // Mesh arrays, normals, bounds and the version counter the renderer relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include <glm/geometric.hpp>
 
 #include "platform/mesh/mesh.h"
@@ -96,6 +100,116 @@ TEST(Mesh, ChangingTheVertexCountDropsArraysThatNoLongerMatch) {
     m.recalculateNormals();
     ASSERT_EQ(m.normals().size(), 3u);
     EXPECT_NEAR(m.normals()[0].z, 1.0f, 1e-6f);  // cross(x, y) = +z
+}
+
+// Every array, the bounds and the version, as a caller sees them.
+void expectSameMesh(const Mesh& a, const Mesh& b) {
+    auto same = [](auto x, auto y) { return std::equal(x.begin(), x.end(), y.begin(), y.end()); };
+    EXPECT_TRUE(same(a.vertices(), b.vertices()));
+    EXPECT_TRUE(same(a.normals(), b.normals()));
+    EXPECT_TRUE(same(a.colors(), b.colors()));
+    EXPECT_TRUE(same(a.triangles(), b.triangles()));
+    EXPECT_EQ(a.bounds().center, b.bounds().center);
+    EXPECT_EQ(a.bounds().extents, b.bounds().extents);
+    EXPECT_EQ(a.version(), b.version());
+}
+
+// A car body: shared vertices, per-vertex colours, and a version past its first.
+Mesh sampleMesh() {
+    return makeCarBody({1.8f, 1.3f, 4.2f}, 3);
+}
+
+struct DeferredRead {
+    const char* name;
+    std::function<void(const Mesh&)> read;
+};
+
+TEST(Mesh, ADeferredMeshIsBuiltOnceByWhicheverReadComesFirst) {
+    const DeferredRead reads[] = {
+        {"vertices", [](const Mesh& m) { (void)m.vertices(); }},
+        {"normals", [](const Mesh& m) { (void)m.normals(); }},
+        {"colors", [](const Mesh& m) { (void)m.colors(); }},
+        {"triangles", [](const Mesh& m) { (void)m.triangles(); }},
+        {"vertexCount", [](const Mesh& m) { (void)m.vertexCount(); }},
+        {"triangleCount", [](const Mesh& m) { (void)m.triangleCount(); }},
+        {"copyVertices", [](const Mesh& m) { (void)m.copyVertices(); }},
+        {"bounds", [](const Mesh& m) { (void)m.bounds(); }},
+        {"version", [](const Mesh& m) { (void)m.version(); }},
+        {"valid", [](const Mesh& m) { (void)m.valid(); }},
+        {"signedVolume", [](const Mesh& m) { (void)signedVolume(m); }},
+    };
+    const Mesh eager = sampleMesh();
+    for (const DeferredRead& r : reads) {
+        SCOPED_TRACE(r.name);
+        int builds = 0;
+        const Mesh lazy = Mesh::deferred([&builds] {
+            ++builds;
+            return sampleMesh();
+        });
+        EXPECT_FALSE(lazy.built());
+        EXPECT_EQ(builds, 0);
+        r.read(lazy);
+        EXPECT_TRUE(lazy.built());
+        EXPECT_EQ(builds, 1);
+        expectSameMesh(lazy, eager);
+        EXPECT_EQ(builds, 1);
+    }
+}
+
+struct DeferredChange {
+    const char* name;
+    std::function<void(Mesh&)> change;
+};
+
+TEST(Mesh, ChangingADeferredMeshChangesTheBuiltOne) {
+    const DeferredChange changes[] = {
+        {"setVertices",
+         [](Mesh& m) {
+             auto v = m.copyVertices();
+             v[0] += glm::vec3(0.0f, 0.5f, 0.0f);
+             m.setVertices(v);
+         }},
+        {"setVertices with another count",
+         [](Mesh& m) { m.setVertices(std::vector<glm::vec3>(3, glm::vec3(1.0f))); }},
+        {"setNormals", [](Mesh& m) { m.setNormals(std::vector<glm::vec3>(2, glm::vec3(1.0f))); }},
+        {"setColors", [](Mesh& m) { m.setColors(std::vector<glm::vec4>(2, glm::vec4(0.5f))); }},
+        {"setTriangles",
+         [](Mesh& m) {
+             m.setTriangles(std::vector<std::uint32_t>{0, 1, 2});
+         }},
+        {"assign",
+         [](Mesh& m) {
+             m.assign({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+         }},
+        {"recalculateNormals", [](Mesh& m) { m.recalculateNormals(); }},
+        {"recalculateBounds", [](Mesh& m) { m.recalculateBounds(); }},
+    };
+    for (const DeferredChange& c : changes) {
+        SCOPED_TRACE(c.name);
+        Mesh eager = sampleMesh();
+        Mesh lazy = Mesh::deferred(sampleMesh);
+        c.change(eager);
+        c.change(lazy);
+        EXPECT_TRUE(lazy.built());
+        expectSameMesh(lazy, eager);
+    }
+}
+
+TEST(Mesh, CopiesOfADeferredMeshEachBuildTheirOwn) {
+    int builds = 0;
+    const Mesh lazy = Mesh::deferred([&builds] {
+        ++builds;
+        return sampleMesh();
+    });
+    Mesh copy = lazy;
+    auto v = copy.copyVertices();
+    v[0] = glm::vec3(9.0f);
+    copy.setVertices(v);
+    EXPECT_EQ(builds, 1);
+    EXPECT_FALSE(lazy.built()) << "building the copy built the original";
+    expectSameMesh(lazy, sampleMesh());
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(copy.vertices()[0], glm::vec3(9.0f));
 }
 
 TEST(Bounds, EncapsulateGrowsToHoldPointsAndBoxes) {

@@ -137,5 +137,13 @@ TEST(ProceduralMesh, ByNameBuildsKnownKindsAndRefusesOthers) {
     EXPECT_FALSE(makeProceduralMesh(p));
 }
 
+TEST(ProceduralMesh, KnownKindsAreExactlyTheOnesItBuilds) {
+    for (const char* kind : {"box", "cylinder", "road", "plane", "carBody", "teapot", "Box", ""}) {
+        ProceduralMeshParams p;
+        p.kind = kind;
+        EXPECT_EQ(isProceduralMeshKind(kind), makeProceduralMesh(p).has_value()) << kind;
+    }
+}
+
 }  // namespace
 }  // namespace ts

@@ -142,6 +142,62 @@ TEST_F(EngineTest, DisabledBehaviourGetsNoCalls) {
     EXPECT_EQ(engine_->countActive<Recorder>(), 0);
 }
 
+// Destroy steps that leave something behind: another object, made while the scene goes.
+struct LeavesAWreck : Component {
+    void onDestroy() override {
+        SceneObject& wreck = engine().createObject("Wreck");
+        wreck.addComponent<Recorder>("wreck");
+    }
+};
+
+// Ending every object at exit (the objects stay allocated) runs exactly the destroy steps that
+// destroying them does, for objects shown, hidden, disabled, persistent or made on the way out.
+TEST_F(EngineTest, EndingAllObjectsRunsTheStepsOfDestroyingThem) {
+    struct Mode {
+        const char* name;
+        void (EngineContext::*end)();
+    };
+    const Mode modes[] = {{"destroy", &EngineContext::destroyAllObjects},
+                          {"end", &EngineContext::endAllObjects}};
+    Trace traces[2];
+    for (int m = 0; m < 2; ++m) {
+        SCOPED_TRACE(modes[m].name);
+        EngineContext::Config config;
+        config.assetsRoot = assets_;
+        engine_ = std::make_unique<EngineContext>(config);
+        engine_->log().setEchoToStderr(false);
+        sink_ = &engine_->addSystem<TraceSink>();
+        SceneObject& kept = engine_->createObject("Kept");
+        engine_->keepAcrossLoads(kept);
+        addRecorder(kept, "kept");
+        SceneObject& car = engine_->createObject("Car");
+        addRecorder(car, "car");
+        addRecorder(engine_->createObject("Wheel", &car), "wheel");
+        car.addComponent<LeavesAWreck>();
+        SceneObject& hidden = engine_->createObject("Hidden");
+        hidden.setShown(false);
+        addRecorder(hidden, "hidden");
+        addRecorder(engine_->createObject("Off"), "off").setEnabled(false);
+        frames(1);
+        trace().clear();
+        const std::weak_ptr<const void> carLife = car.lifeToken();
+
+        (engine_.get()->*modes[m].end)();
+        EXPECT_TRUE(engine_->roots().empty());
+        EXPECT_EQ(engine_->find("Wreck"), nullptr);
+        EXPECT_EQ(engine_->countActive<Recorder>(), 0);
+        traces[m] = trace();
+        // Freed with the engine at the latest.
+        engine_.reset();
+        EXPECT_TRUE(carLife.expired());
+    }
+    EXPECT_THAT(traces[1], ::testing::UnorderedElementsAre(
+                               "kept:disable", "kept:destroy", "car:disable", "car:destroy",
+                               "wheel:disable", "wheel:destroy", "hidden:destroy", "off:destroy",
+                               "wreck:create", "wreck:enable", "wreck:disable", "wreck:destroy"));
+    EXPECT_EQ(traces[1], traces[0]) << "in the same order too";
+}
+
 TEST_F(EngineTest, LookupsFindShownObjectsOnly) {
     SceneObject& ui = engine_->createObject("Canvas");
     SceneObject& panel = engine_->createObject("Panel", &ui);

@@ -1,5 +1,8 @@
 // Templates and scene files: fields by name, references, and errors that name the file
 // and the place.
+#include <filesystem>
+#include <fstream>
+
 #include "engine_fixture.h"
 
 namespace ts::testing {
@@ -201,6 +204,77 @@ TEST_F(TemplateTest, ResourcesAreLoadedOnce) {
     EXPECT_EQ(engine_->resources().json("Missing"), nullptr);
     EXPECT_EQ(engine_->resources().json("Missing"), nullptr);
     EXPECT_EQ(engine_->log().count(LogLevel::Error), 1u) << "one error per bad path";
+}
+
+// A resource is read whole, whatever its size: around the read chunk, and far past it.
+TEST_F(TemplateTest, ResourcesAreReadWholeAtAnySize) {
+    for (const std::size_t size : {9u, 4095u, 4096u, 4097u, 8192u, 250001u}) {
+        SCOPED_TRACE(size);
+        const std::string name = "Sized" + std::to_string(size);
+        const std::string text = R"({"s": ")" + std::string(size - 9, 'x') + "\"}";
+        ASSERT_EQ(text.size(), size);
+        writeAsset(name + ".json", text);
+        const Json* j = engine_->resources().json(name);
+        ASSERT_NE(j, nullptr);
+        EXPECT_EQ((*j)["s"].get<std::string>(), std::string(size - 9, 'x'));
+    }
+    EXPECT_EQ(engine_->log().count(LogLevel::Error), 0u);
+}
+
+// Links below the assets folder are followed to where they really lead, for files that exist
+// and for ones that do not (yet), whichever of a folder's files is asked for first.
+TEST_F(TemplateTest, ResourcePathsAreCheckedWhereTheirLinksLead) {
+    namespace fs = std::filesystem;
+    const fs::path outside = assets_.parent_path() / (assets_.filename().string() + "_outside");
+    fs::create_directories(outside / "Inner");
+    std::ofstream(outside / "Secret.json") << "{}";
+    std::ofstream(outside / "Inner/Thing.json") << "{}";
+    writeAsset("Scenes/S.json", "{}");
+    writeAsset("Deep/Real/Thing.json", "{}");
+    fs::create_symlink(outside / "Secret.json", assets_ / "Scenes/FileLink.json");
+    fs::create_directory_symlink(outside, assets_ / "Scenes/FolderLink");
+    fs::create_directory_symlink(outside / "Inner", assets_ / "Deep/Inner");
+    fs::create_symlink(assets_ / "Scenes/S.json", assets_ / "Scenes/Alias.json");
+    fs::create_directory_symlink(assets_ / "Deep/Real", assets_ / "Deep/Again");
+    // Where the assets folder itself is reached through a link, its files are still inside.
+    const fs::path rootLink = outside / "AssetsLink";
+    fs::create_directory_symlink(assets_, rootLink);
+
+    struct Case {
+        const char* path;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"Scenes/S", true},
+        {"Scenes/FileLink", false},
+        {"Scenes/FolderLink/Secret", false},
+        {"Scenes/FolderLink/Missing", false},
+        {"Scenes/FolderLink/Inner/Thing", false},
+        {"Scenes/Alias", true},
+        {"Scenes/Missing", true},
+        {"Deep/Real/Thing", true},
+        {"Deep/Inner/Thing", false},
+        {"Deep/Inner/Missing", false},
+        {"Deep/Again/Thing", true},
+        {"Deep/Again/Missing", true},
+        {"Nowhere/Missing", true},
+    };
+    Log log;
+    log.setEchoToStderr(false);
+    for (const fs::path& root : {assets_, rootLink}) {
+        Resources resources(root, log);
+        // Twice: a folder's real place is looked up once, and must answer the same again.
+        for (int round = 0; round < 2; ++round)
+            for (const Case& c : cases) {
+                SCOPED_TRACE(root.string() + " " + c.path + " round " + std::to_string(round));
+                const int errorsBefore = resources.errorCount();
+                EXPECT_EQ(resources.resolve(c.path, ".json").has_value(), c.inside);
+                EXPECT_EQ(resources.errorCount() - errorsBefore, c.inside ? 0 : 1);
+                const bool isFile = fs::is_regular_file(root / (std::string(c.path) + ".json"));
+                EXPECT_EQ(resources.exists(c.path, ".json"), c.inside && isFile);
+            }
+    }
+    fs::remove_all(outside);
 }
 
 TEST_F(TemplateTest, SceneFileReferencesResolveFromSceneRoots) {

@@ -19,7 +19,28 @@ void Bounds::encapsulate(const Bounds& other) {
     *this = fromMinMax(glm::min(min(), other.min()), glm::max(max(), other.max()));
 }
 
+Mesh Mesh::deferred(std::function<Mesh()> build) {
+    Mesh m;
+    m.pending_ = std::move(build);
+    return m;
+}
+
+void Mesh::runBuilder() const {
+    // Moved out first: the builder's result must not find itself still pending.
+    const std::function<Mesh()> build = std::move(pending_);
+    pending_ = nullptr;
+    Mesh made = build();
+    made.materialize();
+    vertices_ = std::move(made.vertices_);
+    normals_ = std::move(made.normals_);
+    colors_ = std::move(made.colors_);
+    triangles_ = std::move(made.triangles_);
+    bounds_ = made.bounds_;
+    version_ = made.version_;
+}
+
 void Mesh::setVertices(std::span<const glm::vec3> vertices) {
+    materialize();
     if (vertices.size() != vertices_.size()) {
         if (normals_.size() != vertices.size()) normals_.clear();
         if (colors_.size() != vertices.size()) colors_.clear();
@@ -29,22 +50,26 @@ void Mesh::setVertices(std::span<const glm::vec3> vertices) {
 }
 
 void Mesh::setNormals(std::span<const glm::vec3> normals) {
+    materialize();
     normals_.assign(normals.begin(), normals.end());
     ++version_;
 }
 
 void Mesh::setColors(std::span<const glm::vec4> colors) {
+    materialize();
     colors_.assign(colors.begin(), colors.end());
     ++version_;
 }
 
 void Mesh::setTriangles(std::span<const std::uint32_t> triangles) {
+    materialize();
     triangles_.assign(triangles.begin(), triangles.end());
     ++version_;
 }
 
 void Mesh::assign(std::vector<glm::vec3> vertices, std::vector<std::uint32_t> triangles,
                   std::vector<glm::vec3> normals, std::vector<glm::vec4> colors) {
+    materialize();  // the version counts on from the built mesh's
     vertices_ = std::move(vertices);
     triangles_ = std::move(triangles);
     normals_ = std::move(normals);
@@ -56,6 +81,7 @@ void Mesh::assign(std::vector<glm::vec3> vertices, std::vector<std::uint32_t> tr
 }
 
 void Mesh::recalculateNormals() {
+    materialize();
     normals_.assign(vertices_.size(), glm::vec3(0.0f));
     const std::size_t n = vertices_.size();
     for (std::size_t t = 0; t + 2 < triangles_.size(); t += 3) {
@@ -76,6 +102,7 @@ void Mesh::recalculateNormals() {
 }
 
 void Mesh::recalculateBounds() {
+    materialize();
     if (vertices_.empty()) {
         bounds_ = Bounds{};
     } else {
@@ -90,6 +117,7 @@ void Mesh::recalculateBounds() {
 }
 
 bool Mesh::valid() const {
+    materialize();
     if (triangles_.size() % 3 != 0) return false;
     return std::all_of(triangles_.begin(), triangles_.end(),
                        [n = vertices_.size()](std::uint32_t i) { return i < n; });

@@ -8,12 +8,16 @@
 
 namespace ts {
 
+void MeshRenderer::reportUnknownKind() {
+    engine().log().error("MeshRenderer on \"" + object().path() + "\": unknown mesh \"" + meshKind +
+                         "\"");
+}
+
 bool MeshRenderer::buildMesh() {
     ProceduralMeshParams p{meshKind, size, radius, width, segments};
     auto built = makeProceduralMesh(p);
     if (!built) {
-        engine().log().error("MeshRenderer on \"" + object().path() + "\": unknown mesh \"" +
-                             meshKind + "\"");
+        reportUnknownKind();
         return false;
     }
     mesh = std::make_shared<Mesh>(std::move(*built));
@@ -21,7 +25,17 @@ bool MeshRenderer::buildMesh() {
 }
 
 void MeshRenderer::onCreate() {
-    if (!mesh && !meshKind.empty()) buildMesh();
+    if (mesh || meshKind.empty()) return;
+    if (!isProceduralMeshKind(meshKind)) {
+        reportUnknownKind();
+        return;
+    }
+    // Built from the parameters as they are now, once drawn or read: a level names hundreds of
+    // meshes, and a run without a window reads only the few that bounds or dents need.
+    mesh = std::make_shared<Mesh>(
+        Mesh::deferred([p = ProceduralMeshParams{meshKind, size, radius, width, segments}] {
+            return *makeProceduralMesh(p);
+        }));
 }
 
 Bounds MeshRenderer::worldBounds() const {

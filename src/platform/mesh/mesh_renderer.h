@@ -27,7 +27,8 @@ class MeshRenderer : public Component {
     float alpha = 1.0f;
     bool castShadow = true;
 
-    // Authored procedural mesh; built at creation when `mesh` is still empty.
+    // Authored procedural mesh; set up at creation when `mesh` is still empty, and built
+    // when first drawn or read.
     std::string meshKind;  // JSON "mesh"; empty: none
     glm::vec3 size{1.0f};
     float radius = 0.5f;
@@ -45,6 +46,9 @@ class MeshRenderer : public Component {
 
     void onCreate() override;
     static void describe(TypeBuilder<MeshRenderer>& t);
+
+  private:
+    void reportUnknownKind();
 };
 
 void registerMeshTypes(TypeRegistry& registry);

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numbers>
-#include <tuple>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -67,6 +66,51 @@ Mesh finish(Builder& b, bool keepColors) {
     return m;
 }
 
+// A grid vertex's place rounded to 10 µm, which joins the copies of a seam vertex.
+struct WeldKey {
+    long x, y, z;
+    bool operator==(const WeldKey&) const = default;
+};
+
+// The first vertex seen at each rounded place: open addressing over a power-of-two table at
+// most half full, so a lookup is a probe or two and nothing is allocated per vertex.
+class WeldTable {
+  public:
+    explicit WeldTable(std::size_t count) {
+        std::size_t size = 16;
+        while (size < 2 * count) size *= 2;
+        slots_.resize(size);
+        mask_ = size - 1;
+    }
+    // The vertex already at `key`, or `index` after taking the place for it.
+    std::uint32_t find(const WeldKey& key, std::uint32_t index, bool& found) {
+        auto h = static_cast<std::size_t>(key.x) * 0x9e3779b97f4a7c15ull ^
+                 static_cast<std::size_t>(key.y) * 0xc2b2ae3d27d4eb4full ^
+                 static_cast<std::size_t>(key.z) * 0x165667b19e3779f9ull;
+        for (std::size_t s = (h ^ (h >> 29)) & mask_;; s = (s + 1) & mask_) {
+            Slot& slot = slots_[s];
+            if (slot.taken && slot.key == key) {
+                found = true;
+                return slot.index;
+            }
+            if (!slot.taken) {
+                slot = {key, index, true};
+                found = false;
+                return index;
+            }
+        }
+    }
+
+  private:
+    struct Slot {
+        WeldKey key{};
+        std::uint32_t index = 0;
+        bool taken = false;
+    };
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
+
 // Rounded box shell with half sizes h and edge radius r around `offset`, face grids
 // welded along their seams so the surface is one smooth sheet.
 void roundedShell(Builder& out, const glm::vec3& offset, const glm::vec3& h, float r, int cells,
@@ -74,24 +118,27 @@ void roundedShell(Builder& out, const glm::vec3& offset, const glm::vec3& h, flo
     Builder grid;
     boxFaces(grid, h, cells);
     const glm::vec3 inner = glm::max(h - glm::vec3(r), glm::vec3(0.0f));
-    std::map<std::tuple<long, long, long>, std::uint32_t> welded;
+    // Seam vertices weld to the first grid vertex at the same rounded place.
+    WeldTable welded(grid.positions.size());
     std::vector<std::uint32_t> remap(grid.positions.size());
+    out.positions.reserve(out.positions.size() + grid.positions.size());
+    out.normals.reserve(out.normals.size() + grid.positions.size());
+    out.colors.reserve(out.colors.size() + grid.positions.size());
     for (std::size_t i = 0; i < grid.positions.size(); ++i) {
         const glm::vec3 c = grid.positions[i];
-        const auto key = std::make_tuple(std::lround(c.x * 1e5f), std::lround(c.y * 1e5f),
-                                         std::lround(c.z * 1e5f));
-        if (auto it = welded.find(key); it != welded.end()) {
-            remap[i] = it->second;
-            continue;
-        }
+        const WeldKey key{std::lround(c.x * 1e5f), std::lround(c.y * 1e5f),
+                          std::lround(c.z * 1e5f)};
+        bool found = false;
+        const auto next = static_cast<std::uint32_t>(out.positions.size());
+        remap[i] = welded.find(key, next, found);
+        if (found) continue;
         const glm::vec3 core = glm::clamp(c, -inner, inner);
         const glm::vec3 d = c - core;
         const float len = glm::length(d);
         const glm::vec3 n = len > 1e-6f ? d / len : grid.normals[i];
         const glm::vec3 p = len > 1e-6f ? core + n * r : c;  // r = 0: a plain box
         const bool side = std::abs(n.y) < 0.6f;
-        remap[i] = out.add(offset + p, n, side ? sideColor : glm::vec4(1.0f));
-        welded.emplace(key, remap[i]);
+        out.add(offset + p, n, side ? sideColor : glm::vec4(1.0f));
     }
     for (auto t : grid.triangles) out.triangles.push_back(remap[t]);
 }
@@ -175,6 +222,11 @@ std::optional<Mesh> makeProceduralMesh(const ProceduralMeshParams& p) {
                              segs(std::max(1, static_cast<int>(p.size.z / 10))));
     if (p.kind == "carBody") return makeCarBody(p.size, std::clamp(segs(10), 2, 32));
     return std::nullopt;
+}
+
+bool isProceduralMeshKind(std::string_view kind) {
+    return kind == "box" || kind == "cylinder" || kind == "road" || kind == "plane" ||
+           kind == "carBody";
 }
 
 }  // namespace ts

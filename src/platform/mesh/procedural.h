@@ -37,5 +37,7 @@ struct ProceduralMeshParams {
 
 // nullopt for an unknown kind.
 std::optional<Mesh> makeProceduralMesh(const ProceduralMeshParams& params);
+// True for a kind makeProceduralMesh builds.
+bool isProceduralMeshKind(std::string_view kind);
 
 }  // namespace ts

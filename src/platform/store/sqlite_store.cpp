@@ -182,16 +182,17 @@ SqliteProgressStore::SqliteProgressStore(std::filesystem::path dbPath, ErrorSink
         // rows into it: the saved rows were read above, and this run's values win.
         loadRowsOnOpen_ = false;
     }
-    writer_ = std::thread([this] { writerLoop(); });
 }
 
 SqliteProgressStore::~SqliteProgressStore() {
-    {
-        std::lock_guard lock(tableMutex_);
-        stop_ = true;
+    if (writer_.joinable()) {
+        {
+            std::lock_guard lock(tableMutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        writer_.join();
     }
-    wake_.notify_one();
-    writer_.join();
     persistNow();
     std::lock_guard dbLock(dbMutex_);
     closeLocked();
@@ -229,7 +230,12 @@ void SqliteProgressStore::set(std::string_view key, StoredValue value) {
         wakeWriter = !pending_;
         pending_ = true;
     }
-    if (wakeWriter) wake_.notify_one();
+    // The writer starts with the first change: a run that changes nothing (a tool that only
+    // reads, a short scripted run) never pays for the thread.
+    if (!writer_.joinable())
+        writer_ = std::thread([this] { writerLoop(); });
+    else if (wakeWriter)
+        wake_.notify_one();
 }
 
 bool SqliteProgressStore::has(std::string_view key) const {

@@ -3,8 +3,8 @@
 //
 // Reads and writes touch only memory and never wait for the disk. A write of an unchanged value
 // (same type, same bits) does nothing at all, which matters because "Cash" is written every
-// frame. Changed values are written by a background thread in one transaction, at most once per
-// kWriteInterval, and synchronously by flush().
+// frame. Changed values are written by a background thread (started by the first change) in one
+// transaction, at most once per kWriteInterval, and synchronously by flush().
 //
 // Failures never reach the game:
 //  - A database that cannot be read (not a database, truncated, corrupt, or holding other
