@@ -25,10 +25,17 @@ bool DataFolder::validName(std::string_view name) {
     return true;
 }
 
+namespace {
+// Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
+std::string notADataFileName(std::string_view name) {
+    return std::string("\"").append(name).append("\" is not a data file name");
+}
+}  // namespace
+
 std::optional<std::string> DataFolder::read(std::string_view name, std::string& error) const {
     error.clear();
     if (!validName(name)) {
-        error = "\"" + std::string(name) + "\" is not a data file name";
+        error = notADataFileName(name);
         return std::nullopt;
     }
     const std::filesystem::path path = root_ / std::string(name);
@@ -54,7 +61,7 @@ std::optional<std::string> DataFolder::read(std::string_view name, std::string& 
 
 bool DataFolder::write(std::string_view name, std::string_view bytes, std::string& error) {
     if (!validName(name)) {
-        error = "\"" + std::string(name) + "\" is not a data file name";
+        error = notADataFileName(name);
         return false;
     }
     const std::filesystem::path path = root_ / std::string(name);

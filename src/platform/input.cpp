@@ -21,7 +21,7 @@ constexpr NamedKey kNamedKeys[] = {
 std::string keyName(int code) {
     for (auto& k : kNamedKeys)
         if (k.code == code) return std::string(k.name);
-    if (code >= 282 && code <= 293) return "f" + std::to_string(code - 281);
+    if (code >= 282 && code <= 293) return std::string("f").append(std::to_string(code - 281));
     if (code > 32 && code < 127) return std::string(1, static_cast<char>(code));
     return {};
 }
