@@ -618,10 +618,13 @@ bool PhysicsWorld::Impl::castRay(const glm::vec3& origin, const glm::vec3& dir, 
     bool candidate = objects.size() > kScanObjects;
     for (int i = 0; !candidate && i < objects.size(); ++i) {
         const ObjectInfo* o = infoOf(objects[i]);
-        if (!o || o->ownRays || o->exactRays || !passesFilter(o, f)) continue;
+        if (!o || o->ownRays || o->exactRays) continue;
+        // The box first: most objects lie off the ray, and it is the cheaper test.
         const auto* p = static_cast<const btDbvtProxy*>(objects[i]->getBroadphaseHandle());
-        candidate = !p || !p->leaf ||
-                    TestAabbAgainstAabb2(lo, hi, p->leaf->volume.Mins(), p->leaf->volume.Maxs());
+        if (p && p->leaf &&
+            !TestAabbAgainstAabb2(lo, hi, p->leaf->volume.Mins(), p->leaf->volume.Maxs()))
+            continue;
+        candidate = passesFilter(o, f);
     }
     if (candidate) world.rayTest(from, to, others);
     const ObjectInfo* info = nullptr;
@@ -631,7 +634,7 @@ bool PhysicsWorld::Impl::castRay(const glm::vec3& origin, const glm::vec3& dir, 
     RayCallback all(from, to, &f);
     const RayCallback* bullet = &others;
     if (!smallMeshRay(from, to, f, fraction, normal, info) ||
-        !planeRay(from, to, f, fraction, normal, info)) {
+        (!staticPlanes.empty() && !planeRay(from, to, f, fraction, normal, info))) {
         // Too close to call: Bullet answers with every object, as it does without the list.
         all.smallMeshes = true;
         world.rayTest(from, to, all);
