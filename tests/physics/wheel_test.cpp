@@ -457,6 +457,15 @@ TEST(WheelPose, CentreFollowsSuspensionAndRotationCarriesSteerAndSpin) {
                          glm::vec3(std::sin(degToRad(30.0f)), 0.0f, std::cos(degToRad(30.0f)))),
                 1.0f, 1e-3f);
     EXPECT_NEAR(glm::dot(w.groundHit().sidewaysDir, angleAxis(30.0f, kUp) * kRight), 1.0f, 1e-3f);
+    // And every later change of the steer, back, across and to an angle it had before.
+    for (float steer : {-12.5f, 0.0f, 30.0f, 30.0f, -0.0f, 45.0f}) {
+        SCOPED_TRACE(testing::Message() << "steer " << steer);
+        w.steerAngle = steer;
+        world.step(0.02f);
+        const glm::vec3 expected(std::sin(degToRad(steer)), 0.0f, std::cos(degToRad(steer)));
+        EXPECT_NEAR(glm::dot(w.groundHit().forwardDir, expected), 1.0f, 1e-3f);
+        EXPECT_NEAR(signedAngle(kRight, world.wheelPose(w).rotation * kRight, kUp), steer, 0.5f);
+    }
 }
 
 TEST(WheelSlip, SidewaysSlipIsPositiveWhenSlidingRight) {

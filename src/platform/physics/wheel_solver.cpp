@@ -35,13 +35,6 @@ void addCrossing(float (&list)[N], int& count, float c0, float c1, float level, 
 
 }  // namespace
 
-float TyreImpulse::slipAt(float p) const {
-    const float u = std::max(u0 - a * p, 0.0f);
-    const float d = std::max(std::max(std::fabs(alpha0 + alpha1 * p), std::fabs(beta0 + beta1 * p)),
-                             WheelSolver::kMinSlipSpeed);
-    return u / d;
-}
-
 float solveTyreImpulse(const TyreImpulse& t, float pStick, float pPeak, float dtLoad,
                        const FrictionCurve& curve, bool stick) {
     if (stick && pStick <= pPeak) return pStick;
@@ -181,7 +174,7 @@ glm::vec3 WheelSolver::velocityAt(const Row& row, const glm::vec3& r) const {
 }
 
 void WheelSolver::addWheel(const WheelContactInput& in) {
-    Row row;
+    Row& row = rows_.emplace_back();
     row.in = in;
     Wheel& w = *in.wheel;
     const WheelSettings& s = w.settings;
@@ -197,7 +190,6 @@ void WheelSolver::addWheel(const WheelContactInput& in) {
 
     if (!in.grounded) {
         w.centreOffset_ = travel;
-        rows_.push_back(row);
         return;
     }
 
@@ -232,7 +224,7 @@ void WheelSolver::addWheel(const WheelContactInput& in) {
 
     // Contact frame.
     const glm::vec3 n = in.hit.normal;
-    const glm::vec3 rolling = in.mount.rotation * (angleAxis(w.steerAngle, kUp) * kForward);
+    const glm::vec3 rolling = in.mount.rotation * w.steeredForward();
     glm::vec3 f = rolling - n * glm::dot(rolling, n);
     const float fl = glm::length(f);
     if (fl > 1e-4f) {
@@ -244,7 +236,6 @@ void WheelSolver::addWheel(const WheelContactInput& in) {
         row.peakS = s.sidewaysFriction.peak();
         row.friction = true;
     }
-    rows_.push_back(row);
 }
 
 float WheelSolver::solveFriction(Row& row) {

@@ -10,6 +10,8 @@
 // holding the wheel locked or adding its full torque against the spin. The body's predicted
 // velocity includes this step's gravity and added forces, so friction holds a parked car against
 // them in the same step (no creep).
+#include <algorithm>
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -30,7 +32,7 @@ struct TyreImpulse {
     float a = 0.0f;
     float alpha0 = 0.0f, alpha1 = 0.0f;
     float beta0 = 0.0f, beta1 = 0.0f;
-    float slipAt(float p) const;
+    float slipAt(float p) const;  // inline, below WheelSolver
 };
 
 // The smallest p in [0, min(pStick, pPeak)] with p = dtLoad × curve(slip(p)), or the bound itself
@@ -125,5 +127,13 @@ class WheelSolver {
     std::vector<Row> rows_;
     std::vector<GroundReaction> reactions_;
 };
+
+// Inline: the tyre solve takes a slip several times per wheel and sweep.
+inline float TyreImpulse::slipAt(float p) const {
+    const float u = std::max(u0 - a * p, 0.0f);
+    const float d = std::max(std::max(std::fabs(alpha0 + alpha1 * p), std::fabs(beta0 + beta1 * p)),
+                             WheelSolver::kMinSlipSpeed);
+    return u / d;
+}
 
 }  // namespace ts::phys
