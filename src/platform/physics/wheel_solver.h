@@ -101,6 +101,9 @@ class WheelSolver {
         glm::vec3 rm{0.0f};  // mount − com
         glm::vec3 rc{0.0f};  // contact − com
         float radius = 0.0f, inertia = 1.0f;
+        float invInertia = 1.0f;    // 1 / inertia
+        float spinRate = 0.0f;      // r² / inertia as the tyre solve takes it: (r r) (1 / inertia)
+        float spinChange = 0.0f;    // r² / inertia as impulseChange takes it: (r r) / inertia
         float omega1 = 0.0f;        // spin after motor and damping
         float brakeImpulse = 0.0f;  // max brake angular impulse this step, N·m·s
         float load = 0.0f;          // suspension force, N
@@ -113,12 +116,14 @@ class WheelSolver {
         float omegaEnd = 0.0f;
     };
 
-    void applyImpulse(const glm::vec3& j, const glm::vec3& r);
-    float effectiveInverseMass(const glm::vec3& dir, const glm::vec3& r) const;
-    glm::vec3 velocityAt(const Row& row, const glm::vec3& r) const;
+    // Small and called in every sweep: forced inline (same arithmetic, no call).
+    [[gnu::always_inline]] void applyImpulse(const glm::vec3& j, const glm::vec3& r);
+    [[gnu::always_inline]] float effectiveInverseMass(const glm::vec3& dir,
+                                                      const glm::vec3& r) const;
+    [[gnu::always_inline]] glm::vec3 velocityAt(const Row& row, const glm::vec3& r) const;
     // Both return the largest contact-velocity change they made (m/s).
     float solveFriction(Row& row);
-    float impulseChange(const Row& row, float dpf, float dps) const;
+    [[gnu::always_inline]] float impulseChange(const Row& row, float dpf, float dps) const;
     void finish(Row& row);
 
     float dt_ = 0.02f;
