@@ -468,6 +468,37 @@ TEST(WheelPose, CentreFollowsSuspensionAndRotationCarriesSteerAndSpin) {
     }
 }
 
+// The spin angle advances by the step's spin and wraps within a turn both ways: driven
+// forwards, driven backwards, and lifted off the ground and spun up by the motor alone.
+TEST(WheelPose, SpinAngleAdvancesWithTheSpinAndWrapsWithinATurn) {
+    struct Case {
+        const char* name;
+        float torque;
+        bool lifted;
+    };
+    for (const Case& c : {Case{"forwards", 400.0f, false}, Case{"backwards", -400.0f, false},
+                          Case{"lifted", 150.0f, true}}) {
+        SCOPED_TRACE(c.name);
+        PhysicsWorld world;
+        if (!c.lifted) addGroundPlane(world);
+        world.setGravity({0, c.lifted ? 0.0f : -9.81f, 0});
+        TestCar car = TestCar::spawn(world, CarParams{});
+        run(world, 1.0f, 0.02f);
+        Wheel& w = *car.wheels[2];
+        w.motorTorque = c.torque;
+        int wraps = 0;
+        for (int i = 0; i < 300; ++i) {
+            const float before = w.spinAngle();
+            world.step(0.02f);
+            const float turned = before + radToDeg(w.angularVelocity() * 0.02f);
+            EXPECT_EQ(w.spinAngle(), std::fmod(turned, 360.0f)) << "step " << i;
+            EXPECT_LT(std::fabs(w.spinAngle()), 360.0f);
+            wraps += std::fabs(turned) >= 360.0f ? 1 : 0;
+        }
+        EXPECT_GT(wraps, 3) << "the wheel never completed a turn";
+    }
+}
+
 TEST(WheelSlip, SidewaysSlipIsPositiveWhenSlidingRight) {
     PhysicsWorld world;
     addGroundPlane(world);

@@ -364,7 +364,9 @@ void WheelSolver::finish(Row& row) {
     // The brake moves the spin towards zero and never past it.
     row.omegaEnd = approach(row.omega1 - row.pf * row.radius * invI, 0.0f, row.brakeImpulse * invI);
     w.omega_ = row.omegaEnd;
-    w.spinDegrees_ = std::fmod(w.spinDegrees_ + radToDeg(row.omegaEnd * dt_), 360.0f);
+    // fmod is exact and leaves a value under a turn as it is: only a wrap needs the call.
+    const float spin = w.spinDegrees_ + radToDeg(row.omegaEnd * dt_);
+    w.spinDegrees_ = std::fabs(spin) < 360.0f ? spin : std::fmod(spin, 360.0f);
     w.grounded_ = row.in.grounded;
     if (!row.in.grounded) {
         w.hit_ = WheelHit{};
