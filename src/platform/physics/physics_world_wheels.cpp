@@ -65,11 +65,11 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
             const float r = w->settings.radius * w->scale;
             const float travel = std::max(w->settings.suspensionDistance * w->scale, 0.0f);
             const glm::vec3 down = -(mountWorld.rotation * kUp);
-            RaycastHit hit;
+            // Straight into the contact: the solver reads the hit only when grounded.
+            RaycastHit& hit = in.hit;
             in.grounded = castRay(mountWorld.position, down, travel + r, hit, f) &&
                           glm::dot(hit.normal, down) < 0.0f;
             if (in.grounded) {
-                in.hit = hit;
                 in.material = nullptr;
                 if (const ColliderSlot* c = collider(hit.collider)) {
                     in.material = c->material;

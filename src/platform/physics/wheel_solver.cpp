@@ -177,8 +177,7 @@ inline glm::vec3 WheelSolver::velocityAt(const Row& row, const glm::vec3& r) con
 }
 
 void WheelSolver::addWheel(const WheelContactInput& in) {
-    Row& row = rows_.emplace_back();
-    row.in = in;
+    Row& row = rows_.emplace_back(in);
     Wheel& w = *in.wheel;
     const WheelSettings& s = w.settings;
     row.radius = std::max(s.radius * w.scale, 1e-3f);

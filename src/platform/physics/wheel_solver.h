@@ -95,6 +95,7 @@ class WheelSolver {
 
   private:
     struct Row {
+        explicit Row(const WheelContactInput& contact) : in(contact) {}
         WheelContactInput in;
         glm::vec3 up{0.0f}, n{0.0f}, f{0.0f}, s{0.0f};
         glm::vec3 rp{0.0f};  // tyre force point − com
