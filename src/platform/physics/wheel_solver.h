@@ -118,13 +118,13 @@ class WheelSolver {
     };
 
     // Small and called in every sweep: forced inline (same arithmetic, no call).
-    [[gnu::always_inline]] void applyImpulse(const glm::vec3& j, const glm::vec3& r);
-    [[gnu::always_inline]] float effectiveInverseMass(const glm::vec3& dir,
-                                                      const glm::vec3& r) const;
-    [[gnu::always_inline]] glm::vec3 velocityAt(const Row& row, const glm::vec3& r) const;
+    [[gnu::always_inline]] inline void applyImpulse(const glm::vec3& j, const glm::vec3& r);
+    [[gnu::always_inline]] inline float effectiveInverseMass(const glm::vec3& dir,
+                                                             const glm::vec3& r) const;
+    [[gnu::always_inline]] inline glm::vec3 velocityAt(const Row& row, const glm::vec3& r) const;
     // Both return the largest contact-velocity change they made (m/s).
     float solveFriction(Row& row);
-    [[gnu::always_inline]] float impulseChange(const Row& row, float dpf, float dps) const;
+    [[gnu::always_inline]] inline float impulseChange(const Row& row, float dpf, float dps) const;
     void finish(Row& row);
 
     float dt_ = 0.02f;
