@@ -436,6 +436,43 @@ TEST(WheelAirborne, RecordIsZeroAndBrakeStopsSpinWithoutReversing) {
     EXPECT_EQ(w.angularVelocity(), 0.0f);
 }
 
+// A small box under a wheel (an object the world's own ground passes leave to Bullet) is that
+// wheel's ground, under any of the four; a wheel whose ground mask leaves the box's layer out
+// stands on the plane below it, whichever of the wheels leave it out, and the other wheels keep
+// the plane.
+TEST(WheelGround, ASmallBoxUnderAnyWheelIsItsGroundUnlessMaskedOut) {
+    constexpr int kBoxLayer = 5;
+    enum class Masked { None, ThatWheel, TheOthers };
+    for (int k = 0; k < 4; ++k) {
+        for (Masked masked : {Masked::None, Masked::ThatWheel, Masked::TheOthers}) {
+            SCOPED_TRACE(testing::Message()
+                         << "box under wheel " << k << ", masked " << static_cast<int>(masked));
+            PhysicsWorld world;
+            const ColliderId plane = addGroundPlane(world);
+            TestCar car = TestCar::spawn(world, CarParams{});
+            const glm::vec3 mount = car.wheels[static_cast<size_t>(k)]->mount.position;
+            ColliderDesc box;
+            box.shape = BoxShape{{0.3f, 0.05f, 0.3f}};
+            box.pose.position = {mount.x, 0.05f, mount.z};
+            box.layer = kBoxLayer;
+            const ColliderId id = world.createCollider({}, box);
+            for (int i = 0; i < 4; ++i) {
+                if ((masked == Masked::ThatWheel && i == k) ||
+                    (masked == Masked::TheOthers && i != k))
+                    car.wheels[static_cast<size_t>(i)]->settings.groundMask = ~layerBit(kBoxLayer);
+            }
+            run(world, 0.5f, 0.02f);
+            for (int i = 0; i < 4; ++i) {
+                const WheelHit& h = car.wheels[static_cast<size_t>(i)]->groundHit();
+                const bool onBox = i == k && masked != Masked::ThatWheel;
+                ASSERT_TRUE(car.wheels[static_cast<size_t>(i)]->isGrounded()) << "wheel " << i;
+                EXPECT_EQ(h.collider, onBox ? id : plane) << "wheel " << i;
+                EXPECT_NEAR(h.point.y, onBox ? 0.1f : 0.0f, 1e-4f) << "wheel " << i;
+            }
+        }
+    }
+}
+
 TEST(WheelPose, CentreFollowsSuspensionAndRotationCarriesSteerAndSpin) {
     PhysicsWorld world;
     addGroundPlane(world);

@@ -244,8 +244,14 @@ struct PhysicsWorld::Impl {
     // Collider of `info`'s side touched at Bullet's child (part) index `child`.
     ColliderId touchedCollider(const ObjectInfo& info, int child) const;
     // dir: unit. The closest hit, boxes answered exactly.
+    // `othersOff`: the caller found with othersOffBox that no object Bullet's rayTest would test
+    // lies near the ray, so castRay skips its own scan for one.
     bool castRay(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, RaycastHit& hit,
-                 const QueryFilter& filter) const;
+                 const QueryFilter& filter, bool othersOff = false) const;
+    // True when, in a world small enough to scan, no object that passes `filter` and that
+    // Bullet's rayTest would test (not a small mesh, plane or big box castRay answers itself)
+    // has a broadphase box overlapping lo..hi widened by castRay's centimetre.
+    bool othersOffBox(btVector3 lo, btVector3 hi, const QueryFilter& filter) const;
     // castRay's pass over smallStaticMeshes: lowers `fraction` (of from → to) to a closer hit.
     // False when a hit lies where Bullet's own walk might answer differently (within the edge
     // tolerance of a triangle, or tying an earlier hit); castRay then asks Bullet for all.

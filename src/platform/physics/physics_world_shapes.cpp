@@ -596,27 +596,17 @@ bool PhysicsWorld::Impl::planeRay(const btVector3& from, const btVector3& to, co
     return true;
 }
 
-bool PhysicsWorld::Impl::castRay(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
-                                 RaycastHit& hit, const QueryFilter& f) const {
-    const btVector3 from = toBt(origin);
-    const btVector3 to = toBt(origin + dir * maxDistance);
-    RayCallback others(from, to, &f);
-    // Bullet's rayTest costs a broadphase walk even when no object it would test lies on the
-    // ray (the ground answered by smallMeshRay, planeRay or the big-box pass, the car's own body
-    // ignored, the rest beside the road): in a small world, look for one first. Bullet's walk tests
-    // the ray against the broadphase tree's boxes, which for a moving body are wider than (and may
-    // lead) its exact box, so test against those, with the ray's box a centimetre wider for the
-    // rounding of Bullet's slab test.
+bool PhysicsWorld::Impl::othersOffBox(btVector3 lo, btVector3 hi, const QueryFilter& f) const {
+    // Bullet's walk tests the ray against the broadphase tree's boxes, which for a moving body
+    // are wider than (and may lead) its exact box, so test against those, with the ray's box a
+    // centimetre wider for the rounding of Bullet's slab test.
     const btVector3 pad(0.01f, 0.01f, 0.01f);
-    btVector3 lo = from, hi = from;
-    lo.setMin(to);
-    hi.setMax(to);
     lo -= pad;
     hi += pad;
     const btCollisionObjectArray& objects = world.getCollisionObjectArray();
     constexpr int kScanObjects = 64;  // past this, Bullet's broadphase prunes better
-    bool candidate = objects.size() > kScanObjects;
-    for (int i = 0; !candidate && i < objects.size(); ++i) {
+    if (objects.size() > kScanObjects) return false;
+    for (int i = 0; i < objects.size(); ++i) {
         const ObjectInfo* o = infoOf(objects[i]);
         if (!o || o->ownRays || o->exactRays) continue;
         // The box first: most objects lie off the ray, and it is the cheaper test.
@@ -624,8 +614,23 @@ bool PhysicsWorld::Impl::castRay(const glm::vec3& origin, const glm::vec3& dir, 
         if (p && p->leaf &&
             !TestAabbAgainstAabb2(lo, hi, p->leaf->volume.Mins(), p->leaf->volume.Maxs()))
             continue;
-        candidate = passesFilter(o, f);
+        if (passesFilter(o, f)) return false;
     }
+    return true;
+}
+
+bool PhysicsWorld::Impl::castRay(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
+                                 RaycastHit& hit, const QueryFilter& f, bool othersOff) const {
+    const btVector3 from = toBt(origin);
+    const btVector3 to = toBt(origin + dir * maxDistance);
+    RayCallback others(from, to, &f);
+    // Bullet's rayTest costs a broadphase walk even when no object it would test lies on the
+    // ray (the ground answered by smallMeshRay, planeRay or the big-box pass, the car's own body
+    // ignored, the rest beside the road): in a small world, look for one first.
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    const bool candidate = !othersOff && !othersOffBox(lo, hi, f);
     if (candidate) world.rayTest(from, to, others);
     const ObjectInfo* info = nullptr;
     int child = -1;
