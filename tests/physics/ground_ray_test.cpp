@@ -48,6 +48,17 @@ class BulletReference {
                         btVector3(pose.position.x, pose.position.y, pose.position.z)));
         world_.addCollisionObject(&m->object);
     }
+    void addPlane(const PlaneShape& plane, const Pose& pose) {
+        auto& m = meshes_.emplace_back(std::make_unique<Mesh>());
+        const glm::vec3 n = glm::normalize(plane.normal);
+        m->shape = std::make_unique<btStaticPlaneShape>(btVector3(n.x, n.y, n.z), plane.offset);
+        m->object.setCollisionShape(m->shape.get());
+        const glm::quat& q = pose.rotation;
+        m->object.setWorldTransform(
+            btTransform(btQuaternion(q.x, q.y, q.z, q.w),
+                        btVector3(pose.position.x, pose.position.y, pose.position.z)));
+        world_.addCollisionObject(&m->object);
+    }
     void move(size_t i, const Pose& pose) {
         const glm::quat& q = pose.rotation;
         meshes_[i]->object.setWorldTransform(
@@ -81,7 +92,7 @@ class BulletReference {
         std::vector<float> vertices;
         std::vector<int> indices;
         std::unique_ptr<btTriangleIndexVertexArray> array;
-        std::unique_ptr<btBvhTriangleMeshShape> shape;
+        std::unique_ptr<btConcaveShape> shape;
         btCollisionObject object;
     };
     btDefaultCollisionConfiguration config_;
@@ -101,6 +112,13 @@ struct Ground {
         cd.pose = pose;
         colliders.push_back(world.createCollider({}, cd));
         bullet.add(mesh, pose);
+    }
+    void add(const PlaneShape& plane, const Pose& pose) {
+        ColliderDesc cd;
+        cd.shape = plane;
+        cd.pose = pose;
+        colliders.push_back(world.createCollider({}, cd));
+        bullet.addPlane(plane, pose);
     }
 };
 
@@ -192,6 +210,62 @@ TEST(GroundRays, TiltedAndTurnedPiecesMatchBulletAndFollowAMove) {
     EXPECT_GT(expectSameAnswers(g, origins, {0, -1, 0}, 8.0f), 1000);
     RaycastHit hit;
     EXPECT_FALSE(g.world.raycast({2, 4, 5}, {0, -1, 0}, 8.0f, hit));
+}
+
+// Static planes are answered by the world itself too (Bullet's plane ray test without its
+// broadphase walk): level, sloped, offset and turned planes, alone and under the track's
+// pieces, asked wheel rays, slanted rays and rays from below. A plane at the road's height ties
+// the road's hits, which Bullet's object order decides (the plane is made first so that order
+// differs from the world's own passes): the world must hand those rays back to Bullet.
+TEST(GroundRays, PlanesMatchBulletToTheBit) {
+    struct Case {
+        const char* name;
+        PlaneShape plane;
+        Pose pose;
+        bool withTrack;  // the track's pieces above the plane as well
+    };
+    // Slopes gentle enough to stay within the rays' reach over the whole sampled track.
+    const Case cases[] = {
+        {"level", {{0, 1, 0}, 0}, {}, false},
+        {"level under the track", {{0, 1, 0}, -0.05f}, {}, true},
+        {"level at the road's height", {{0, 1, 0}, 0}, {}, true},
+        {"offset and sloped", {{0.004f, 1, -0.0001f}, -0.3f}, {}, false},
+        {"sloped under the track", {{0.002f, 1, 0.0001f}, -0.4f}, {}, true},
+        {"turned and moved",
+         {{0, 1, 0}, 0.2f},
+         {{5, -0.4f, 20}, glm::normalize(angleAxis(0.01f, {1, 0, 0}) * angleAxis(40.0f, kUp))},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ground g;
+        g.add(c.plane, c.pose);
+        if (c.withTrack)
+            for (const Quad& q : kTrack) g.add(quadMesh(q.halfX, q.halfZ), Pose{q.position});
+        const std::vector<glm::vec3> above = trackOrigins(0.45f);
+        EXPECT_GT(expectSameAnswers(g, above, {0, -1, 0}, 3.0f), 10000);
+        EXPECT_GT(expectSameAnswers(g, above, glm::normalize(glm::vec3(0.3f, -1, 0.2f)), 3.0f),
+                  10000);
+        EXPECT_GT(expectSameAnswers(g, trackOrigins(-6.0f), {0, 1, 0}, 8.0f), 10000);
+        // Rays that stop short and rays that run nearly along the plane.
+        EXPECT_EQ(expectSameAnswers(g, trackOrigins(6.0f), {0, -1, 0}, 0.5f), 0);
+        expectSameAnswers(g, above, glm::normalize(glm::vec3(1, -0.01f, 0)), 40.0f);
+    }
+    // A destroyed plane is gone from the world's own pass, and its slot's next shape is not it.
+    PhysicsWorld world;
+    ColliderDesc plane;
+    plane.shape = PlaneShape{};
+    const ColliderId id = world.createCollider({}, plane);
+    RaycastHit hit;
+    EXPECT_TRUE(world.raycast({0, 1, 0}, {0, -1, 0}, 2, hit));
+    EXPECT_EQ(hit.collider, id);
+    world.destroyCollider(id);
+    EXPECT_FALSE(world.raycast({0, 1, 0}, {0, -1, 0}, 2, hit));
+    ColliderDesc ball;
+    ball.shape = SphereShape{0.5f};
+    ball.pose.position = {50, 0, 0};
+    world.createCollider({}, ball);
+    EXPECT_FALSE(world.raycast({0, 1, 0}, {0, -1, 0}, 2, hit));
 }
 
 TEST(GroundRays, ClosestOfSmallMeshAndOtherShapesWinsAndDestroyedMeshesAreGone) {

@@ -436,6 +436,43 @@ TEST(WheelAirborne, RecordIsZeroAndBrakeStopsSpinWithoutReversing) {
     EXPECT_EQ(w.angularVelocity(), 0.0f);
 }
 
+// A small box under a wheel (an object the world's own ground passes leave to Bullet) is that
+// wheel's ground, under any of the four; a wheel whose ground mask leaves the box's layer out
+// stands on the plane below it, whichever of the wheels leave it out, and the other wheels keep
+// the plane.
+TEST(WheelGround, ASmallBoxUnderAnyWheelIsItsGroundUnlessMaskedOut) {
+    constexpr int kBoxLayer = 5;
+    enum class Masked { None, ThatWheel, TheOthers };
+    for (int k = 0; k < 4; ++k) {
+        for (Masked masked : {Masked::None, Masked::ThatWheel, Masked::TheOthers}) {
+            SCOPED_TRACE(testing::Message()
+                         << "box under wheel " << k << ", masked " << static_cast<int>(masked));
+            PhysicsWorld world;
+            const ColliderId plane = addGroundPlane(world);
+            TestCar car = TestCar::spawn(world, CarParams{});
+            const glm::vec3 mount = car.wheels[static_cast<size_t>(k)]->mount.position;
+            ColliderDesc box;
+            box.shape = BoxShape{{0.3f, 0.05f, 0.3f}};
+            box.pose.position = {mount.x, 0.05f, mount.z};
+            box.layer = kBoxLayer;
+            const ColliderId id = world.createCollider({}, box);
+            for (int i = 0; i < 4; ++i) {
+                if ((masked == Masked::ThatWheel && i == k) ||
+                    (masked == Masked::TheOthers && i != k))
+                    car.wheels[static_cast<size_t>(i)]->settings.groundMask = ~layerBit(kBoxLayer);
+            }
+            run(world, 0.5f, 0.02f);
+            for (int i = 0; i < 4; ++i) {
+                const WheelHit& h = car.wheels[static_cast<size_t>(i)]->groundHit();
+                const bool onBox = i == k && masked != Masked::ThatWheel;
+                ASSERT_TRUE(car.wheels[static_cast<size_t>(i)]->isGrounded()) << "wheel " << i;
+                EXPECT_EQ(h.collider, onBox ? id : plane) << "wheel " << i;
+                EXPECT_NEAR(h.point.y, onBox ? 0.1f : 0.0f, 1e-4f) << "wheel " << i;
+            }
+        }
+    }
+}
+
 TEST(WheelPose, CentreFollowsSuspensionAndRotationCarriesSteerAndSpin) {
     PhysicsWorld world;
     addGroundPlane(world);
@@ -457,6 +494,46 @@ TEST(WheelPose, CentreFollowsSuspensionAndRotationCarriesSteerAndSpin) {
                          glm::vec3(std::sin(degToRad(30.0f)), 0.0f, std::cos(degToRad(30.0f)))),
                 1.0f, 1e-3f);
     EXPECT_NEAR(glm::dot(w.groundHit().sidewaysDir, angleAxis(30.0f, kUp) * kRight), 1.0f, 1e-3f);
+    // And every later change of the steer, back, across and to an angle it had before.
+    for (float steer : {-12.5f, 0.0f, 30.0f, 30.0f, -0.0f, 45.0f}) {
+        SCOPED_TRACE(testing::Message() << "steer " << steer);
+        w.steerAngle = steer;
+        world.step(0.02f);
+        const glm::vec3 expected(std::sin(degToRad(steer)), 0.0f, std::cos(degToRad(steer)));
+        EXPECT_NEAR(glm::dot(w.groundHit().forwardDir, expected), 1.0f, 1e-3f);
+        EXPECT_NEAR(signedAngle(kRight, world.wheelPose(w).rotation * kRight, kUp), steer, 0.5f);
+    }
+}
+
+// The spin angle advances by the step's spin and wraps within a turn both ways: driven
+// forwards, driven backwards, and lifted off the ground and spun up by the motor alone.
+TEST(WheelPose, SpinAngleAdvancesWithTheSpinAndWrapsWithinATurn) {
+    struct Case {
+        const char* name;
+        float torque;
+        bool lifted;
+    };
+    for (const Case& c : {Case{"forwards", 400.0f, false}, Case{"backwards", -400.0f, false},
+                          Case{"lifted", 150.0f, true}}) {
+        SCOPED_TRACE(c.name);
+        PhysicsWorld world;
+        if (!c.lifted) addGroundPlane(world);
+        world.setGravity({0, c.lifted ? 0.0f : -9.81f, 0});
+        TestCar car = TestCar::spawn(world, CarParams{});
+        run(world, 1.0f, 0.02f);
+        Wheel& w = *car.wheels[2];
+        w.motorTorque = c.torque;
+        int wraps = 0;
+        for (int i = 0; i < 300; ++i) {
+            const float before = w.spinAngle();
+            world.step(0.02f);
+            const float turned = before + radToDeg(w.angularVelocity() * 0.02f);
+            EXPECT_EQ(w.spinAngle(), std::fmod(turned, 360.0f)) << "step " << i;
+            EXPECT_LT(std::fabs(w.spinAngle()), 360.0f);
+            wraps += std::fabs(turned) >= 360.0f ? 1 : 0;
+        }
+        EXPECT_GT(wraps, 3) << "the wheel never completed a turn";
+    }
 }
 
 TEST(WheelSlip, SidewaysSlipIsPositiveWhenSlidingRight) {

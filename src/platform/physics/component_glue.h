@@ -18,10 +18,14 @@ inline phys::Pose poseOf(const SceneObject& o) {
     return {o.position(), o.rotation()};
 }
 
+// `child` expressed in the frame of `parent`, whose rotation's inverse is `parentInverse`.
+inline phys::Pose relative(const phys::Pose& parent, const glm::quat& parentInverse,
+                           const phys::Pose& child) {
+    return {parentInverse * (child.position - parent.position), parentInverse * child.rotation};
+}
 // `child` expressed in `parent`'s frame.
 inline phys::Pose relative(const phys::Pose& parent, const phys::Pose& child) {
-    const glm::quat inv = glm::inverse(parent.rotation);
-    return {inv * (child.position - parent.position), inv * child.rotation};
+    return relative(parent, glm::inverse(parent.rotation), child);
 }
 
 inline bool samePose(const phys::Pose& a, const phys::Pose& b) {

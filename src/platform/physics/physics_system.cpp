@@ -246,11 +246,23 @@ void PhysicsSystem::fixedStep(float dt) {
         const glm::vec3 scale = c->object().lossyScale();
         world_.setColliderPose(c->id_, {p.position + p.rotation * (c->center * scale), p.rotation});
     }
+    // A car's wheels follow one another in the list: its pose, inverse rotation and scale are
+    // taken once for all of them.
+    const SceneObject* lastBody = nullptr;
+    phys::Pose bodyPose;
+    glm::quat bodyInverse{1.0f, 0.0f, 0.0f, 0.0f};
+    float bodyScale = 1.0f;
     for (PhysicsWheel* w : wheels_) {
         if (!w->wheel_) continue;
         const SceneObject& bodyObject = w->body_->object();
-        w->wheel_->mount = relative(poseOf(bodyObject), poseOf(w->object()));
-        w->wheel_->scale = bodyObject.lossyScale().y;
+        if (&bodyObject != lastBody) {
+            lastBody = &bodyObject;
+            bodyPose = poseOf(bodyObject);
+            bodyInverse = glm::inverse(bodyPose.rotation);
+            bodyScale = bodyObject.lossyScale().y;
+        }
+        w->wheel_->mount = relative(bodyPose, bodyInverse, poseOf(w->object()));
+        w->wheel_->scale = bodyScale;
         w->pushSettings();
     }
 

@@ -55,13 +55,6 @@ float PhysicsWheel::rpm() const {
 bool PhysicsWheel::isGrounded() const {
     return wheel_ && wheel_->isGrounded();
 }
-bool PhysicsWheel::getGroundHit(WheelHit& out) const {
-    out = WheelHit{};
-    if (!wheel_ || !wheel_->isGrounded()) return false;
-    const phys::WheelHit& h = wheel_->groundHit();
-    out = h.withCollider(reinterpret_cast<Collider*>(h.colliderUser));
-    return true;
-}
 void PhysicsWheel::getWorldPose(glm::vec3& position, glm::quat& rotation) const {
     phys::Pose p = poseOf(object());
     if (wheel_) p = wheel_->poseFromMount(p);

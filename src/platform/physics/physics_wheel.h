@@ -53,8 +53,17 @@ class PhysicsWheel : public Component {
     void setSidewaysFriction(const FrictionCurve& c) { sidewaysFriction = c; }
 
     bool isGrounded() const;
-    // Contact of the latest physics step; all zero (point (0, 0, 0)) when not touching.
-    bool getGroundHit(WheelHit& hit) const;
+    // Contact of the latest physics step; all zero (point (0, 0, 0)) when not touching. Inline:
+    // the behaviours ask for it several times a frame.
+    bool getGroundHit(WheelHit& hit) const {
+        if (!wheel_ || !wheel_->isGrounded()) {
+            hit = WheelHit{};
+            return false;
+        }
+        const phys::WheelHit& h = wheel_->groundHit();
+        hit = h.withCollider(reinterpret_cast<Collider*>(h.colliderUser));
+        return true;
+    }
     // Wheel centre and rotation (steer and spin included) for placing a visible model.
     void getWorldPose(glm::vec3& position, glm::quat& rotation) const;
     RigidBody* attachedRigidBody() const { return body_; }

@@ -44,7 +44,7 @@ struct ObjectInfo {
     int layer = 0;
     bool dynamic = false;    // Body: not kinematic
     bool empty = false;      // Body: no solid collider (carries a placeholder shape)
-    bool ownRays = false;    // Static: a small mesh whose ray hits castRay finds itself
+    bool ownRays = false;    // Static: a small mesh or a plane whose ray hits castRay finds itself
     bool exactRays = false;  // Static: a big box castRay always answers exactly itself
 };
 
@@ -162,6 +162,9 @@ struct PhysicsWorld::Impl {
     // triangles itself with Bullet's own triangle ray test and keeps them out of Bullet's
     // rayTest, saving the broadphase and mesh tree walk of every wheel ray.
     std::vector<uint32_t> smallStaticMeshes;
+    // Static planes: castRay runs Bullet's own plane ray test on them itself, without the
+    // broadphase walk (a plane's box overlaps every ray, so Bullet's walk was never skipped).
+    std::vector<uint32_t> staticPlanes;
     std::vector<uint32_t> freeColliders;
     std::vector<std::unique_ptr<Wheel>> wheels;
 
@@ -241,13 +244,22 @@ struct PhysicsWorld::Impl {
     // Collider of `info`'s side touched at Bullet's child (part) index `child`.
     ColliderId touchedCollider(const ObjectInfo& info, int child) const;
     // dir: unit. The closest hit, boxes answered exactly.
+    // `othersOff`: the caller found with othersOffBox that no object Bullet's rayTest would test
+    // lies near the ray, so castRay skips its own scan for one.
     bool castRay(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, RaycastHit& hit,
-                 const QueryFilter& filter) const;
+                 const QueryFilter& filter, bool othersOff = false) const;
+    // True when, in a world small enough to scan, no object that passes `filter` and that
+    // Bullet's rayTest would test (not a small mesh, plane or big box castRay answers itself)
+    // has a broadphase box overlapping lo..hi widened by castRay's centimetre.
+    bool othersOffBox(btVector3 lo, btVector3 hi, const QueryFilter& filter) const;
     // castRay's pass over smallStaticMeshes: lowers `fraction` (of from → to) to a closer hit.
     // False when a hit lies where Bullet's own walk might answer differently (within the edge
     // tolerance of a triangle, or tying an earlier hit); castRay then asks Bullet for all.
     bool smallMeshRay(const btVector3& from, const btVector3& to, const QueryFilter& filter,
                       btScalar& fraction, btVector3& normal, const ObjectInfo*& info) const;
+    // The same over staticPlanes; false when a plane's hit ties an earlier one.
+    bool planeRay(const btVector3& from, const btVector3& to, const QueryFilter& filter,
+                  btScalar& fraction, btVector3& normal, const ObjectInfo*& info) const;
 
     // physics_world_events.cpp
     PairKey objectKey(const ObjectInfo& info) const;

@@ -96,6 +96,27 @@ struct TriangleRay : btTriangleRaycastCallback {
     }
 };
 
+// Bullet's ray test of a plane (its generic concave path: two triangles spanning the ray's box,
+// each through its triangle ray test) with the bookkeeping of Bullet's own bridge callback: a
+// triangle counts when strictly closer than the plane's best so far, so the first of two equal
+// hits stays. Hits up to and including `closest` (the best of the objects before the plane) are
+// taken, so a tie with them shows.
+struct PlaneRay : btTriangleRaycastCallback {
+    btVector3 normal{0, 0, 0};  // shape frame
+    btScalar fraction = 1;
+    bool hit = false;
+    PlaneRay(const btVector3& from, const btVector3& to, btScalar closest)
+        : btTriangleRaycastCallback(from, to, 0) {
+        m_hitFraction = nextUp(closest);
+    }
+    btScalar reportHit(const btVector3& n, btScalar f, int, int) override {
+        hit = true;
+        normal = n;
+        fraction = f;
+        return f;
+    }
+};
+
 // True when `p` (on the triangle's plane) is inside the triangle by more than Bullet's edge
 // tolerance: there Bullet's mesh walk certainly reaches the triangle. Nearer an edge, the walk's
 // bounding boxes may skip a triangle whose tolerant test would hit.
@@ -325,6 +346,10 @@ ColliderId PhysicsWorld::createCollider(BodyId bodyId, const ColliderDesc& desc)
             c.info.exactRays = true;
         }
     }
+    if (!b && !c.trigger && c.shape.shape->getShapeType() == STATIC_PLANE_PROXYTYPE) {
+        c.info.ownRays = true;
+        m.staticPlanes.push_back(index);
+    }
     constexpr size_t kSmallMeshTriangles = 8;
     constexpr size_t kMaxSmallMeshes = 64;  // past this, Bullet's broadphase prunes better
     if (!b && !c.trigger && c.shape.mesh && c.shape.indices.size() / 3 <= kSmallMeshTriangles &&
@@ -348,7 +373,10 @@ void PhysicsWorld::destroyCollider(ColliderId id) {
     ColliderSlot* c = m.collider(id);
     if (!c) return;
     BodySlot* b = c->body != kNone ? m.bodies[c->body].get() : nullptr;
-    if (c->info.ownRays) std::erase(m.smallStaticMeshes, id.index);
+    if (c->info.ownRays) {
+        std::erase(m.smallStaticMeshes, id.index);
+        std::erase(m.staticPlanes, id.index);
+    }
     if (c->object) {
         m.world.removeCollisionObject(c->object.get());
         c->object.reset();
@@ -542,33 +570,67 @@ bool PhysicsWorld::Impl::smallMeshRay(const btVector3& from, const btVector3& to
     return true;
 }
 
-bool PhysicsWorld::Impl::castRay(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
-                                 RaycastHit& hit, const QueryFilter& f) const {
-    const btVector3 from = toBt(origin);
-    const btVector3 to = toBt(origin + dir * maxDistance);
-    RayCallback others(from, to, &f);
-    // Bullet's rayTest costs a broadphase walk even when no object it would test lies on the
-    // ray (the ground answered by smallMeshRay or the big-box pass, the car's own body ignored,
-    // the rest beside the road): in a small world, look for one first.
+bool PhysicsWorld::Impl::planeRay(const btVector3& from, const btVector3& to, const QueryFilter& f,
+                                  btScalar& fraction, btVector3& normal,
+                                  const ObjectInfo*& info) const {
+    for (uint32_t index : staticPlanes) {
+        const ColliderSlot& c = *colliders[index];
+        if (!passesFilter(&c.info, f)) continue;
+        // The ray in the plane's frame and its box there, as Bullet's rayTest computes them.
+        const btTransform& frame = c.object->getWorldTransform();
+        const btTransform toLocal = frame.inverse();
+        const btVector3 a = toLocal * from;
+        const btVector3 b = toLocal * to;
+        btVector3 lo = a, hi = a;
+        lo.setMin(b);
+        hi.setMax(b);
+        const btScalar closest = fraction < 1 ? fraction : btScalar(1);
+        PlaneRay ray(a, b, closest);
+        static_cast<const btConcaveShape*>(c.shape.shape.get())->processAllTriangles(&ray, lo, hi);
+        if (!ray.hit) continue;
+        if (ray.fraction == closest) return false;  // Bullet's object order would decide
+        fraction = ray.fraction;
+        normal = frame.getBasis() * ray.normal;
+        info = &c.info;
+    }
+    return true;
+}
+
+bool PhysicsWorld::Impl::othersOffBox(btVector3 lo, btVector3 hi, const QueryFilter& f) const {
     // Bullet's walk tests the ray against the broadphase tree's boxes, which for a moving body
     // are wider than (and may lead) its exact box, so test against those, with the ray's box a
     // centimetre wider for the rounding of Bullet's slab test.
     const btVector3 pad(0.01f, 0.01f, 0.01f);
-    btVector3 lo = from, hi = from;
-    lo.setMin(to);
-    hi.setMax(to);
     lo -= pad;
     hi += pad;
     const btCollisionObjectArray& objects = world.getCollisionObjectArray();
     constexpr int kScanObjects = 64;  // past this, Bullet's broadphase prunes better
-    bool candidate = objects.size() > kScanObjects;
-    for (int i = 0; !candidate && i < objects.size(); ++i) {
+    if (objects.size() > kScanObjects) return false;
+    for (int i = 0; i < objects.size(); ++i) {
         const ObjectInfo* o = infoOf(objects[i]);
-        if (!o || o->ownRays || o->exactRays || !passesFilter(o, f)) continue;
+        if (!o || o->ownRays || o->exactRays) continue;
+        // The box first: most objects lie off the ray, and it is the cheaper test.
         const auto* p = static_cast<const btDbvtProxy*>(objects[i]->getBroadphaseHandle());
-        candidate = !p || !p->leaf ||
-                    TestAabbAgainstAabb2(lo, hi, p->leaf->volume.Mins(), p->leaf->volume.Maxs());
+        if (p && p->leaf &&
+            !TestAabbAgainstAabb2(lo, hi, p->leaf->volume.Mins(), p->leaf->volume.Maxs()))
+            continue;
+        if (passesFilter(o, f)) return false;
     }
+    return true;
+}
+
+bool PhysicsWorld::Impl::castRay(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
+                                 RaycastHit& hit, const QueryFilter& f, bool othersOff) const {
+    const btVector3 from = toBt(origin);
+    const btVector3 to = toBt(origin + dir * maxDistance);
+    RayCallback others(from, to, &f);
+    // Bullet's rayTest costs a broadphase walk even when no object it would test lies on the
+    // ray (the ground answered by smallMeshRay, planeRay or the big-box pass, the car's own body
+    // ignored, the rest beside the road): in a small world, look for one first.
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    const bool candidate = !othersOff && !othersOffBox(lo, hi, f);
     if (candidate) world.rayTest(from, to, others);
     const ObjectInfo* info = nullptr;
     int child = -1;
@@ -576,15 +638,16 @@ bool PhysicsWorld::Impl::castRay(const glm::vec3& origin, const glm::vec3& dir, 
     btVector3 normal(0, 1, 0);
     RayCallback all(from, to, &f);
     const RayCallback* bullet = &others;
-    if (!smallMeshRay(from, to, f, fraction, normal, info)) {
+    if (!smallMeshRay(from, to, f, fraction, normal, info) ||
+        (!staticPlanes.empty() && !planeRay(from, to, f, fraction, normal, info))) {
         // Too close to call: Bullet answers with every object, as it does without the list.
         all.smallMeshes = true;
         world.rayTest(from, to, all);
         bullet = &all;
         info = nullptr;
     }
-    // A small mesh closer than anything else Bullet hit is the answer as Bullet would give
-    // it; otherwise Bullet's closest hit stands, a box on it answered exactly.
+    // A small mesh or plane closer than anything else Bullet hit is the answer as Bullet would
+    // give it; otherwise Bullet's closest hit stands, a box on it answered exactly.
     const RayCallback& cb = *bullet;
     if (!info && cb.hasHit()) {
         info = infoOf(cb.m_collisionObject);

@@ -3,6 +3,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <array>
 
 #include "core/vecmath.h"
 #include "platform/physics/bullet_convert.h"
@@ -55,21 +56,60 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         }
         wheelSolver.begin(wb, dt);
         const QueryFilter baseFilter{kAllLayers, false, bodyId(b.info.body)};
-        for (Wheel* w : b.wheels) {
+        // The wheels' rays, and whether any object Bullet's rayTest would test lies near any of
+        // them: usually none does (the ground is answered by castRay's own passes), and one scan
+        // of the objects against the rays' common box then stands for the four scans of castRay.
+        struct WheelRay {
+            Pose mount;
+            glm::vec3 down{0.0f};
+            float length = 0.0f;
+        };
+        auto rayOf = [&](const Wheel& w) {
+            WheelRay ray;
+            ray.mount = compose(objPose, w.mount);
+            ray.down = -(ray.mount.rotation * kUp);
+            const float r = w.settings.radius * w.scale;
+            const float travel = std::max(w.settings.suspensionDistance * w.scale, 0.0f);
+            ray.length = travel + r;
+            return ray;
+        };
+        constexpr size_t kKeptRays = 8;
+        std::array<WheelRay, kKeptRays> rays;
+        const bool kept = b.wheels.size() <= kKeptRays;
+        bool othersOff = false;
+        if (kept) {
+            QueryFilter all = baseFilter;
+            all.layerMask = 0;
+            btVector3 lo(0, 0, 0), hi(0, 0, 0);
+            for (size_t i = 0; i < b.wheels.size(); ++i) {
+                rays[i] = rayOf(*b.wheels[i]);
+                // As castRay takes the ray's ends.
+                const btVector3 from = toBt(rays[i].mount.position);
+                const btVector3 to = toBt(rays[i].mount.position + rays[i].down * rays[i].length);
+                if (i == 0) lo = hi = from;
+                lo.setMin(from);
+                lo.setMin(to);
+                hi.setMax(from);
+                hi.setMax(to);
+                all.layerMask |= b.wheels[i]->settings.groundMask;
+            }
+            othersOff = othersOffBox(lo, hi, all);
+        }
+        for (size_t i = 0; i < b.wheels.size(); ++i) {
+            Wheel* w = b.wheels[i];
+            const WheelRay ray = kept ? rays[i] : rayOf(*w);
             WheelContactInput in;
-            const Pose mountWorld = compose(objPose, w->mount);
+            const Pose& mountWorld = ray.mount;
             in.mount = mountWorld;
             in.wheel = w;
             QueryFilter f = baseFilter;
             f.layerMask = w->settings.groundMask;
-            const float r = w->settings.radius * w->scale;
-            const float travel = std::max(w->settings.suspensionDistance * w->scale, 0.0f);
-            const glm::vec3 down = -(mountWorld.rotation * kUp);
-            RaycastHit hit;
-            in.grounded = castRay(mountWorld.position, down, travel + r, hit, f) &&
+            const glm::vec3& down = ray.down;
+            // Straight into the contact: the solver reads the hit only when grounded.
+            RaycastHit& hit = in.hit;
+            in.grounded = castRay(mountWorld.position, down, ray.length, hit, f, othersOff) &&
                           glm::dot(hit.normal, down) < 0.0f;
             if (in.grounded) {
-                in.hit = hit;
                 in.material = nullptr;
                 if (const ColliderSlot* c = collider(hit.collider)) {
                     in.material = c->material;

@@ -1,26 +1,13 @@
 #include "platform/physics/wheel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "core/math.h"
 #include "core/vecmath.h"
 
 namespace ts::phys {
-
-float FrictionCurve::evaluate(float slip) const {
-    const float s = std::fabs(slip);
-    float value = 0.0f;
-    if (s <= extremumSlip) {
-        value = extremumSlip > 0.0f ? extremumValue * (s / extremumSlip) : extremumValue;
-    } else if (s < asymptoteSlip) {
-        const float t = (s - extremumSlip) / (asymptoteSlip - extremumSlip);
-        value = extremumValue + (asymptoteValue - extremumValue) * t;
-    } else {
-        value = asymptoteValue;
-    }
-    return std::max(value, 0.0f) * std::max(stiffness, 0.0f);
-}
 
 float FrictionCurve::peak() const {
     return std::max(std::max(extremumValue, asymptoteValue), 0.0f) * std::max(stiffness, 0.0f);
@@ -34,6 +21,16 @@ float Wheel::compression() const {
     const float travel = settings.suspensionDistance * scale;
     if (travel <= 0.0f) return 0.0f;
     return clamp01(1.0f - centreOffset_ / travel);
+}
+
+const glm::vec3& Wheel::steeredForward() {
+    const uint32_t bits = std::bit_cast<uint32_t>(steerAngle);
+    if (!steerKept_ || bits != steerBits_) {
+        steeredForward_ = angleAxis(steerAngle, kUp) * kForward;
+        steerBits_ = bits;
+        steerKept_ = true;
+    }
+    return steeredForward_;
 }
 
 Pose Wheel::poseFromMount(const Pose& mountWorld) const {

@@ -43,6 +43,8 @@
 //   with its brakes on holds on a slope instead of creeping.
 //
 // Units: metres, kg, N, N·m, rad/s; rpm = ω × 60 / 2π; steer angle degrees.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "platform/physics/physics_types.h"
@@ -61,8 +63,21 @@ struct FrictionCurve {
     float asymptoteValue = 0.5f;
     float stiffness = 1.0f;
 
-    // Curve value × stiffness at |slip| (always ≥ 0 for non-negative authored values).
-    float evaluate(float slip) const;
+    // Curve value × stiffness at |slip| (always ≥ 0 for non-negative authored values). Inline:
+    // the tyre solve evaluates it several times per wheel and sweep.
+    float evaluate(float slip) const {
+        const float s = std::fabs(slip);
+        float value = 0.0f;
+        if (s <= extremumSlip) {
+            value = extremumSlip > 0.0f ? extremumValue * (s / extremumSlip) : extremumValue;
+        } else if (s < asymptoteSlip) {
+            const float t = (s - extremumSlip) / (asymptoteSlip - extremumSlip);
+            value = extremumValue + (asymptoteValue - extremumValue) * t;
+        } else {
+            value = asymptoteValue;
+        }
+        return std::max(value, 0.0f) * std::max(stiffness, 0.0f);
+    }
     // Largest value × stiffness the curve reaches.
     float peak() const;
 };
@@ -146,6 +161,12 @@ class Wheel {
   private:
     friend class PhysicsWorld;
     friend class WheelSolver;
+    // The mount's forward turned by steerAngle, kept while the angle stays the same to the bit:
+    // the wheels usually run straight or hold a steer for many steps.
+    const glm::vec3& steeredForward();
+    bool steerKept_ = false;
+    uint32_t steerBits_ = 0;
+    glm::vec3 steeredForward_{0.0f};
     BodyId body_;
     bool grounded_ = false;
     WheelHit hit_;

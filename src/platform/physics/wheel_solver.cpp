@@ -35,13 +35,6 @@ void addCrossing(float (&list)[N], int& count, float c0, float c1, float level, 
 
 }  // namespace
 
-float TyreImpulse::slipAt(float p) const {
-    const float u = std::max(u0 - a * p, 0.0f);
-    const float d = std::max(std::max(std::fabs(alpha0 + alpha1 * p), std::fabs(beta0 + beta1 * p)),
-                             WheelSolver::kMinSlipSpeed);
-    return u / d;
-}
-
 float solveTyreImpulse(const TyreImpulse& t, float pStick, float pPeak, float dtLoad,
                        const FrictionCurve& curve, bool stick) {
     if (stick && pStick <= pPeak) return pStick;
@@ -58,13 +51,16 @@ float solveTyreImpulse(const TyreImpulse& t, float pStick, float pPeak, float dt
     constexpr float kMin = WheelSolver::kMinSlipSpeed;
     float kinks[10];
     int nk = 0;
-    addCrossing(kinks, nk, t.alpha0, t.alpha1, 0.0f, 0.0f, pMax);
-    addCrossing(kinks, nk, t.beta0, t.beta1, 0.0f, 0.0f, pMax);
-    addCrossing(kinks, nk, t.alpha0 - t.beta0, t.alpha1 - t.beta1, 0.0f, 0.0f, pMax);
-    addCrossing(kinks, nk, t.alpha0 + t.beta0, t.alpha1 + t.beta1, 0.0f, 0.0f, pMax);
-    for (float level : {kMin, -kMin}) {
-        addCrossing(kinks, nk, t.alpha0, t.alpha1, level, 0.0f, pMax);
-        addCrossing(kinks, nk, t.beta0, t.beta1, level, 0.0f, pMax);
+    // Two flat lines (the lateral solve) have no kinks: every crossing below has a zero slope.
+    if (t.alpha1 != 0.0f || t.beta1 != 0.0f) {
+        addCrossing(kinks, nk, t.alpha0, t.alpha1, 0.0f, 0.0f, pMax);
+        addCrossing(kinks, nk, t.beta0, t.beta1, 0.0f, 0.0f, pMax);
+        addCrossing(kinks, nk, t.alpha0 - t.beta0, t.alpha1 - t.beta1, 0.0f, 0.0f, pMax);
+        addCrossing(kinks, nk, t.alpha0 + t.beta0, t.alpha1 + t.beta1, 0.0f, 0.0f, pMax);
+        for (float level : {kMin, -kMin}) {
+            addCrossing(kinks, nk, t.alpha0, t.alpha1, level, 0.0f, pMax);
+            addCrossing(kinks, nk, t.beta0, t.beta1, level, 0.0f, pMax);
+        }
     }
     kinks[nk++] = pMax;
 
@@ -166,27 +162,29 @@ void WheelSolver::begin(const WheelBody& body, float dt) {
     w_ = w0_;
 }
 
-void WheelSolver::applyImpulse(const glm::vec3& j, const glm::vec3& r) {
+inline void WheelSolver::applyImpulse(const glm::vec3& j, const glm::vec3& r) {
     v_ += j * body_.invMass;
     w_ += body_.invInertia * glm::cross(r, j);
 }
 
-float WheelSolver::effectiveInverseMass(const glm::vec3& dir, const glm::vec3& r) const {
+inline float WheelSolver::effectiveInverseMass(const glm::vec3& dir, const glm::vec3& r) const {
     const glm::vec3 rxd = glm::cross(r, dir);
     return body_.invMass + glm::dot(rxd, body_.invInertia * rxd);
 }
 
-glm::vec3 WheelSolver::velocityAt(const Row& row, const glm::vec3& r) const {
+inline glm::vec3 WheelSolver::velocityAt(const Row& row, const glm::vec3& r) const {
     return v_ + glm::cross(w_, r) - row.in.groundVelocity;
 }
 
 void WheelSolver::addWheel(const WheelContactInput& in) {
-    Row row;
-    row.in = in;
+    Row& row = rows_.emplace_back(in);
     Wheel& w = *in.wheel;
     const WheelSettings& s = w.settings;
     row.radius = std::max(s.radius * w.scale, 1e-3f);
     row.inertia = 0.5f * std::max(s.mass, 0.1f) * row.radius * row.radius;
+    row.invInertia = 1.0f / row.inertia;
+    row.spinRate = row.radius * row.radius * row.invInertia;
+    row.spinChange = row.radius * row.radius / row.inertia;
     const float travel = std::max(s.suspensionDistance * w.scale, 0.0f);
     row.up = in.mount.rotation * kUp;
 
@@ -197,7 +195,6 @@ void WheelSolver::addWheel(const WheelContactInput& in) {
 
     if (!in.grounded) {
         w.centreOffset_ = travel;
-        rows_.push_back(row);
         return;
     }
 
@@ -232,7 +229,7 @@ void WheelSolver::addWheel(const WheelContactInput& in) {
 
     // Contact frame.
     const glm::vec3 n = in.hit.normal;
-    const glm::vec3 rolling = in.mount.rotation * (angleAxis(w.steerAngle, kUp) * kForward);
+    const glm::vec3 rolling = in.mount.rotation * w.steeredForward();
     glm::vec3 f = rolling - n * glm::dot(rolling, n);
     const float fl = glm::length(f);
     if (fl > 1e-4f) {
@@ -244,7 +241,6 @@ void WheelSolver::addWheel(const WheelContactInput& in) {
         row.peakS = s.sidewaysFriction.peak();
         row.friction = true;
     }
-    rows_.push_back(row);
 }
 
 float WheelSolver::solveFriction(Row& row) {
@@ -261,7 +257,7 @@ float WheelSolver::solveFriction(Row& row) {
     const FrictionCurve& fc = w.settings.forwardFriction;
     const FrictionCurve& sc = w.settings.sidewaysFriction;
     const float r = row.radius;
-    const float invI = 1.0f / row.inertia;
+    const float invI = row.invInertia;
     const glm::vec3 vrel = velocityAt(row, row.rp);
     const float vfFree = glm::dot(vrel, row.f) - row.kf * row.pf;
     const float vsFree = glm::dot(vrel, row.s) - row.ks * row.ps;
@@ -291,11 +287,11 @@ float WheelSolver::solveFriction(Row& row) {
         const float sigma = signOf(u0Signed);
         TyreImpulse t;
         t.u0 = std::fabs(u0Signed);
-        t.a = r * r * invI + row.kf;
+        t.a = row.spinRate + row.kf;
         t.alpha0 = vfFree;
         t.alpha1 = row.kf * sigma;
         t.beta0 = omega2 * r;
-        t.beta1 = -sigma * r * r * invI;
+        t.beta1 = -sigma * row.spinRate;  // sigma is ±1: the same product to the bit
         pf = sigma * solveTyreImpulse(t, t.u0 / t.a, dtLoad * row.peakF, dtLoad, fc, slow);
     }
 
@@ -335,9 +331,8 @@ float WheelSolver::solveFriction(Row& row) {
 
 // The contact velocity a change of the tyre impulses makes: along f it moves the body and
 // the wheel's spin, across only the body.
-float WheelSolver::impulseChange(const Row& row, float dpf, float dps) const {
-    const float spin = row.radius * row.radius / row.inertia;
-    return std::max(std::fabs(dpf) * (row.kf + spin), std::fabs(dps) * row.ks);
+inline float WheelSolver::impulseChange(const Row& row, float dpf, float dps) const {
+    return std::max(std::fabs(dpf) * (row.kf + row.spinChange), std::fabs(dps) * row.ks);
 }
 
 void WheelSolver::solve() {
@@ -364,11 +359,13 @@ void WheelSolver::solve() {
 
 void WheelSolver::finish(Row& row) {
     Wheel& w = *row.in.wheel;
-    const float invI = 1.0f / row.inertia;
+    const float invI = row.invInertia;
     // The brake moves the spin towards zero and never past it.
     row.omegaEnd = approach(row.omega1 - row.pf * row.radius * invI, 0.0f, row.brakeImpulse * invI);
     w.omega_ = row.omegaEnd;
-    w.spinDegrees_ = std::fmod(w.spinDegrees_ + radToDeg(row.omegaEnd * dt_), 360.0f);
+    // fmod is exact and leaves a value under a turn as it is: only a wrap needs the call.
+    const float spin = w.spinDegrees_ + radToDeg(row.omegaEnd * dt_);
+    w.spinDegrees_ = std::fabs(spin) < 360.0f ? spin : std::fmod(spin, 360.0f);
     w.grounded_ = row.in.grounded;
     if (!row.in.grounded) {
         w.hit_ = WheelHit{};

@@ -10,6 +10,8 @@
 // holding the wheel locked or adding its full torque against the spin. The body's predicted
 // velocity includes this step's gravity and added forces, so friction holds a parked car against
 // them in the same step (no creep).
+#include <algorithm>
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -30,7 +32,7 @@ struct TyreImpulse {
     float a = 0.0f;
     float alpha0 = 0.0f, alpha1 = 0.0f;
     float beta0 = 0.0f, beta1 = 0.0f;
-    float slipAt(float p) const;
+    float slipAt(float p) const;  // inline, below WheelSolver
 };
 
 // The smallest p in [0, min(pStick, pPeak)] with p = dtLoad × curve(slip(p)), or the bound itself
@@ -93,12 +95,16 @@ class WheelSolver {
 
   private:
     struct Row {
+        explicit Row(const WheelContactInput& contact) : in(contact) {}
         WheelContactInput in;
         glm::vec3 up{0.0f}, n{0.0f}, f{0.0f}, s{0.0f};
         glm::vec3 rp{0.0f};  // tyre force point − com
         glm::vec3 rm{0.0f};  // mount − com
         glm::vec3 rc{0.0f};  // contact − com
         float radius = 0.0f, inertia = 1.0f;
+        float invInertia = 1.0f;    // 1 / inertia
+        float spinRate = 0.0f;      // r² / inertia as the tyre solve takes it: (r r) (1 / inertia)
+        float spinChange = 0.0f;    // r² / inertia as impulseChange takes it: (r r) / inertia
         float omega1 = 0.0f;        // spin after motor and damping
         float brakeImpulse = 0.0f;  // max brake angular impulse this step, N·m·s
         float load = 0.0f;          // suspension force, N
@@ -111,12 +117,14 @@ class WheelSolver {
         float omegaEnd = 0.0f;
     };
 
-    void applyImpulse(const glm::vec3& j, const glm::vec3& r);
-    float effectiveInverseMass(const glm::vec3& dir, const glm::vec3& r) const;
-    glm::vec3 velocityAt(const Row& row, const glm::vec3& r) const;
+    // Small and called in every sweep: forced inline (same arithmetic, no call).
+    [[gnu::always_inline]] inline void applyImpulse(const glm::vec3& j, const glm::vec3& r);
+    [[gnu::always_inline]] inline float effectiveInverseMass(const glm::vec3& dir,
+                                                             const glm::vec3& r) const;
+    [[gnu::always_inline]] inline glm::vec3 velocityAt(const Row& row, const glm::vec3& r) const;
     // Both return the largest contact-velocity change they made (m/s).
     float solveFriction(Row& row);
-    float impulseChange(const Row& row, float dpf, float dps) const;
+    [[gnu::always_inline]] inline float impulseChange(const Row& row, float dpf, float dps) const;
     void finish(Row& row);
 
     float dt_ = 0.02f;
@@ -125,5 +133,13 @@ class WheelSolver {
     std::vector<Row> rows_;
     std::vector<GroundReaction> reactions_;
 };
+
+// Inline: the tyre solve takes a slip several times per wheel and sweep.
+inline float TyreImpulse::slipAt(float p) const {
+    const float u = std::max(u0 - a * p, 0.0f);
+    const float d = std::max(std::max(std::fabs(alpha0 + alpha1 * p), std::fabs(beta0 + beta1 * p)),
+                             WheelSolver::kMinSlipSpeed);
+    return u / d;
+}
 
 }  // namespace ts::phys
