@@ -475,6 +475,7 @@ void Renderer::upload(Geometry& g) {
                  g.indices.empty() ? nullptr : g.indices.data(), GL_DYNAMIC_DRAW);
     g.indexCount = static_cast<int>(g.indices.size());
     ++stats_.uploads;
+    ++uploadsSinceShadowMap_;
 }
 
 Renderer::Geometry* Renderer::geometryFor(const std::shared_ptr<const Mesh>& mesh) {
@@ -580,6 +581,7 @@ void Renderer::buildBatches(const RenderFrame& frame, const glm::mat4& viewProj,
     order_.clear();
     instances_.clear();
     batches_.clear();
+    casters_.clear();
     const auto view = clipPlanes(viewProj);
     const auto sun = clipPlanes(lightViewProj ? *lightViewProj : glm::mat4(1.0f));
     for (std::size_t i = 0; i < frame.items.size(); ++i) {
@@ -606,8 +608,8 @@ void Renderer::buildBatches(const RenderFrame& frame, const glm::mat4& viewProj,
             g->frameSize = 0.0f;
         }
         g->frameSize = std::max(g->frameSize, radius);
-        order_.push_back(
-            {g, static_cast<int>(i), seen && !translucent, casts, seen && translucent});
+        order_.push_back({g, static_cast<int>(i), seen && !translucent, casts, seen && translucent,
+                          centre, radius});
     }
     std::sort(order_.begin(), order_.end(), [](const Placement& a, const Placement& b) {
         if (a.geometry != b.geometry) {
@@ -633,6 +635,8 @@ void Renderer::buildBatches(const RenderFrame& frame, const glm::mat4& viewProj,
             const glm::mat3 normal = glm::inverseTranspose(glm::mat3(item.model));
             instances_.push_back({item.model, normal[0], normal[1], normal[2], color});
             ++batches_.back().count;
+            if (pass == Pass::Casters)
+                casters_.push_back({p.geometry, item.model, p.centre, p.radius});
         }
     };
     add(Pass::Opaque);
@@ -701,9 +705,63 @@ bool Renderer::ensureShadowMap() {
     return true;
 }
 
+// The map only changes where a caster moved, appeared or went, while the sun's view (which
+// follows the camera in whole texels) stays: a parked car and a turning sign need a few
+// texels drawn again, not four million.
+Renderer::TexelRect Renderer::staleShadowTexels(const glm::mat4& lightViewProj) const {
+    const TexelRect all{0, 0, kShadowMapSize, kShadowMapSize};
+    // A mesh uploaded since may have new triangles under an unchanged placement.
+    if (!shadowMapDrawn_ || uploadsSinceShadowMap_ > 0 || lightViewProj != drawnLightViewProj_ ||
+        casters_.size() != drawnCasters_.size())
+        return all;
+    // Texels per metre along the map's two axes (the projection is orthographic).
+    const float half = 0.5f * static_cast<float>(kShadowMapSize);
+    const glm::vec2 perMetre(
+        glm::length(glm::vec3(lightViewProj[0][0], lightViewProj[1][0], lightViewProj[2][0])),
+        glm::length(glm::vec3(lightViewProj[0][1], lightViewProj[1][1], lightViewProj[2][1])));
+    glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+    auto cover = [&](const DrawnCaster& c) {
+        const glm::vec4 p = lightViewProj * glm::vec4(c.centre, 1.0f);
+        const glm::vec2 at = (glm::vec2(p) + 1.0f) * half;
+        const glm::vec2 r = c.radius * perMetre * half;
+        lo = glm::min(lo, at - r);
+        hi = glm::max(hi, at + r);
+    };
+    for (std::size_t i = 0; i < casters_.size(); ++i) {
+        const DrawnCaster &now = casters_[i], &then = drawnCasters_[i];
+        if (now.geometry != then.geometry) return all;
+        if (now.model == then.model) continue;
+        cover(now);
+        cover(then);
+    }
+    if (lo.x > hi.x) return {};
+    // Two texels of room: rasterisation rounds, and a sphere's bounds are not exact texels.
+    const auto clampTo = [](float v) { return std::clamp(static_cast<int>(v), 0, kShadowMapSize); };
+    return {clampTo(std::floor(lo.x) - 2.0f), clampTo(std::floor(lo.y) - 2.0f),
+            clampTo(std::ceil(hi.x) + 2.0f), clampTo(std::ceil(hi.y) + 2.0f)};
+}
+
 void Renderer::drawShadowMap(const glm::mat4& lightViewProj) {
+    const TexelRect stale = staleShadowTexels(lightViewProj);
+    const int w = stale.x1 - stale.x0, h = stale.y1 - stale.y0;
+    if (w <= 0 || h <= 0) {
+        stats_.shadowRedraw = RenderStats::ShadowRedraw::None;
+        return;
+    }
+    const bool whole = w == kShadowMapSize && h == kShadowMapSize;
+    stats_.shadowRedraw = whole ? RenderStats::ShadowRedraw::All : RenderStats::ShadowRedraw::Part;
+    drawnCasters_ = casters_;
+    drawnLightViewProj_ = lightViewProj;
+    shadowMapDrawn_ = true;
+    uploadsSinceShadowMap_ = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    // Only the stale texels are cleared and drawn: every caster goes through again, so each
+    // of those texels ends up as a whole pass would leave it.
+    if (!whole) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(stale.x0, stale.y0, w, h);
+    }
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -714,6 +772,7 @@ void Renderer::drawShadowMap(const glm::mat4& lightViewProj) {
     glUniformMatrix4fv(depthViewProj_, 1, GL_FALSE, glm::value_ptr(lightViewProj));
     drawBatches(shadowBatchesBegin_, static_cast<int>(batches_.size()));
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 // Drawn after the opaque meshes, at the far plane with the depth test on: only the pixels no
