@@ -141,6 +141,8 @@ class Renderer {
     void buildBatches(const RenderFrame& frame, const glm::mat4& viewProj,
                       const glm::mat4* lightViewProj);
     void drawBatches(int firstBatch, int endBatch);
+    // `count` placements of `geometry` from instance `first` on, in one instanced draw.
+    void drawInstances(const Geometry& geometry, int first, int count);
     void drawShadowMap(const glm::mat4& lightViewProj);
     // Which part of the map this frame's casters need drawn again, as texel rectangle
     // [x0, x1) × [y0, y1); empty when the map is still right, whole when it must all go.
@@ -148,6 +150,7 @@ class Renderer {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     };
     TexelRect staleShadowTexels(const glm::mat4& lightViewProj) const;
+    static glm::vec4 casterTexels(const DrawnCaster& caster, const glm::mat4& lightViewProj);
     bool ensureShadowMap();
     void drawSky(const RenderFrame& frame, const glm::mat4& invViewProj);
     void drawSkids(const RenderFrame& frame, const glm::mat4& viewProj);
