@@ -15,7 +15,6 @@
 #include "render/ad_panel.h"
 #include "render/canvas.h"
 #include "render/desktop_shell.h"
-#include "render/ui_draw.h"
 #include "render/window.h"
 
 namespace ts::render {
@@ -109,10 +108,6 @@ Ui::Ui(Window& window, UiSettings settings) : settings_(std::move(settings)), wi
         small_ = large_ = io.Fonts->AddFontDefault();
     }
     io.FontDefault = small_;
-    if (!settings_.imguiBackend) {
-        draw_ = std::make_unique<UiDraw>();
-        if (!draw_->ok()) draw_.reset();  // ImGui's own backend draws instead
-    }
 
     ImGuiStyle& st = ImGui::GetStyle();
     ImGui::StyleColorsDark(&st);
@@ -125,7 +120,6 @@ Ui::Ui(Window& window, UiSettings settings) : settings_(std::move(settings)), wi
 }
 
 Ui::~Ui() {
-    draw_.reset();
     if (ok_) {
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
@@ -223,12 +217,7 @@ void Ui::frame(EngineContext& engine, int /*width*/, int /*height*/,
     if (settings_.showTelemetry) drawTelemetry(history, frameMs);
 
     ImGui::Render();
-    if (draw_) {
-        const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
-        draw_->render(*ImGui::GetDrawData(), white.x, white.y);
-    } else {
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    }
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 
     pressed_.clear();
     for (auto& ref : clicked_)
@@ -240,11 +229,6 @@ void Ui::frame(EngineContext& engine, int /*width*/, int /*height*/,
     if (closeVideo) closeAdVideo(engine);
     if (answer_ && shell) shell->answer(*answer_);
     answer_.reset();
-}
-
-Ui::DrawRuns Ui::drawRunsLastFrame() const {
-    if (!draw_) return {};
-    return {draw_->lastCounts().flatRuns, draw_->lastCounts().texturedRuns};
 }
 
 ScreenRect Ui::drawnRect(const SceneObject& object, glm::vec2 window) const {

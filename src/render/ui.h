@@ -2,7 +2,6 @@
 // The game's interface over the 3D view, with Dear ImGui: the scene's text widgets and
 // buttons at their authored rectangles (bold font, large rounded buttons), the
 // dashboard, and the telemetry overlay (F3).
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,15 +28,11 @@ namespace ts::render {
 
 class Window;
 class DesktopShell;
-class UiDraw;
 
 struct UiSettings {
     std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     bool showDashboard = true;
     bool showTelemetry = false;
-    // Draw with ImGui's own OpenGL backend instead of the game's (the reference picture
-    // the game's must match).
-    bool imguiBackend = false;
 };
 
 class Ui {
@@ -76,13 +71,6 @@ class Ui {
     };
     const std::vector<Pressed>& pressedLastFrame() const { return pressed_; }
 
-    // Draws of the last frame by the game's UI drawing: runs of flat shapes and of textured
-    // ones (both 0 under ImGui's own backend).
-    struct DrawRuns {
-        int flat = 0, textured = 0;
-    };
-    DrawRuns drawRunsLastFrame() const;
-
   private:
     void drawWidgets(EngineContext& engine, int width, int height, DesktopShell* shell);
     void drawQuitConfirm(const DesktopShell& shell, ImDrawList* dl, glm::vec2 window);
@@ -93,9 +81,8 @@ class Ui {
     Window& window_;
     bool ok_ = false;
     std::string warning_;
-    std::unique_ptr<UiDraw> draw_;  // null: ImGui's own backend draws
-    ImFont* small_ = nullptr;       // overlay text
-    ImFont* large_ = nullptr;       // widgets, scaled to their authored sizes
+    ImFont* small_ = nullptr;  // overlay text
+    ImFont* large_ = nullptr;  // widgets, scaled to their authored sizes
     std::vector<Ref<Button>> clicked_;
     std::vector<Pressed> pressed_;
     Ref<Button> held_;            // where the press in progress began

@@ -2,8 +2,6 @@
 // hidden objects, the player camera's field of view, and clicks on UI buttons.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <SDL2/SDL.h>
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
@@ -450,67 +448,6 @@ TEST_F(UiClicks, ButtonsAndTextsAreDrawnAtTheirRectanglesUnlessHidden) {
     EXPECT_EQ(yellowIn(img, 0, kH / 3), 0);
     const glm::vec3 road = img.mean(kW / 2 - 44, kH * 4 / 5 + 2, kW / 2 - 32, kH * 4 / 5 + 9);
     EXPECT_LT(road.b, 0.5f);
-}
-
-// The game draws ImGui's frame itself (flat shapes without the atlas lookup): every pixel
-// must be what ImGui's own backend draws, over the same 3D frame, with text, a grey and a
-// live button, the dashboard and the quit confirm's dimming on top.
-TEST_F(UiClicks, TheGamesUiDrawingMatchesImGuisOwnBackendPixelForPixel) {
-    SceneObject& label = engine.createObject("Title");
-    auto& rect = label.addComponent<UiRect>();
-    rect.anchor = {0.5f, 0.15f};
-    rect.size = {1200, 200};
-    auto& text = label.addComponent<TextWidget>();
-    text.text = "TRAP SPEED";
-    text.fontSize = 150;
-    SceneObject& grey = engine.createObject("Grey");
-    auto& greyRect = grey.addComponent<UiRect>();
-    greyRect.anchor = {0.2f, 0.5f};
-    greyRect.size = {400, 160};
-    auto& greyButton = grey.addComponent<Button>();
-    greyButton.label = "LOCKED";
-    greyButton.interactable = false;
-    collectFrame(engine, frame);
-    TelemetrySample sample;
-    sample.speed = 123.0f;
-    sample.hasEngine = true;
-    sample.gear = 3;
-    sample.rpm = 5200.0f;
-    sample.maxRpm = 7000.0f;
-    struct Case {
-        const char* name;
-        bool asking;
-    };
-    for (const Case& c : {Case{"the scene's widgets", false}, Case{"the quit confirm", true}}) {
-        SCOPED_TRACE(c.name);
-        if (c.asking != shell.asking()) shell.back(engine);
-        ASSERT_EQ(shell.asking(), c.asking);
-        auto draw = [&](bool imguiBackend) {
-            UiSettings settings;
-            settings.imguiBackend = imguiBackend;
-            ui.reset();  // one ImGui context at a time
-            ui = std::make_unique<Ui>(*window, settings);
-            EXPECT_TRUE(ui->ok()) << ui->warning();
-            int w = 0, h = 0;
-            window->drawableSize(w, h);
-            for (int i = 0; i < 2; ++i) {  // the first frame tells ImGui the display size
-                renderer->render(frame, w, h);
-                ui->frame(engine, w, h, sample, history, 0.0f, &shell);
-            }
-            return readFramebuffer(kW, kH);
-        };
-        const Image reference = draw(true);
-        EXPECT_EQ(ui->drawRunsLastFrame().flat, 0);
-        const Image ours = draw(false);
-        const Ui::DrawRuns runs = ui->drawRunsLastFrame();
-        EXPECT_GT(runs.flat, 0) << "no flat shapes took the cheaper program";
-        EXPECT_GT(runs.textured, 0) << "the text lost its atlas lookup";
-        ASSERT_EQ(ours.rgba.size(), reference.rgba.size());
-        int differing = 0;
-        for (std::size_t i = 0; i < ours.rgba.size(); i += 4)
-            differing += !std::equal(&ours.rgba[i], &ours.rgba[i] + 4, &reference.rgba[i]);
-        EXPECT_EQ(differing, 0) << "pixels differ from ImGui's own drawing";
-    }
 }
 
 }  // namespace
