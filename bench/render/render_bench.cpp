@@ -71,7 +71,9 @@ void BM_CollectFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CollectFrame);
 
-// Arg: the quality level (0 low, 1 high).
+// Args: the quality level (0 low, 1 high), and what moves from frame to frame: nothing (0;
+// the shadow map is kept), the car (1; the map is drawn again round it), or the car and the
+// camera driving on (2; the sun's view moves, so the whole map is drawn again).
 void BM_DrawLevelFrame(benchmark::State& state) {
     constexpr int kW = 1280, kH = 720;
     render::WindowSettings ws;
@@ -100,15 +102,31 @@ void BM_DrawLevelFrame(benchmark::State& state) {
         renderer.render(frame, kW, kH);
         glFinish();
     }
+    const int motion = static_cast<int>(state.range(1));
+    SceneObject* car = engine.find("Car");
+    SceneObject* camera = engine.find("Camera");
+    int step = 0;
     for (auto _ : state) {
+        // Back and forth over 20 m, half a metre a frame.
+        const float z = 0.5f * static_cast<float>(step++ % 40);
+        if (motion >= 1) car->setPosition({0, 0.75f, z});
+        if (motion >= 2) camera->setPosition({0, 2.8f, z - 7.0f});
         render::collectFrame(engine, frame);
         renderer.render(frame, kW, kH);
         glFinish();
     }
     state.counters["draws"] = renderer.stats().drawCalls;
     state.counters["casters"] = renderer.stats().shadowCasters;
+    state.counters["shadowRedraw"] = static_cast<double>(renderer.stats().shadowRedraw);
 }
-BENCHMARK(BM_DrawLevelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawLevelFrame)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->ArgNames({"quality", "moving"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

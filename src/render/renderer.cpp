@@ -475,6 +475,7 @@ void Renderer::upload(Geometry& g) {
                  g.indices.empty() ? nullptr : g.indices.data(), GL_DYNAMIC_DRAW);
     g.indexCount = static_cast<int>(g.indices.size());
     ++stats_.uploads;
+    ++uploadsSinceShadowMap_;
 }
 
 Renderer::Geometry* Renderer::geometryFor(const std::shared_ptr<const Mesh>& mesh) {
@@ -580,6 +581,7 @@ void Renderer::buildBatches(const RenderFrame& frame, const glm::mat4& viewProj,
     order_.clear();
     instances_.clear();
     batches_.clear();
+    casters_.clear();
     const auto view = clipPlanes(viewProj);
     const auto sun = clipPlanes(lightViewProj ? *lightViewProj : glm::mat4(1.0f));
     for (std::size_t i = 0; i < frame.items.size(); ++i) {
@@ -606,8 +608,8 @@ void Renderer::buildBatches(const RenderFrame& frame, const glm::mat4& viewProj,
             g->frameSize = 0.0f;
         }
         g->frameSize = std::max(g->frameSize, radius);
-        order_.push_back(
-            {g, static_cast<int>(i), seen && !translucent, casts, seen && translucent});
+        order_.push_back({g, static_cast<int>(i), seen && !translucent, casts, seen && translucent,
+                          centre, radius});
     }
     std::sort(order_.begin(), order_.end(), [](const Placement& a, const Placement& b) {
         if (a.geometry != b.geometry) {
@@ -633,6 +635,8 @@ void Renderer::buildBatches(const RenderFrame& frame, const glm::mat4& viewProj,
             const glm::mat3 normal = glm::inverseTranspose(glm::mat3(item.model));
             instances_.push_back({item.model, normal[0], normal[1], normal[2], color});
             ++batches_.back().count;
+            if (pass == Pass::Casters)
+                casters_.push_back({p.geometry, item.model, p.centre, p.radius});
         }
     };
     add(Pass::Opaque);
@@ -649,25 +653,28 @@ void Renderer::buildBatches(const RenderFrame& frame, const glm::mat4& viewProj,
 }
 
 void Renderer::drawBatches(int firstBatch, int endBatch) {
-    constexpr GLsizei stride = sizeof(Instance);
-    static_assert(sizeof(Instance) == kInstanceFloats * sizeof(float));
     for (int b = firstBatch; b < endBatch; ++b) {
         const Batch& batch = batches_[static_cast<std::size_t>(b)];
-        glBindVertexArray(batch.geometry->vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-        const std::size_t base = static_cast<std::size_t>(batch.first) * sizeof(Instance);
-        auto at = [base](std::size_t offset) { return reinterpret_cast<void*>(base + offset); };
-        for (GLuint c = 0; c < 4; ++c)
-            glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride,
-                                  at(offsetof(Instance, model) + c * sizeof(glm::vec4)));
-        glVertexAttribPointer(7, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normal0)));
-        glVertexAttribPointer(8, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normal1)));
-        glVertexAttribPointer(9, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normal2)));
-        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
-        glDrawElementsInstanced(GL_TRIANGLES, batch.geometry->indexCount, GL_UNSIGNED_INT, nullptr,
-                                batch.count);
-        ++stats_.drawCalls;
+        drawInstances(*batch.geometry, batch.first, batch.count);
     }
+}
+
+void Renderer::drawInstances(const Geometry& geometry, int first, int count) {
+    constexpr GLsizei stride = sizeof(Instance);
+    static_assert(sizeof(Instance) == kInstanceFloats * sizeof(float));
+    glBindVertexArray(geometry.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const std::size_t base = static_cast<std::size_t>(first) * sizeof(Instance);
+    auto at = [base](std::size_t offset) { return reinterpret_cast<void*>(base + offset); };
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(Instance, model) + c * sizeof(glm::vec4)));
+    glVertexAttribPointer(7, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normal0)));
+    glVertexAttribPointer(8, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normal1)));
+    glVertexAttribPointer(9, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normal2)));
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
+    glDrawElementsInstanced(GL_TRIANGLES, geometry.indexCount, GL_UNSIGNED_INT, nullptr, count);
+    ++stats_.drawCalls;
 }
 
 bool Renderer::ensureShadowMap() {
@@ -701,9 +708,69 @@ bool Renderer::ensureShadowMap() {
     return true;
 }
 
+// Where a caster's bounding sphere lands in the map, in texels: (x0, y0, x1, y1).
+glm::vec4 Renderer::casterTexels(const DrawnCaster& c, const glm::mat4& lightViewProj) {
+    // Texels per metre along the map's two axes (the projection is orthographic).
+    const float half = 0.5f * static_cast<float>(kShadowMapSize);
+    const glm::vec2 perMetre(
+        glm::length(glm::vec3(lightViewProj[0][0], lightViewProj[1][0], lightViewProj[2][0])),
+        glm::length(glm::vec3(lightViewProj[0][1], lightViewProj[1][1], lightViewProj[2][1])));
+    const glm::vec4 p = lightViewProj * glm::vec4(c.centre, 1.0f);
+    const glm::vec2 at = (glm::vec2(p) + 1.0f) * half;
+    const glm::vec2 r = c.radius * perMetre * half;
+    return {at - r, at + r};
+}
+
+// The map only changes where a caster moved, appeared or went, while the sun's view (which
+// follows the camera in whole texels) stays: a parked car and a turning sign need a few
+// texels drawn again, not four million.
+Renderer::TexelRect Renderer::staleShadowTexels(const glm::mat4& lightViewProj) const {
+    const TexelRect all{0, 0, kShadowMapSize, kShadowMapSize};
+    // A mesh uploaded since may have new triangles under an unchanged placement.
+    if (!shadowMapDrawn_ || uploadsSinceShadowMap_ > 0 || lightViewProj != drawnLightViewProj_ ||
+        casters_.size() != drawnCasters_.size())
+        return all;
+    glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+    auto cover = [&](const DrawnCaster& c) {
+        const glm::vec4 b = casterTexels(c, lightViewProj);
+        lo = glm::min(lo, glm::vec2(b.x, b.y));
+        hi = glm::max(hi, glm::vec2(b.z, b.w));
+    };
+    for (std::size_t i = 0; i < casters_.size(); ++i) {
+        const DrawnCaster &now = casters_[i], &then = drawnCasters_[i];
+        if (now.geometry != then.geometry) return all;
+        if (now.model == then.model) continue;
+        cover(now);
+        cover(then);
+    }
+    if (lo.x > hi.x) return {};
+    // Two texels of room: rasterisation rounds, and a sphere's bounds are not exact texels.
+    const auto clampTo = [](float v) { return std::clamp(static_cast<int>(v), 0, kShadowMapSize); };
+    return {clampTo(std::floor(lo.x) - 2.0f), clampTo(std::floor(lo.y) - 2.0f),
+            clampTo(std::ceil(hi.x) + 2.0f), clampTo(std::ceil(hi.y) + 2.0f)};
+}
+
 void Renderer::drawShadowMap(const glm::mat4& lightViewProj) {
+    const TexelRect stale = staleShadowTexels(lightViewProj);
+    const int w = stale.x1 - stale.x0, h = stale.y1 - stale.y0;
+    if (w <= 0 || h <= 0) {
+        stats_.shadowRedraw = RenderStats::ShadowRedraw::None;
+        return;
+    }
+    const bool whole = w == kShadowMapSize && h == kShadowMapSize;
+    stats_.shadowRedraw = whole ? RenderStats::ShadowRedraw::All : RenderStats::ShadowRedraw::Part;
+    drawnCasters_ = casters_;
+    drawnLightViewProj_ = lightViewProj;
+    shadowMapDrawn_ = true;
+    uploadsSinceShadowMap_ = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    // Only the stale texels are cleared and drawn, with every caster that reaches them, so
+    // each of those texels ends up as a whole pass would leave it.
+    if (!whole) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(stale.x0, stale.y0, w, h);
+    }
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -712,8 +779,38 @@ void Renderer::drawShadowMap(const glm::mat4& lightViewProj) {
     glPolygonOffset(1.5f, 3.0f);
     glUseProgram(depthProgram_);
     glUniformMatrix4fv(depthViewProj_, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-    drawBatches(shadowBatchesBegin_, static_cast<int>(batches_.size()));
+    if (whole) {
+        drawBatches(shadowBatchesBegin_, static_cast<int>(batches_.size()));
+    } else {
+        // Casters wholly outside the stale texels leave them as they are: only the runs of
+        // placements that reach in go through (saving their vertices, the car's too).
+        const int firstCaster = stats_.instances;
+        auto reaches = [&](int instance) {
+            const glm::vec4 b = casterTexels(
+                casters_[static_cast<std::size_t>(instance - firstCaster)], lightViewProj);
+            return b.z + 1.0f >= static_cast<float>(stale.x0) &&
+                   b.x - 1.0f <= static_cast<float>(stale.x1) &&
+                   b.w + 1.0f >= static_cast<float>(stale.y0) &&
+                   b.y - 1.0f <= static_cast<float>(stale.y1);
+        };
+        for (std::size_t b = static_cast<std::size_t>(shadowBatchesBegin_); b < batches_.size();
+             ++b) {
+            const Batch& batch = batches_[b];
+            const int end = batch.first + batch.count;
+            for (int i = batch.first; i < end;) {
+                if (!reaches(i)) {
+                    ++i;
+                    continue;
+                }
+                int j = i + 1;
+                while (j < end && reaches(j)) ++j;
+                drawInstances(*batch.geometry, i, j - i);
+                i = j;
+            }
+        }
+    }
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 // Drawn after the opaque meshes, at the far plane with the depth test on: only the pixels no

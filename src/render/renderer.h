@@ -31,7 +31,11 @@ struct RenderStats {
     int uploads = 0;    // meshes (re)uploaded this frame
     int cachedMeshes = 0;
     int instances = 0;      // mesh placements drawn in the main pass
-    int shadowCasters = 0;  // mesh placements drawn into the shadow map (0: no shadow pass)
+    int shadowCasters = 0;  // mesh placements in the shadow map (0: no shadow pass)
+    // How much of the shadow map was drawn again: none (the sun's view and every caster as
+    // in the last frame), part (only round casters that moved), or all of it.
+    enum class ShadowRedraw { None, Part, All };
+    ShadowRedraw shadowRedraw = ShadowRedraw::None;
 };
 
 // The sun's view-projection for a shadow map of `mapSize` texels covering what `camera` sees
@@ -95,6 +99,15 @@ class Renderer {
         Geometry* geometry = nullptr;
         int item = 0;
         bool seen = false, casts = false, seenThrough = false;
+        glm::vec3 centre{0.0f};  // a sphere round the placed bounds
+        float radius = 0.0f;
+    };
+    // A shadow caster as the map was last drawn with it.
+    struct DrawnCaster {
+        Geometry* geometry = nullptr;
+        glm::mat4 model{1.0f};
+        glm::vec3 centre{0.0f};
+        float radius = 0.0f;
     };
     // A run of placements of one geometry in the instance buffer.
     struct Batch {
@@ -128,7 +141,16 @@ class Renderer {
     void buildBatches(const RenderFrame& frame, const glm::mat4& viewProj,
                       const glm::mat4* lightViewProj);
     void drawBatches(int firstBatch, int endBatch);
+    // `count` placements of `geometry` from instance `first` on, in one instanced draw.
+    void drawInstances(const Geometry& geometry, int first, int count);
     void drawShadowMap(const glm::mat4& lightViewProj);
+    // Which part of the map this frame's casters need drawn again, as texel rectangle
+    // [x0, x1) × [y0, y1); empty when the map is still right, whole when it must all go.
+    struct TexelRect {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    TexelRect staleShadowTexels(const glm::mat4& lightViewProj) const;
+    static glm::vec4 casterTexels(const DrawnCaster& caster, const glm::mat4& lightViewProj);
     bool ensureShadowMap();
     void drawSky(const RenderFrame& frame, const glm::mat4& invViewProj);
     void drawSkids(const RenderFrame& frame, const glm::mat4& viewProj);
@@ -150,9 +172,14 @@ class Renderer {
     unsigned shadowFbo_ = 0, shadowMap_ = 0;  // depth only, kShadowMapSize square
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     std::unordered_map<std::uint64_t, std::weak_ptr<Geometry>> byContent_;
-    std::vector<Placement> order_;     // in draw order
-    std::vector<Instance> instances_;  // main pass, then the shadow casters
-    std::vector<Batch> batches_;       // opaque, see-through, then the shadow casters
+    std::vector<Placement> order_;           // in draw order
+    std::vector<Instance> instances_;        // main pass, then the shadow casters
+    std::vector<Batch> batches_;             // opaque, see-through, then the shadow casters
+    std::vector<DrawnCaster> casters_;       // this frame's, in shadow-pass order
+    std::vector<DrawnCaster> drawnCasters_;  // what the shadow map holds
+    glm::mat4 drawnLightViewProj_{0.0f};     // the sun's view it was drawn with
+    bool shadowMapDrawn_ = false;
+    int uploadsSinceShadowMap_ = 0;
     int translucentBatchesBegin_ = 0;
     int shadowBatchesBegin_ = 0;
     std::vector<FlatVertex> skidVerts_;

@@ -2,6 +2,8 @@
 // frames rendered offscreen.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <nlohmann/json.hpp>
 
@@ -128,6 +130,70 @@ TEST_F(Shading, TheShadowMapCoversTheViewAheadAndKeepsToItsTexelGrid) {
     EXPECT_NEAR(shift.x, std::round(shift.x), 0.02f);
     EXPECT_NEAR(shift.y, std::round(shift.y), 0.02f);
     EXPECT_GT(glm::length(shift), 0.5f) << "the camera moved, so the map followed it";
+}
+
+// The shadow map is kept while the sun's view and the casters stay, and drawn again only
+// round the casters that moved: each frame must still look exactly as with a whole pass (a
+// renderer of its own, drawing the frame from nothing).
+TEST_F(Shading, TheShadowMapIsDrawnAgainOnlyWhereNeededAndLooksAsAWholePass) {
+    using Redraw = RenderStats::ShadowRedraw;
+    RenderFrame f = scene();
+    auto sign = std::make_shared<Mesh>(makeBox({0.3f, 3.0f, 1.5f}));
+    const glm::mat4 signAt = glm::translate(glm::mat4(1.0f), {-1.5f, 1.5f, 12.0f});
+    f.items.push_back({sign, signAt, {0.9f, 0.9f, 0.2f, 1}, true});
+    draw(f);
+    EXPECT_EQ(renderer->stats().shadowRedraw, Redraw::All) << "the first frame";
+
+    struct Case {
+        const char* change;
+        std::function<void(RenderFrame&)> apply;
+        Redraw expected;
+    };
+    const Case cases[] = {
+        {"nothing", [](RenderFrame&) {}, Redraw::None},
+        {"the sign turns",
+         [&](RenderFrame& g) {
+             g.items.back().model = glm::rotate(signAt, glm::radians(35.0f), glm::vec3(0, 1, 0));
+         },
+         Redraw::Part},
+        {"the sign moves on past its own size",
+         [&](RenderFrame& g) {
+             g.items.back().model = glm::translate(g.items.back().model, {0, 0, 6.0f});
+         },
+         Redraw::Part},
+        {"the car moves sideways",
+         [](RenderFrame& g) {
+             g.items[1].model = glm::translate(g.items[1].model, {0.6f, 0, 0});
+         },
+         Redraw::Part},
+        {"the sign goes", [](RenderFrame& g) { g.items.pop_back(); }, Redraw::All},
+        {"the camera drives on",
+         [](RenderFrame& g) { g.camera.position += glm::vec3(0.0f, 0.0f, 3.0f); }, Redraw::All},
+        {"the car's mesh is dented",
+         [&](RenderFrame&) {
+             auto v = car->copyVertices();
+             for (auto& p : v) p.y *= 0.7f;
+             car->setVertices(v);
+             car->recalculateBounds();
+         },
+         Redraw::All},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        const Image before = readFramebuffer(kW, kH);
+        c.apply(f);
+        const Image kept = draw(f);
+        EXPECT_EQ(renderer->stats().shadowRedraw, c.expected);
+        EXPECT_GT(renderer->stats().shadowCasters, 0);
+        Renderer whole;
+        whole.render(f, kW, kH);
+        EXPECT_EQ(whole.stats().shadowRedraw, Redraw::All);
+        const Image reference = readFramebuffer(kW, kH);
+        EXPECT_EQ(kept.rgba, reference.rgba) << "the kept shadow map shows another picture";
+        if (c.expected != Redraw::None) {
+            EXPECT_NE(kept.rgba, before.rgba) << "the change shows on screen";
+        }
+    }
 }
 
 TEST_F(Shading, ANightZenithIsDarkOverheadAndTheDaySkyStaysBlue) {
