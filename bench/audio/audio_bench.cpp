@@ -1,10 +1,11 @@
 // Cost of the audio system's frame: every player's mix computed and pushed, on the
-// silent backend. A steady frame should allocate nothing.
+// silent backend. A steady frame should allocate nothing. And the cost of opening the game's clips.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 
 #include "platform/audio/audio_player.h"
@@ -56,6 +57,22 @@ void BM_AudioFrame(benchmark::State& state) {
             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AudioFrame)->Arg(0)->Arg(20)->Arg(200);
+
+// Opening every clip the game ships, as start-up does: Arg 0 reads each whole file and decodes
+// it, Arg 1 reads the header only and leaves the samples for their first use.
+void BM_OpenGameClips(benchmark::State& state) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(TS_SOURCE_DIR "/assets/Audio"))
+        if (e.path().extension() == ".wav") files.push_back(e.path());
+    const bool headerOnly = state.range(0) == 1;
+    for (auto _ : state)
+        for (const auto& f : files) {
+            ts::WavResult r = headerOnly ? ts::openWav(f) : ts::loadWav(f);
+            benchmark::DoNotOptimize(r);
+        }
+    state.counters["clips"] = static_cast<double>(files.size());
+}
+BENCHMARK(BM_OpenGameClips)->Arg(0)->Arg(1);
 
 }  // namespace
 

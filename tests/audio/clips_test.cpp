@@ -22,8 +22,9 @@ struct JoinScore {
 JoinScore loopJoin(const AudioClip& c, std::size_t k = 32) {
     const std::size_t n = c.frames();
     std::vector<double> e;  // k+2 samples before the join, k+2 after
-    for (std::size_t i = n - k - 2; i < n; ++i) e.push_back(c.samples[i]);
-    for (std::size_t i = 0; i < k + 2; ++i) e.push_back(c.samples[i]);
+    const std::span<const std::int16_t> pcm = c.pcm();
+    for (std::size_t i = n - k - 2; i < n; ++i) e.push_back(pcm[i]);
+    for (std::size_t i = 0; i < k + 2; ++i) e.push_back(pcm[i]);
     const std::size_t j = k + 1;  // the join lies between e[j] and e[j + 1]
     double maxStep = 1.0, maxBend = 1.0;
     for (std::size_t i = 0; i + 1 < e.size(); ++i)
@@ -95,6 +96,9 @@ TEST_F(GameClips, CommittedClipsLoadAsShortMonoClipsThatLoopWithoutAClick) {
         SCOPED_TRACE(g.name);
         AudioClipPtr clip = loadClip(engine.resources(), "Audio/" + g.name);
         ASSERT_TRUE(clip);
+        // What the game plays is what the synthesiser made, sample for sample.
+        EXPECT_TRUE(std::ranges::equal(clip->pcm(), g.clip.samples));
+        EXPECT_EQ(clip->frames(), g.clip.frames());
         EXPECT_EQ(clip->channels, 1);
         EXPECT_TRUE(clip->sampleRate == 22050 || clip->sampleRate == 44100);
         if (g.loop) {
@@ -107,12 +111,12 @@ TEST_F(GameClips, CommittedClipsLoadAsShortMonoClipsThatLoopWithoutAClick) {
             EXPECT_GT(clip->length(), 0.0f);
             EXPECT_LT(clip->length(), 1.5f);
             // One-shots start from and end in silence: no click at either end.
-            EXPECT_EQ(clip->samples.front(), 0);
-            EXPECT_EQ(clip->samples.back(), 0);
+            EXPECT_EQ(clip->pcm().front(), 0);
+            EXPECT_EQ(clip->pcm().back(), 0);
         }
         // Not silent, not clipped.
         int peak = 0;
-        for (auto s : clip->samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+        for (auto s : clip->pcm()) peak = std::max(peak, std::abs(static_cast<int>(s)));
         EXPECT_GT(peak, 8000);
         EXPECT_LT(peak, 32767);
     }

@@ -164,6 +164,40 @@ TEST_F(OpenALTest, TheRecordingFollowsThePitchAndGainOfAPlayer) {
     EXPECT_NEAR(levels[0] / levels[1], 2.0, 0.2);  // volume 0.5 against 0.25
 }
 
+// A clip opened from a file reads its samples only when OpenAL first takes it: what plays is the
+// file's tone, and a file gone by then plays silence and is reported by name.
+TEST_F(OpenALTest, AClipOpenedFromAFilePlaysTheFileOrSaysWhyNot) {
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("ts_openal_clip_" + std::to_string(::getpid()) + ".wav");
+    for (const bool removeFirst : {false, true}) {
+        SCOPED_TRACE(removeFirst ? "file removed before the first play" : "file in place");
+        if (!backend_) backend_ = openOpenALBackend(sink());
+        ASSERT_TRUE(backend_);
+        lastError_.clear();
+        std::string error;
+        ASSERT_TRUE(writeWav(file, *toneClip(441.0, 1.0), error)) << error;
+        WavResult opened = openWav(file);
+        ASSERT_TRUE(opened.clip) << opened.error;
+        if (removeFirst) std::filesystem::remove(file);
+        VoiceMix m;
+        m.gain = 1.0f;
+        startTone(std::make_shared<const AudioClip>(std::move(*opened.clip)), m);
+        std::this_thread::sleep_for(300ms);
+        Recording rec = finish();
+        const auto x = rec.sounding(rec.left);
+        if (removeFirst) {
+            EXPECT_TRUE(x.empty()) << "a clip whose file is gone plays silence";
+            EXPECT_THAT(lastError_, ::testing::HasSubstr(file.filename().string()));
+        } else {
+            ASSERT_GT(x.size(), static_cast<std::size_t>(rec.rate / 10)) << "nothing recorded";
+            EXPECT_NEAR(zeroCrossingHz(x, rec.rate), 441.0, 441.0 * 0.02);
+            EXPECT_EQ(lastError_, "");
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+}
+
 TEST_F(OpenALTest, MasterVolumeZeroRecordsSilence) {
     VoiceMix m;
     m.gain = 1.0f;

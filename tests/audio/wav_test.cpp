@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "audio_fixture.h"
 
 namespace ts::testing {
@@ -85,7 +87,7 @@ struct BadWav {
     const char* reason;
 };
 
-TEST(Wav, MalformedFilesGiveAnErrorNamingTheFileAndTheFault) {
+std::vector<BadWav> badWavs() {
     AudioClip good;
     good.samples.assign(100, 5);
     auto truncated = encodeWav(good);
@@ -108,7 +110,11 @@ TEST(Wav, MalformedFilesGiveAnErrorNamingTheFileAndTheFault) {
         {"3 channels", header(1, 3, 22050, 16, 0), "channel count 3"},
         {"no data chunk", noData, "no data chunk"},
     };
-    for (const auto& c : cases) {
+    return cases;
+}
+
+TEST(Wav, MalformedFilesGiveAnErrorNamingTheFileAndTheFault) {
+    for (const auto& c : badWavs()) {
         SCOPED_TRACE(c.what);
         const WavResult r = decodeWav(c.bytes, "Audio/broken.wav");
         EXPECT_FALSE(r.clip);
@@ -134,6 +140,81 @@ TEST_F(ClipCacheTest, ClipsLoadOnceByResourcePathAndCarryThatPathAsName) {
     EXPECT_EQ(a->name, "Audio/beep");
     EXPECT_EQ(a->frames(), 2205u);
     EXPECT_EQ(engine_->log().count(LogLevel::Error), 0u);
+}
+
+// Opening a file reads only its header; it must refuse what a full read refuses, with the same
+// words, and give the very samples a full read gives.
+TEST_F(ClipCacheTest, OpeningAFileChecksItAsAFullReadDoes) {
+    for (const auto& c : badWavs()) {
+        SCOPED_TRACE(c.what);
+        writeFile("Audio/broken.wav", c.bytes);
+        const auto file = assets_ / "Audio/broken.wav";
+        const WavResult opened = openWav(file);
+        EXPECT_FALSE(opened.clip);
+        EXPECT_EQ(opened.error, loadWav(file).error);
+    }
+}
+
+TEST_F(ClipCacheTest, ClipsFromFilesHaveTheSamplesAFullReadGives) {
+    AudioClip stereo;
+    stereo.sampleRate = 44100;
+    stereo.channels = 2;
+    for (int i = 0; i < 3000; ++i)
+        stereo.samples.push_back(static_cast<std::int16_t>(i * 37 - 5000));
+    const auto plain = encodeWav(stereo);
+    // The same file with an unknown chunk before the format chunk: a short one, and one longer
+    // than the header's first read.
+    auto withChunk = [&](std::uint32_t length) {
+        std::vector<std::uint8_t> b(plain.begin(), plain.begin() + 12);
+        const std::uint8_t tag[8] = {'L',
+                                     'I',
+                                     'S',
+                                     'T',
+                                     static_cast<std::uint8_t>(length),
+                                     static_cast<std::uint8_t>(length >> 8),
+                                     0,
+                                     0};
+        b.insert(b.end(), tag, tag + 8);
+        b.insert(b.end(), length + (length & 1u), 'x');
+        b.insert(b.end(), plain.begin() + 12, plain.end());
+        return b;
+    };
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> files = {
+        {"plain", plain},
+        {"short chunk first", withChunk(3)},
+        {"long chunk first", withChunk(3001)}};
+    for (const auto& [what, bytes] : files) {
+        SCOPED_TRACE(what);
+        const std::string name = std::string("Audio/") + what;
+        writeFile(name + ".wav", bytes);
+        AudioClipPtr clip = loadClip(engine_->resources(), name);
+        ASSERT_TRUE(clip);
+        EXPECT_EQ(clip->channels, 2);
+        EXPECT_EQ(clip->sampleRate, 44100);
+        EXPECT_EQ(clip->frames(), 1500u);
+        EXPECT_FLOAT_EQ(clip->length(), 1500.0f / 44100.0f);
+        EXPECT_TRUE(std::ranges::equal(clip->pcm(), stereo.samples));
+        EXPECT_EQ(clip->pcmError(), "");
+        EXPECT_FLOAT_EQ(clip->sample(1, 1), static_cast<float>(stereo.samples[3]) / 32768.0f);
+        // A copy shares what was read; encoding writes the file's own bytes back.
+        const AudioClip copy = *clip;
+        EXPECT_TRUE(std::ranges::equal(copy.pcm(), stereo.samples));
+        EXPECT_EQ(encodeWav(copy), plain);
+    }
+    EXPECT_EQ(engine_->log().count(LogLevel::Error), 0u);
+}
+
+// The samples are read when first used: a file gone by then gives silence of the clip's length
+// and a reason naming the file, not a crash or a clip that changes length under its players.
+TEST_F(ClipCacheTest, AClipFileGoneBeforeItsSamplesAreReadGivesSilenceAndSaysWhy) {
+    writeFile("Audio/gone.wav", encodeWav(*toneClip(440, 0.1)));
+    AudioClipPtr clip = loadClip(engine_->resources(), "Audio/gone");
+    ASSERT_TRUE(clip);
+    std::filesystem::remove(assets_ / "Audio/gone.wav");
+    EXPECT_EQ(clip->frames(), 2205u);
+    ASSERT_EQ(clip->pcm().size(), 2205u);
+    EXPECT_TRUE(std::ranges::all_of(clip->pcm(), [](std::int16_t s) { return s == 0; }));
+    EXPECT_THAT(clip->pcmError(), HasSubstr("gone.wav"));
 }
 
 TEST_F(ClipCacheTest, BadPathsAndBadFilesLogOneErrorEachAndGiveNoClip) {

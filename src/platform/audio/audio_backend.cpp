@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "platform/audio/audio_backend.h"
@@ -49,7 +50,8 @@ void SilentBackend::play(VoiceId voice, bool startsThisFrame) {
         v->state.time = 0.0f;
         v->state.playing = v->state.clip && v->state.clip->frames() > 0;
         v->fresh = v->state.playing && startsThisFrame;
-        if (v->state.playing && v->mixPending) v->pitch = mixPitch(v->params, v->listener);
+        if (v->state.playing && v->mixPending)
+            v->pitch = mixPitch(v->sentParams(), v->sentListener());
     }
 }
 
@@ -75,10 +77,23 @@ void SilentBackend::set(VoiceId voice, const VoiceParams& params, const Listener
     if (Voice* v = find(voice)) {
         v->params = params;
         v->listener = listener;
+        v->followedParams = nullptr;
+        v->followedListener = nullptr;
         v->mixPending = true;
         v->loop = params.loop;
         // Only a playing voice's clip position needs its pitch before the next set(); play()
         // works a starting voice's out.
+        if (v->state.playing) v->pitch = mixPitch(params, listener);
+    }
+}
+
+void SilentBackend::follow(VoiceId voice, const VoiceParams& params,
+                           const ListenerState& listener) {
+    if (Voice* v = find(voice)) {
+        v->followedParams = &params;
+        v->followedListener = &listener;
+        v->mixPending = true;
+        v->loop = params.loop;
         if (v->state.playing) v->pitch = mixPitch(params, listener);
     }
 }
@@ -120,7 +135,7 @@ const VoiceState* SilentBackend::state(VoiceId voice) const {
     if (voice == 0 || voice > voices_.size() || !voices_[voice - 1].alive) return nullptr;
     Voice& v = voices_[voice - 1];
     if (v.mixPending) {
-        v.state.mix = computeMix(v.params, v.listener);
+        v.state.mix = computeMix(v.sentParams(), v.sentListener());
         v.mixPending = false;
         v.pitch = v.state.mix.pitch;
     }

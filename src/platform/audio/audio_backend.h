@@ -75,6 +75,10 @@ class SilentBackend final : public AudioBackend {
     void update(VoiceId voice, const VoiceMix& mix) override;
     // Keeps the settings; the mix is worked out when state() reads it.
     void set(VoiceId voice, const VoiceParams& params, const ListenerState& listener) override;
+    // As set(), but keeps only references: the owner (the audio system) keeps `params` and
+    // `listener` as sent until its next follow() or set() for the voice or the voice's end, so
+    // a frame copies nothing per voice.
+    void follow(VoiceId voice, const VoiceParams& params, const ListenerState& listener);
     void setMasterGain(float gain) override { master_ = gain; }
     void advance(float dt) override;
     bool playing(VoiceId voice) const override;
@@ -93,10 +97,17 @@ class SilentBackend final : public AudioBackend {
         double time = 0.0;   // seconds into the clip
         float pitch = 1.0f;  // playback rate the clip position advances by (Doppler included)
         bool loop = false;
-        // set() keeps the settings and listener; state() works the mix out from them.
+        // set() keeps the settings and listener (follow() points at the sender's); state()
+        // works the mix out from them.
         bool mixPending = false;
         VoiceParams params;
         ListenerState listener;
+        const VoiceParams* followedParams = nullptr;
+        const ListenerState* followedListener = nullptr;
+        const VoiceParams& sentParams() const { return followedParams ? *followedParams : params; }
+        const ListenerState& sentListener() const {
+            return followedListener ? *followedListener : listener;
+        }
         VoiceState state;  // playing, time and clip always current; the mix as said above
     };
     Voice* find(VoiceId voice);

@@ -1,9 +1,12 @@
 #include "platform/audio/audio_clip.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #include "platform/engine.h"
 #include "platform/resources.h"
@@ -46,23 +49,46 @@ WavResult fail(std::string_view file, std::string what) {
 
 }  // namespace
 
-WavResult decodeWav(std::span<const std::uint8_t> bytes, std::string_view fileName) {
-    const std::size_t size = bytes.size();
-    if (size < 12) return fail(fileName, "truncated WAV file (" + std::to_string(size) + " bytes)");
-    const std::uint8_t* b = bytes.data();
+namespace {
+
+// Where a WAV file's samples are, as its header tells.
+struct WavLayout {
+    std::uint16_t channels = 0;
+    std::uint32_t rate = 0;
+    std::size_t dataOffset = 0;  // bytes into the file
+    std::size_t frames = 0;
+};
+
+enum class HeaderRead { Done, Failed, NeedsMore };
+
+// Reads the header from `head`, the first bytes of a file of `size` bytes. Every check is made
+// against the whole file, so the messages are those of a full read; NeedsMore when a chunk the
+// header needs lies beyond `head` (a long chunk before the format or data chunk).
+HeaderRead readWavHeader(std::span<const std::uint8_t> head, std::size_t size,
+                         std::string_view fileName, WavLayout& out, std::string& error) {
+    auto failed = [&](std::string what) {
+        error = std::string(fileName) + ": " + std::move(what);
+        return HeaderRead::Failed;
+    };
+    const std::size_t have = head.size();
+    if (size < 12) return failed("truncated WAV file (" + std::to_string(size) + " bytes)");
+    if (have < 12) return HeaderRead::NeedsMore;
+    const std::uint8_t* b = head.data();
     if (std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0)
-        return fail(fileName, "not a RIFF/WAVE file");
+        return failed("not a RIFF/WAVE file");
 
     bool haveFormat = false;
     std::uint16_t format = 0, channels = 0, bits = 0;
     std::uint32_t rate = 0;
     std::size_t pos = 12;
     while (pos + 8 <= size) {
+        if (pos + 8 > have) return HeaderRead::NeedsMore;
         const std::uint8_t* chunk = b + pos;
         const std::uint32_t len = u32(chunk + 4);
         const std::size_t body = pos + 8;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            if (len < 16 || body + 16 > size) return fail(fileName, "truncated WAV format chunk");
+            if (len < 16 || body + 16 > size) return failed("truncated WAV format chunk");
+            if (body + 16 > have) return HeaderRead::NeedsMore;
             format = u16(b + body);
             channels = u16(b + body + 2);
             rate = u32(b + body + 4);
@@ -70,59 +96,82 @@ WavResult decodeWav(std::span<const std::uint8_t> bytes, std::string_view fileNa
             if (format == kFormatExtensible) {
                 // The sub-format GUID starts with the plain format code.
                 if (len < 40 || body + 40 > size)
-                    return fail(fileName, "truncated WAV extensible format chunk");
+                    return failed("truncated WAV extensible format chunk");
+                if (body + 40 > have) return HeaderRead::NeedsMore;
                 format = u16(b + body + 24);
             }
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
-            if (!haveFormat) return fail(fileName, "WAV data chunk comes before the format chunk");
+            if (!haveFormat) return failed("WAV data chunk comes before the format chunk");
             if (format != kFormatPcm)
-                return fail(fileName, format == kFormatFloat
-                                          ? "unsupported WAV format: floating-point samples "
-                                            "(16-bit PCM expected)"
-                                          : "unsupported WAV format code " +
-                                                std::to_string(format) + " (16-bit PCM expected)");
+                return failed(format == kFormatFloat
+                                  ? "unsupported WAV format: floating-point samples "
+                                    "(16-bit PCM expected)"
+                                  : "unsupported WAV format code " + std::to_string(format) +
+                                        " (16-bit PCM expected)");
             if (bits != 16)
-                return fail(fileName, "unsupported WAV sample size: " + std::to_string(bits) +
-                                          " bits (16-bit PCM expected)");
+                return failed("unsupported WAV sample size: " + std::to_string(bits) +
+                              " bits (16-bit PCM expected)");
             if (channels != 1 && channels != 2)
-                return fail(fileName, "unsupported WAV channel count " + std::to_string(channels) +
-                                          " (mono or stereo expected)");
+                return failed("unsupported WAV channel count " + std::to_string(channels) +
+                              " (mono or stereo expected)");
             if (rate < 1000 || rate > 192000)
-                return fail(fileName, "implausible WAV sample rate " + std::to_string(rate));
+                return failed("implausible WAV sample rate " + std::to_string(rate));
             if (len > size - body)
-                return fail(fileName, "truncated WAV data chunk: " + std::to_string(len) +
-                                          " bytes declared, " + std::to_string(size - body) +
-                                          " present");
-            const std::size_t frameBytes = 2u * channels;
-            const std::size_t frames = len / frameBytes;
-            AudioClip clip;
-            clip.name = std::string(fileName);
-            clip.sampleRate = static_cast<int>(rate);
-            clip.channels = channels;
-            clip.samples.resize(frames * channels);
-            if constexpr (std::endian::native == std::endian::little) {
-                // A data chunk shorter than one frame leaves no samples, and memcpy may not be
-                // handed the empty vector's null pointer even for no bytes.
-                if (!clip.samples.empty())
-                    std::memcpy(clip.samples.data(), b + body, clip.samples.size() * 2);
-            } else {
-                for (std::size_t i = 0; i < clip.samples.size(); ++i)
-                    clip.samples[i] = static_cast<std::int16_t>(u16(b + body + 2 * i));
-            }
-            WavResult r;
-            r.clip = std::move(clip);
-            return r;
+                return failed("truncated WAV data chunk: " + std::to_string(len) +
+                              " bytes declared, " + std::to_string(size - body) + " present");
+            out.channels = channels;
+            out.rate = rate;
+            out.dataOffset = body;
+            out.frames = len / (2u * channels);
+            return HeaderRead::Done;
         }
         // Chunks are padded to an even length.
         pos = body + len + (len & 1u);
     }
-    return fail(fileName, haveFormat ? "WAV file has no data chunk (truncated?)"
-                                     : "WAV file has no format chunk (truncated?)");
+    return failed(haveFormat ? "WAV file has no data chunk (truncated?)"
+                             : "WAV file has no format chunk (truncated?)");
+}
+
+// Little-endian 16-bit samples to native ones, in place.
+void toNative(std::span<std::int16_t> samples) {
+    if constexpr (std::endian::native != std::endian::little) {
+        for (std::int16_t& s : samples) {
+            std::uint8_t p[2];
+            std::memcpy(p, &s, 2);
+            s = static_cast<std::int16_t>(u16(p));
+        }
+    }
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace
+
+WavResult decodeWav(std::span<const std::uint8_t> bytes, std::string_view fileName) {
+    WavLayout layout;
+    WavResult r;
+    // The whole file is at hand, so the header never needs more than `bytes`.
+    if (readWavHeader(bytes, bytes.size(), fileName, layout, r.error) != HeaderRead::Done) return r;
+    AudioClip clip;
+    clip.name = std::string(fileName);
+    clip.sampleRate = static_cast<int>(layout.rate);
+    clip.channels = layout.channels;
+    clip.samples.resize(layout.frames * layout.channels);
+    // A data chunk shorter than one frame leaves no samples, and memcpy may not be handed the
+    // empty vector's null pointer even for no bytes.
+    if (!clip.samples.empty())
+        std::memcpy(clip.samples.data(), bytes.data() + layout.dataOffset, clip.samples.size() * 2);
+    toNative(clip.samples);
+    r.clip = std::move(clip);
+    return r;
 }
 
 WavResult loadWav(const std::filesystem::path& file) {
-    // One read of the whole file: start-up loads every clip the cars name.
+    // One read of the whole file.
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) return fail(file.string(), "cannot open");
     const std::streamoff size = in.tellg();
@@ -134,10 +183,89 @@ WavResult loadWav(const std::filesystem::path& file) {
     return decodeWav(bytes, file.string());
 }
 
+WavResult openWav(const std::filesystem::path& file) {
+    // Start-up opens every clip the cars name: read a header's worth, not the samples.
+    constexpr std::size_t kHeadBytes = 512;
+    const std::string fileName = file.string();
+    File f(std::fopen(fileName.c_str(), "rb"));
+    if (!f) return fail(fileName, "cannot open");
+    if (std::fseek(f.get(), 0, SEEK_END) != 0) return fail(fileName, "cannot read");
+    const long size = std::ftell(f.get());
+    if (size < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return fail(fileName, "cannot read");
+    std::uint8_t head[kHeadBytes];
+    const std::size_t want = std::min(kHeadBytes, static_cast<std::size_t>(size));
+    if (std::fread(head, 1, want, f.get()) != want) return fail(fileName, "cannot read");
+    WavLayout layout;
+    WavResult r;
+    switch (readWavHeader(std::span(head, want), static_cast<std::size_t>(size), fileName, layout,
+                          r.error)) {
+        case HeaderRead::Failed:
+            return r;
+        case HeaderRead::NeedsMore:
+            return loadWav(file);  // a long chunk before the samples
+        case HeaderRead::Done:
+            break;
+    }
+    r.clip = AudioClip::fromFile(fileName, static_cast<int>(layout.rate), layout.channels,
+                                 layout.frames, file, layout.dataOffset);
+    return r;
+}
+
+struct AudioClip::Deferred {
+    std::filesystem::path file;
+    std::uint64_t offset = 0;
+    std::size_t count = 0;  // samples (frames × channels)
+    std::once_flag once;
+    std::vector<std::int16_t> pcm;
+    std::string error;
+
+    void read() {
+        pcm.assign(count, 0);
+        const std::string fileName = file.string();
+        File f(std::fopen(fileName.c_str(), "rb"));
+        const bool ok = f && std::fseek(f.get(), static_cast<long>(offset), SEEK_SET) == 0 &&
+                        std::fread(pcm.data(), sizeof(std::int16_t), count, f.get()) == count;
+        if (!ok) {
+            std::fill(pcm.begin(), pcm.end(), std::int16_t{0});
+            error = fileName + ": cannot read the samples (the file changed after it was loaded?)";
+            return;
+        }
+        toNative(pcm);
+    }
+};
+
+AudioClip AudioClip::fromFile(std::string name, int sampleRate, int channels, std::size_t frames,
+                              std::filesystem::path file, std::uint64_t offset) {
+    AudioClip clip;
+    clip.name = std::move(name);
+    clip.sampleRate = sampleRate;
+    clip.channels = channels;
+    clip.deferred_ = std::make_shared<Deferred>();
+    clip.deferred_->file = std::move(file);
+    clip.deferred_->offset = offset;
+    clip.deferred_->count = frames * static_cast<std::size_t>(std::max(channels, 0));
+    clip.deferredFrames_ = frames;
+    return clip;
+}
+
+std::span<const std::int16_t> AudioClip::pcm() const {
+    if (!deferred_) return samples;
+    Deferred& d = *deferred_;
+    std::call_once(d.once, [&d] { d.read(); });
+    return d.pcm;
+}
+
+std::string AudioClip::pcmError() const {
+    if (!deferred_) return {};
+    pcm();
+    return deferred_->error;
+}
+
 std::vector<std::uint8_t> encodeWav(const AudioClip& clip) {
     const auto channels = static_cast<std::uint16_t>(clip.channels);
     const auto rate = static_cast<std::uint32_t>(clip.sampleRate);
-    const auto dataBytes = static_cast<std::uint32_t>(clip.samples.size() * 2);
+    const std::span<const std::int16_t> pcm = clip.pcm();
+    const auto dataBytes = static_cast<std::uint32_t>(pcm.size() * 2);
     std::vector<std::uint8_t> out(44 + std::size_t{dataBytes});
     std::uint8_t* p = out.data();
     p = putTag(p, "RIFF");
@@ -153,7 +281,7 @@ std::vector<std::uint8_t> encodeWav(const AudioClip& clip) {
     p = put16(p, 16);
     p = putTag(p, "data");
     p = put32(p, dataBytes);
-    for (std::int16_t s : clip.samples) p = put16(p, static_cast<std::uint16_t>(s));
+    for (std::int16_t s : pcm) p = put16(p, static_cast<std::uint16_t>(s));
     return out;
 }
 
@@ -172,7 +300,7 @@ bool writeWav(const std::filesystem::path& file, const AudioClip& clip, std::str
 
 AudioClipPtr loadClip(Resources& resources, std::string_view path) {
     return resources.cached<AudioClip>(path, ".wav", [&](const std::filesystem::path& file) {
-        WavResult r = loadWav(file);
+        WavResult r = openWav(file);
         if (!r.clip) {
             resources.reportError(r.error + " (resource \"" + std::string(path) + "\")");
             return std::optional<AudioClip>{};

@@ -24,9 +24,18 @@ struct AudioClip {
     std::string name;                   // resource path ("Audio/engine_high") or a tool-given name
     int sampleRate = 22050;             // frames per second
     int channels = 1;                   // 1 mono, 2 stereo (interleaved)
-    std::vector<std::int16_t> samples;  // frames × channels
+    std::vector<std::int16_t> samples;  // frames × channels, for a clip made in memory
+
+    // A clip loaded from a file keeps `samples` empty and reads its PCM on the first call of
+    // pcm() (or sample()): a game with the sound off or silent never needs it. Its frame
+    // count comes from the file's header, so length() and frames() cost no read.
+    std::span<const std::int16_t> pcm() const;
+    // Empty, or why the samples read late from the file could not be had (the file gone or
+    // changed since it was loaded); pcm() is then silence of the clip's length.
+    std::string pcmError() const;
 
     std::size_t frames() const {
+        if (deferred_) return deferredFrames_;
         return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0;
     }
     // Length in seconds at pitch 1.
@@ -36,10 +45,20 @@ struct AudioClip {
     }
     // One sample as a float in [-1, 1).
     float sample(std::size_t frame, int channel = 0) const {
-        return static_cast<float>(samples[frame * static_cast<std::size_t>(channels) +
-                                          static_cast<std::size_t>(channel)]) /
+        return static_cast<float>(pcm()[frame * static_cast<std::size_t>(channels) +
+                                        static_cast<std::size_t>(channel)]) /
                32768.0f;
     }
+
+    // The clip whose `frames` frames of 16-bit PCM start `offset` bytes into `file` (checked by
+    // the caller), read when first asked for.
+    static AudioClip fromFile(std::string name, int sampleRate, int channels, std::size_t frames,
+                              std::filesystem::path file, std::uint64_t offset);
+
+  private:
+    struct Deferred;
+    std::shared_ptr<Deferred> deferred_;  // shared by copies: the file is read once
+    std::size_t deferredFrames_ = 0;
 };
 
 using AudioClipPtr = std::shared_ptr<const AudioClip>;
@@ -55,6 +74,9 @@ struct WavResult {
 // channels. Anything else, or a file cut short, gives an error naming `fileName`.
 WavResult decodeWav(std::span<const std::uint8_t> bytes, std::string_view fileName);
 WavResult loadWav(const std::filesystem::path& file);
+// As loadWav, with the same checks and messages, but it reads only the file's header: the
+// samples come from the file when first used (AudioClip::pcm).
+WavResult openWav(const std::filesystem::path& file);
 
 // The canonical 44-byte-header PCM file for `clip`.
 std::vector<std::uint8_t> encodeWav(const AudioClip& clip);

@@ -26,6 +26,7 @@ glm::vec3 frameVelocity(const glm::vec3& now, const glm::vec3& before, bool hadB
 AudioSystem::AudioSystem(EngineContext& engine, std::unique_ptr<AudioBackend> backend)
     : engine_(engine), backend_(std::move(backend)) {
     if (!backend_) backend_ = std::make_unique<SilentBackend>();
+    silent_ = dynamic_cast<SilentBackend*>(backend_.get());
     lastMaster_ = masterVolume();
     backend_->setMasterGain(lastMaster_);
 }
@@ -40,7 +41,7 @@ AudioSystem::~AudioSystem() {
 }
 
 SilentBackend* AudioSystem::silentBackend() {
-    return dynamic_cast<SilentBackend*>(backend_.get());
+    return silent_;
 }
 
 float AudioSystem::masterVolume() const {
@@ -77,7 +78,9 @@ void AudioSystem::syncClip(AudioPlayer& p) {
 }
 
 void AudioSystem::push(AudioPlayer& p, float dt) {
-    VoiceParams params;
+    // Written in place: the player keeps what was sent (mixState reads it, and the silent
+    // backend refers to it rather than keeping a copy).
+    VoiceParams& params = p.lastParams_;
     params.volume = p.volume;
     params.pitch = p.pitch;
     params.loop = p.loop;
@@ -99,19 +102,30 @@ void AudioSystem::push(AudioPlayer& p, float dt) {
         p.filtersVersion_ = o.componentsVersion();
         p.filtersFound_ = true;
     }
+    constexpr VoiceParams kNoFilter;
     if (const LowPassFilter* lp = p.lowPass_; lp && lp->enabled()) {
         params.lowPass = true;
         params.lowPassCutoff = lp->cutoffFrequency;
         params.lowPassQ = lp->lowpassResonanceQ;
+    } else {
+        params.lowPass = false;
+        params.lowPassCutoff = kNoFilter.lowPassCutoff;
+        params.lowPassQ = kNoFilter.lowPassQ;
     }
     if (const HighPassFilter* hp = p.highPass_; hp && hp->enabled()) {
         params.highPass = true;
         params.highPassCutoff = hp->cutoffFrequency;
         params.highPassQ = hp->highpassResonanceQ;
+    } else {
+        params.highPass = false;
+        params.highPassCutoff = kNoFilter.highPassCutoff;
+        params.highPassQ = kNoFilter.highPassQ;
     }
-    p.lastParams_ = params;
     p.hasParams_ = true;
-    backend_->set(p.voice_, params, listenerState_);
+    if (silent_)
+        silent_->follow(p.voice_, params, listenerState_);
+    else
+        backend_->set(p.voice_, params, listenerState_);
 }
 
 void AudioSystem::startPlayer(AudioPlayer& p) {

@@ -70,6 +70,7 @@ class AudioSystem : public EngineSystem {
 
     EngineContext& engine_;
     std::unique_ptr<AudioBackend> backend_;
+    SilentBackend* silent_ = nullptr;  // backend_ when it is the silent one
     std::vector<AudioPlayer*> players_;
     float lastMaster_ = 1.0f;  // master volume sent at the last frame end
     Ref<SceneObject> listener_;

@@ -219,11 +219,14 @@ class OpenALBackend final : public AudioBackend {
                 ++buffers_[i].users;
                 return static_cast<int>(i);
             }
+        // A clip loaded from a file reads its samples here, on its first play.
+        const std::span<const std::int16_t> pcm = clip->pcm();
+        if (const std::string error = clip->pcmError(); !error.empty() && sink_)
+            sink_(LogLevel::Error, "audio: " + error + " (clip \"" + clip->name + "\")");
         Buffer b;
         alGenBuffers(1, &b.buffer);
         alBufferData(b.buffer, clip->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16,
-                     clip->samples.data(),
-                     static_cast<ALsizei>(clip->samples.size() * sizeof(std::int16_t)),
+                     pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(std::int16_t)),
                      clip->sampleRate);
         if (alGetError() != AL_NO_ERROR) {
             if (sink_)
