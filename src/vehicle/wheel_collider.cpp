@@ -550,7 +550,7 @@ void VTX_WheelCollider::WheelAlign() {
     model->setPosition(position + up * ((compression - 1.0f) * travel));
 
     // Kept within one turn so a long run does not eat the float's precision.
-    wheelRotation = std::fmod(wheelRotation + wheel->rpm() * 6.0f * dt, 360.0f);
+    wheelRotation = wrapTurn(wheelRotation + wheel->rpm() * 6.0f * dt);
     const glm::quat wheelRot = object().rotation();
     // quatFromEuler(spin, steer, wheelRot.z) with the steer turn kept between frames: yaw, then
     // pitch, then roll, multiplied in that order.
