@@ -15,6 +15,7 @@
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/scene_object.h"
+#include "vehicle/axis_turn.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/wheel_collider.h"
 
@@ -209,7 +210,7 @@ void VTX_CarControllerV3::SteerHelper() {
     // Turn the velocity with part of the heading change of the last step; a jump of 10 degrees
     // or more (a reset, or the wrap at 360) turns nothing.
     // Setting the velocity leaves the car's pose alone, so the yaw read here is also the one kept.
-    const float yaw = car.eulerAngles().y;
+    const float yaw = yawDegrees(car.rotation());
     if (std::fabs(oldRotation - yaw) < 10.0f) {
         const glm::quat turn =
             turnAboutUnitAxis((yaw - oldRotation) * (steerHelperLinearVelStrength * 0.5f), kUp);

@@ -305,15 +305,18 @@ void VTX_WheelCollider::onPhysicsStep() {
 
     if (wheelrules::isFront(me)) ApplySteering();
 
+    // Read once: nothing below changes what the effective brake reads (the anti-lock reads it
+    // again for each brake call).
+    const float brakePedal = car.brakeInput();
     if (const auto brake = wheelrules::brakeCall(me, car.wheels().brakeTorque,
-                                                 car.inputs().handbrakeInput, car.brakeInput()))
-        ApplyBrakeTorque(*brake);
+                                                 car.inputs().handbrakeInput, brakePedal))
+        ApplyBrakeTorque(*brake, brakePedal);
 
     if (car.aids().ESP && car.inputs().handbrakeInput < wheelrules::kHandbrakeTakeover) {
         if (const auto pulse = wheelrules::stabilityPulse(
                 me, car.wheels().brakeTorque, car.aids().ESPStrength, car.aidState().underSteering,
                 car.aidState().overSteering, car.aidState().frontSlip, car.aidState().rearSlip))
-            ApplyBrakeTorque(*pulse);
+            ApplyBrakeTorque(*pulse, brakePedal);
     }
 
     if (!car.body().isSleeping) {
@@ -360,11 +363,11 @@ void VTX_WheelCollider::ApplySteering() {
                                        -car.steering().steerAngle, car.steering().steerAngle));
 }
 
-void VTX_WheelCollider::ApplyBrakeTorque(float brake) {
+void VTX_WheelCollider::ApplyBrakeTorque(float brake, float brakePedal) {
     const CarWheelView& car = carController;
     if (car.aids().ABS && car.inputs().handbrakeInput <= wheelrules::kAbsHandbrakeLimit) {
         const WheelHit& hit = hit_;
-        if (wheelrules::absReleases(hit.forwardSlip, clamp01(car.brakeInput()),
+        if (wheelrules::absReleases(hit.forwardSlip, clamp01(brakePedal),
                                     car.aids().ABSThreshold)) {
             car.setABSAct(true);
             brake = 0.0f;
@@ -550,7 +553,7 @@ void VTX_WheelCollider::WheelAlign() {
     model->setPosition(position + up * ((compression - 1.0f) * travel));
 
     // Kept within one turn so a long run does not eat the float's precision.
-    wheelRotation = std::fmod(wheelRotation + wheel->rpm() * 6.0f * dt, 360.0f);
+    wheelRotation = wrapTurn(wheelRotation + wheel->rpm() * 6.0f * dt);
     const glm::quat wheelRot = object().rotation();
     // quatFromEuler(spin, steer, wheelRot.z) with the steer turn kept between frames: yaw, then
     // pitch, then roll, multiplied in that order.

@@ -169,7 +169,8 @@ class VTX_WheelCollider : public Component {
     std::span<const GroundMaterialFrictions> physicsFrictions();
 
     void ApplyMotorTorque(float torque);
-    void ApplyBrakeTorque(float brake);
+    // brakePedal: the car's effective brake input this step.
+    void ApplyBrakeTorque(float brake, float brakePedal);
     bool OverTorque();
     void Frictions(wheelrules::WheelSlot me);
     void Drift();

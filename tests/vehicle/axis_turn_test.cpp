@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "core/vecmath.h"
 #include "vehicle/axis_turn.h"
@@ -36,6 +37,68 @@ TEST(AxisTurn, ShortcutAndKeptTurnsAreAngleAxisBitForBit) {
             EXPECT_TRUE(sameBits(kept(a), want)) << "after a change";
             EXPECT_TRUE(sameBits(kept(a), want)) << "asked again";
         }
+    }
+}
+
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The wheel spin's wrap: both ends of each shortcut band, the signed zeros fmod gives at whole
+// turns, values just inside and outside the bands, and the ones left to fmod.
+TEST(AxisTurn, WrapTurnIsFmodBitForBit) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float cases[] = {0.0f,
+                           -0.0f,
+                           1e-7f,
+                           -1e-7f,
+                           123.5f,
+                           -123.5f,
+                           std::nextafter(360.0f, 0.0f),
+                           -std::nextafter(360.0f, 0.0f),
+                           360.0f,
+                           -360.0f,
+                           std::nextafter(360.0f, 1e9f),
+                           -std::nextafter(360.0f, 1e9f),
+                           539.75f,
+                           -539.75f,
+                           std::nextafter(720.0f, 0.0f),
+                           -std::nextafter(720.0f, 0.0f),
+                           720.0f,
+                           -720.0f,
+                           1080.25f,
+                           -1e6f,
+                           3.4e38f,
+                           std::numeric_limits<float>::denorm_min(),
+                           inf,
+                           -inf};
+    for (const float a : cases) {
+        SCOPED_TRACE(::testing::Message() << "angle " << a);
+        const float want = std::fmod(a, 360.0f);
+        EXPECT_TRUE(sameBits(wrapTurn(a), want)) << wrapTurn(a) << " vs " << want;
+    }
+    EXPECT_TRUE(std::isnan(wrapTurn(std::numeric_limits<float>::quiet_NaN())));
+}
+
+// The steering helper's yaw against the full Euler read: headings all round (both signs of the
+// wrap), pitched and rolled cars, both sides of the gimbal test, and rotations that are not unit
+// length (the read normalises them).
+TEST(AxisTurn, YawDegreesIsEulerYawBitForBit) {
+    std::vector<glm::quat> rotations;
+    for (float yaw = -360.0f; yaw <= 360.0f; yaw += 7.25f)
+        for (const float pitch : {0.0f, -3.5f, 12.0f, 89.9f, 89.9999f, 90.0f, -90.0f, 120.0f})
+            for (const float roll : {0.0f, 1.5f, -30.0f, 179.0f})
+                rotations.push_back(quatFromEuler(glm::vec3(pitch, yaw, roll)));
+    rotations.push_back(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    rotations.push_back(glm::quat(-1.0f, 0.0f, -0.0f, 0.0f));
+    rotations.push_back(glm::quat(0.0f, 0.0f, 1.0f, 0.0f));
+    rotations.push_back(glm::quat(2.0f, 0.1f, -0.7f, 0.3f));
+    rotations.push_back(glm::quat(1e-3f, 2e-3f, -1e-3f, 5e-4f));
+    for (const glm::quat& q : rotations) {
+        SCOPED_TRACE(::testing::Message()
+                     << "rotation (" << q.w << ", " << q.x << ", " << q.y << ", " << q.z << ")");
+        const float want = eulerFromQuat(q).y;
+        EXPECT_TRUE(sameBits(yawDegrees(q), want)) << yawDegrees(q) << " vs " << want;
     }
 }
 
