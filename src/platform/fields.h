@@ -225,7 +225,8 @@ struct FieldCodec<std::vector<T>> {
         const std::size_t base = ctx.pointer.size();
         for (std::size_t i = 0; i < j.size(); ++i) {
             if (!FieldCodec<T>::read(j[i], out[i], ctx, err)) {
-                ctx.pointer.insert(base, "/" + std::to_string(i));
+                ctx.pointer.insert(base, std::to_string(i));
+                ctx.pointer.insert(base, 1, '/');
                 return false;
             }
         }
