@@ -506,63 +506,74 @@ bool EngineContext::buildTree(const nlohmann::json& node, SceneObject* parent,
                        " levels of \"children\"");
         return false;
     }
-    static const char* const kKeys[] = {"name",     "tag",   "layer",      "shown",   "position",
-                                        "rotation", "scale", "components", "children"};
-    for (auto it = node.begin(); it != node.end(); ++it)
-        if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys))
-            buildError(source, pointer + "/" + it.key(),
+    // One pass over the members finds each known key's value; a lookup per key would search
+    // the member tree nine times for every object of a scene.
+    enum Key { kName, kTag, kLayer, kShown, kPosition, kRotation, kScale, kComponents, kChildren };
+    static constexpr std::string_view kKeys[] = {
+        "name", "tag", "layer", "shown", "position", "rotation", "scale", "components", "children"};
+    const nlohmann::json* member[std::size(kKeys)] = {};
+    for (auto it = node.begin(); it != node.end(); ++it) {
+        const std::string& key = it.key();
+        const auto* known = std::find(std::begin(kKeys), std::end(kKeys), std::string_view(key));
+        if (known != std::end(kKeys))
+            member[known - std::begin(kKeys)] = &it.value();
+        else
+            buildError(source, pointer + "/" + key,
                        "unknown key (expected one of name, tag, layer, shown, position, rotation, "
                        "scale, components, children)");
+    }
 
-    FieldContext ctx{*this, nullptr, pointer};
+    // The pointer is only for messages, and every message here names its own.
+    FieldContext ctx{*this, nullptr, {}};
     std::string err;
     std::string name = "Object";
-    if (node.contains("name") && !FieldCodec<std::string>::read(node["name"], name, ctx, err))
+    if (member[kName] && !FieldCodec<std::string>::read(*member[kName], name, ctx, err))
         buildError(source, pointer + "/name", err);
     SceneObject& obj = createObject(name, parent);
     made.push_back(&obj);
-    auto readInto = [&](const char* key, auto& value) {
-        if (!node.contains(key)) return false;
-        if (!FieldCodec<std::decay_t<decltype(value)>>::read(node[key], value, ctx, err)) {
-            buildError(source, pointer + "/" + key, err);
+    auto readInto = [&](Key key, auto& value) {
+        if (!member[key]) return false;
+        if (!FieldCodec<std::decay_t<decltype(value)>>::read(*member[key], value, ctx, err)) {
+            buildError(source, pointer + "/" + std::string(kKeys[key]), err);
             return false;
         }
         return true;
     };
     std::string tag;
-    if (readInto("tag", tag)) obj.setTag(tag);
+    if (readInto(kTag, tag)) obj.setTag(tag);
     std::int32_t layer = 0;
-    if (readInto("layer", layer)) {
+    if (readInto(kLayer, layer)) {
         if (layer < 0 || layer > 31)
             buildError(source, pointer + "/layer", "expected a layer from 0 to 31");
         else
             obj.setLayer(layer);
     }
     bool shown = true;
-    if (readInto("shown", shown)) {
+    if (readInto(kShown, shown)) {
         obj.shown_ = shown;
         obj.activeInHierarchy_ = shown && (!parent || parent->activeInHierarchy_);
     }
     glm::vec3 v{0.0f};
-    if (readInto("position", v)) obj.setLocalPosition(v);
+    if (readInto(kPosition, v)) obj.setLocalPosition(v);
     glm::quat q{1, 0, 0, 0};
-    if (readInto("rotation", q)) obj.setLocalRotation(q);
+    if (readInto(kRotation, q)) obj.setLocalRotation(q);
     glm::vec3 s{1.0f};
-    if (readInto("scale", s)) obj.setLocalScale(s);
+    if (readInto(kScale, s)) obj.setLocalScale(s);
 
-    if (node.contains("components")) {
-        const auto& list = node["components"];
+    if (member[kComponents]) {
+        const auto& list = *member[kComponents];
         if (!list.is_array()) {
             buildError(source, pointer + "/components", "expected an array of components");
         } else {
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const std::string cp = pointer + "/components/" + std::to_string(i);
                 const auto& cj = list[i];
-                if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
+                const auto typeIt = cj.find("type");  // end() for anything but an object
+                if (typeIt == cj.end() || !typeIt->is_string()) {
                     buildError(source, cp, "expected an object with a \"type\" string");
                     continue;
                 }
-                const std::string type = cj["type"].get<std::string>();
+                const std::string& type = typeIt->get_ref<const std::string&>();
                 const TypeInfo* info = types_.find(type);
                 if (!info || !info->create) {
                     buildError(source, cp + "/type", "unknown component type \"" + type + "\"");
@@ -577,8 +588,8 @@ bool EngineContext::buildTree(const nlohmann::json& node, SceneObject* parent,
             }
         }
     }
-    if (node.contains("children")) {
-        const auto& list = node["children"];
+    if (member[kChildren]) {
+        const auto& list = *member[kChildren];
         if (!list.is_array()) {
             buildError(source, pointer + "/children", "expected an array of objects");
         } else {
@@ -598,29 +609,40 @@ bool EngineContext::applyFields(std::vector<Component*>& comps,
     for (std::size_t i = 0; i < comps.size(); ++i) {
         Component& c = *comps[i];
         const auto& cj = *compJson[i];
+        // A field's JSON pointer is spelled out only for a message: a level has thousands of
+        // fields, and building it for each took two string copies a field.
+        const auto pointerOf = [&](const std::string& key, std::string_view within = {}) {
+            std::string p = compPointer[i];
+            p += '/';
+            p += key;
+            p += within;
+            return p;
+        };
+        FieldContext ctx{*this, root, {}};
         for (auto it = cj.begin(); it != cj.end(); ++it) {
-            if (it.key() == "type") continue;
-            const std::string fp = compPointer[i] + "/" + it.key();
-            if (it.key() == "enabled") {
+            const std::string& key = it.key();
+            if (key == "type") continue;
+            if (key == "enabled") {
                 if (!it.value().is_boolean()) {
-                    buildError(source, fp, "expected true or false");
+                    buildError(source, pointerOf(key), "expected true or false");
                     ok = false;
                 } else {
                     c.enabled_ = it.value().get<bool>();
                 }
                 continue;
             }
-            const FieldInfo* f = c.typeInfo_->field(it.key());
+            const FieldInfo* f = c.typeInfo_->field(key);
             if (!f) {
-                buildError(source, fp,
+                buildError(source, pointerOf(key),
                            "unknown field of " + c.typeInfo_->name + " (see its field table)");
                 ok = false;
                 continue;
             }
-            FieldContext ctx{*this, root, fp};
+            ctx.pointer.clear();
             std::string err;
             if (!f->read(c, it.value(), ctx, err)) {
-                buildError(source, ctx.pointer, err);
+                // The codec left in ctx.pointer where inside the value it failed ("/2").
+                buildError(source, pointerOf(key, ctx.pointer), err);
                 ok = false;
             }
         }

@@ -38,7 +38,9 @@ class EngineContext;
 struct FieldContext {
     EngineContext& engine;
     SceneObject* root = nullptr;  // template root; nullptr for scene files (paths from scene roots)
-    std::string pointer;          // JSON pointer of the value being read, for error messages
+    // JSON pointer of the value being read, for error messages. A codec reading inside the
+    // value (an array's items) adds where it failed behind what it found, on failure only.
+    std::string pointer;
 
     SceneObject* resolve(std::string_view path) const;
 };
@@ -218,12 +220,16 @@ struct FieldCodec<std::vector<T>> {
     static bool read(const Json& j, std::vector<T>& v, FieldContext& ctx, std::string& err) {
         if (!j.is_array()) return err = "expected an array, got " + jsonTypeName(j), false;
         std::vector<T> out(j.size());
-        const std::string base = ctx.pointer;
+        // The item's index joins ctx.pointer only when the item fails, in front of whatever the
+        // item's own codec added: a successful read leaves the pointer as it found it.
+        const std::size_t base = ctx.pointer.size();
         for (std::size_t i = 0; i < j.size(); ++i) {
-            ctx.pointer = base + "/" + std::to_string(i);
-            if (!FieldCodec<T>::read(j[i], out[i], ctx, err)) return false;
+            if (!FieldCodec<T>::read(j[i], out[i], ctx, err)) {
+                ctx.pointer.insert(base, std::to_string(i));
+                ctx.pointer.insert(base, 1, '/');
+                return false;
+            }
         }
-        ctx.pointer = base;
         v = std::move(out);
         return true;
     }

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/json_text.h"
 
@@ -101,22 +103,32 @@ class PlainJsonReader {
         }
     }
 
+    // The items gather on a stack shared by every array of the document and move into one
+    // allocation of the right size at the closing bracket: growing each array item by item
+    // allocated and moved three times for every [x, y, z] of a scene.
     bool array(nlohmann::json& out) {
         ++p_;  // '['
         out = nlohmann::json::array();
-        auto& items = *out.get_ptr<nlohmann::json::array_t*>();
         skipSpace();
         if (p_ != end_ && *p_ == ']') {
             ++p_;
             return true;
         }
+        const std::size_t mark = items_.size();
         for (;;) {
             skipSpace();
-            if (!value(items.emplace_back())) return false;
+            // Parsed aside: a nested array grows items_ and would move a slot taken in it.
+            nlohmann::json item;
+            if (!value(item)) return false;
+            items_.push_back(std::move(item));
             skipSpace();
             if (p_ == end_) return false;
             if (*p_ == ']') {
                 ++p_;
+                const auto first = items_.begin() + static_cast<std::ptrdiff_t>(mark);
+                out.get_ptr<nlohmann::json::array_t*>()->assign(
+                    std::make_move_iterator(first), std::make_move_iterator(items_.end()));
+                items_.erase(first, items_.end());
                 return true;
             }
             if (*p_++ != ',') return false;
@@ -281,6 +293,7 @@ class PlainJsonReader {
     const char* p_;
     const char* end_;
     std::size_t depthLeft_;
+    std::vector<nlohmann::json> items_;  // items of the arrays still open, outermost first
 };
 
 // The rest of the stream in one string, sized once for a file whose size is known: copying it

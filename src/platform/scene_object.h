@@ -226,6 +226,17 @@ class SceneObject : public Tracked {
     std::vector<std::unique_ptr<Component>> components_;
 };
 
+// The component as a T, or nullptr. For a final T the cast is a comparison of the dynamic
+// type (no class can derive from T, so nothing else converts): a failed dynamic_cast walks the
+// whole class hierarchy of the component, and scene-wide searches fail on nearly every one.
+template <class T>
+T* componentAs(Component* c) {
+    if constexpr (std::is_final_v<T> && requires(Component * p) { static_cast<T*>(p); })
+        return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    else
+        return dynamic_cast<T*>(c);
+}
+
 template <class T, class... Args>
 T& SceneObject::addComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
@@ -243,7 +254,7 @@ T* SceneObject::getComponent() const {
     T* found = nullptr;
     for (auto& c : components_)
         if (c->destroyed_ == false)
-            if (auto* t = dynamic_cast<T*>(c.get())) {
+            if (auto* t = componentAs<T>(c.get())) {
                 found = t;
                 break;
             }
@@ -257,7 +268,7 @@ std::vector<T*> SceneObject::getComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
         if (!c->destroyed_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = componentAs<T>(c.get())) out.push_back(t);
     return out;
 }
 
@@ -273,7 +284,7 @@ void SceneObject::collect(std::vector<T*>& out, bool includeHidden) const {
     if (!includeHidden && !activeInHierarchy_) return;
     for (auto& c : components_)
         if (!c->destroyed_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = componentAs<T>(c.get())) out.push_back(t);
     for (auto& ch : children_) ch->collect(out, includeHidden);
 }
 

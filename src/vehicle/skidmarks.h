@@ -20,7 +20,9 @@
 
 namespace ts {
 
-class VTX_Skidmarks : public Component, public SkidMarkSource {
+// Final: the wheels look for it across the whole scene, and a final type is found by its
+// dynamic type alone.
+class VTX_Skidmarks final : public Component, public SkidMarkSource {
   public:
     // Authored.
     std::int32_t maxMarks = 2048;  // ring capacity (at least 2)
