@@ -104,6 +104,12 @@ bool checkRound(const std::filesystem::path& db, std::int64_t acked, int round, 
         std::cerr << "round " << round << ": " << what << "\n";
         ok = false;
     };
+    // A writer killed while it was still opening the store may not have made the file yet;
+    // that is sound only while nothing was acknowledged.
+    if (!std::filesystem::exists(db)) {
+        if (acked > 0) fail("no database after " + std::to_string(acked) + " acknowledged writes");
+        return ok;
+    }
     sqlite3* h = nullptr;
     if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         fail(std::string("cannot open: ") + sqlite3_errmsg(h));
