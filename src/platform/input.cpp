@@ -16,14 +16,34 @@ constexpr NamedKey kNamedKeys[] = {
     {276, "left"},      {303, "right shift"}, {304, "left shift"}, {305, "right ctrl"},
     {306, "left ctrl"},
 };
+
+// The name of key `code`, written into `buf` when it is not a fixed word; empty for no key.
+// Numbered key queries run every step, so this builds no string.
+std::string_view keyNameView(int code, char (&buf)[4]) {
+    for (auto& k : kNamedKeys)
+        if (k.code == code) return k.name;
+    if (code >= 282 && code <= 293) {
+        const int n = code - 281;
+        buf[0] = 'f';
+        if (n < 10) {
+            buf[1] = static_cast<char>('0' + n);
+            return {buf, 2};
+        }
+        buf[1] = '1';
+        buf[2] = static_cast<char>('0' + n - 10);
+        return {buf, 3};
+    }
+    if (code > 32 && code < 127) {
+        buf[0] = static_cast<char>(code);
+        return {buf, 1};
+    }
+    return {};
+}
 }  // namespace
 
 std::string keyName(int code) {
-    for (auto& k : kNamedKeys)
-        if (k.code == code) return std::string(k.name);
-    if (code >= 282 && code <= 293) return std::string("f").append(std::to_string(code - 281));
-    if (code > 32 && code < 127) return std::string(1, static_cast<char>(code));
-    return {};
+    char buf[4];
+    return std::string(keyNameView(code, buf));
 }
 
 int keyCode(std::string_view name) {
@@ -93,8 +113,15 @@ void Input::clearAxisOverride(std::string_view axis) {
 }
 
 const Input::KeyState* Input::find(std::string_view key) const {
-    auto it = keys_.find(std::string(key));
+    // Headless runs never touch a key: the axes' per-frame queries then skip the hashing.
+    if (keys_.empty()) return nullptr;
+    auto it = keys_.find(key);
     return it == keys_.end() ? nullptr : &it->second;
+}
+
+const Input::KeyState* Input::find(int code) const {
+    char buf[4];
+    return find(keyNameView(code, buf));
 }
 
 bool Input::key(std::string_view k) const {
@@ -107,6 +134,18 @@ bool Input::keyDown(std::string_view k) const {
 }
 bool Input::keyUp(std::string_view k) const {
     auto* s = find(k);
+    return s && s->up;
+}
+bool Input::key(int code) const {
+    auto* s = find(code);
+    return s && s->held;
+}
+bool Input::keyDown(int code) const {
+    auto* s = find(code);
+    return s && s->down;
+}
+bool Input::keyUp(int code) const {
+    auto* s = find(code);
     return s && s->up;
 }
 

@@ -5,6 +5,8 @@
 //
 // Key names are lower-case words: "a".."z", "0".."9", "space", "left", "right",
 // "up", "down", "return", "escape", "left shift", "f3" ...
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -70,9 +72,9 @@ class Input {
 
     // --- read by behaviours ---
     bool key(std::string_view key) const;  // held
-    bool key(int code) const { return key(keyName(code)); }
-    bool keyDown(int code) const { return keyDown(keyName(code)); }
-    bool keyUp(int code) const { return keyUp(keyName(code)); }
+    bool key(int code) const;
+    bool keyDown(int code) const;
+    bool keyUp(int code) const;
     bool keyDown(std::string_view key) const;      // went down this frame
     bool keyUp(std::string_view key) const;        // went up this frame
     bool pointer() const { return pointerHeld_; }  // primary pointer held
@@ -93,10 +95,18 @@ class Input {
         bool overridden = false;
         float overrideValue = 0.0f;
     };
+    // Heterogeneous lookup: the per-step key queries pass views and must not build strings.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
     const KeyState* find(std::string_view key) const;
+    const KeyState* find(int code) const;
     float rawOf(const AxisState& a) const;
 
-    std::unordered_map<std::string, KeyState> keys_;
+    std::unordered_map<std::string, KeyState, NameHash, std::equal_to<>> keys_;
     std::vector<AxisState> axes_;
     bool pointerHeld_ = false, pointerDown_ = false, pointerUp_ = false;
     InputRecorder* recorder_ = nullptr;

@@ -196,6 +196,30 @@ TEST(InputTest, KeyNumbersAndNamesRoundTrip) {
     EXPECT_TRUE(in.keyDown(keyCode("space")));
 }
 
+TEST(InputTest, NumberedKeyQueriesMatchNamedOnes) {
+    // Every key number answers as its name does: held, pressed and released this frame, and
+    // no key for a number without a name.
+    Input in;
+    for (const char* name : {"space", "a", "z", "1", "left shift", "f1", "f9", "f10", "f12"})
+        in.setKey(name, true);
+    in.endFrame();
+    for (const char* name : {"a", "f10"}) in.setKey(name, false);
+    in.setKey("q", true);
+    for (int code = 0; code < 400; ++code) {
+        const std::string name = keyName(code);
+        EXPECT_EQ(in.key(code), in.key(name)) << code;
+        EXPECT_EQ(in.keyDown(code), in.keyDown(name)) << code;
+        EXPECT_EQ(in.keyUp(code), in.keyUp(name)) << code;
+    }
+    const std::pair<int, bool> held[] = {{32, true},  {97, false}, {113, true}, {291, false},
+                                         {293, true}, {290, true}, {304, true}, {0, false}};
+    for (auto [code, isHeld] : held) EXPECT_EQ(in.key(code), isHeld) << code;
+    EXPECT_TRUE(in.keyUp(291));
+    EXPECT_TRUE(in.keyDown(113));
+    EXPECT_EQ(keyName(291), "f10");
+    EXPECT_EQ(keyName(293), "f12");
+}
+
 TEST(RandomTest, SameSeedSameNumbersAndRangesHold) {
     Random a(42), b(42);
     for (int i = 0; i < 100; ++i) {
