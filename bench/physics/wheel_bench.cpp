@@ -236,6 +236,43 @@ BENCHMARK(BM_PhysicsStep_FirstStepsOfANewWorld)->Unit(benchmark::kMicrosecond);
 
 using ts::bench::SummaryReporter;
 
+// Wheel rays over the test track's ground: the road and verge pieces are two-triangle meshes
+// the world answers itself. Four rays a step, the car driving down the road.
+void BM_WheelRays_TestTrackMeshes(benchmark::State& state) {
+    PhysicsWorld world;
+    struct Quad {
+        glm::vec3 position;
+        float hx, hz;
+    };
+    const Quad pieces[] = {{{0, 0, 1450}, 6, 1500},
+                           {{-33, -0.02f, 1450}, 27, 1550},
+                           {{33, -0.02f, 1450}, 27, 1550},
+                           {{0, -0.02f, -75}, 6, 25},
+                           {{0, -0.02f, 2975}, 6, 25}};
+    for (const Quad& q : pieces) {
+        ColliderDesc cd;
+        cd.shape = TriangleMeshShape{
+            {{-q.hx, 0, -q.hz}, {q.hx, 0, -q.hz}, {-q.hx, 0, q.hz}, {q.hx, 0, q.hz}},
+            {0, 2, 1, 1, 2, 3}};
+        cd.pose = Pose{q.position};
+        world.createCollider({}, cd);
+    }
+    const glm::vec3 wheels[] = {
+        {-0.8f, 0.45f, 1.3f}, {0.8f, 0.45f, 1.3f}, {-0.8f, 0.45f, -1.3f}, {0.8f, 0.45f, -1.3f}};
+    float z = 0.0f;
+    int hits = 0;
+    for (auto _ : state) {
+        for (const glm::vec3& w : wheels) {
+            RaycastHit hit;
+            hits += world.raycast(w + glm::vec3(0, 0, z), {0, -1, 0}, kRadius + kTravel, hit);
+        }
+        z = z < 2900.0f ? z + 0.5f : 0.0f;
+    }
+    benchmark::DoNotOptimize(hits);
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(BM_WheelRays_TestTrackMeshes);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -456,6 +456,7 @@ void PhysicsWorld::Impl::placeRayBounds(ColliderSlot& c) {
     const btScalar widen = btScalar(2e-4) * (hi - lo).length() + btScalar(0.01);
     st.rayMin = lo - btVector3(widen, widen, widen);
     st.rayMax = hi + btVector3(widen, widen, widen);
+    st.rayToLocal = frame.inverse();
 }
 
 void PhysicsWorld::setColliderPose(ColliderId id, const Pose& pose) {
@@ -546,9 +547,8 @@ bool PhysicsWorld::Impl::smallMeshRay(const btVector3& from, const btVector3& to
         }
         // The ray in the shape's frame, computed as Bullet's rayTest computes it.
         const btTransform& frame = c.object->getWorldTransform();
-        const btTransform toLocal = frame.inverse();
-        const btVector3 a = toLocal * from;
-        const btVector3 b = toLocal * to;
+        const btVector3 a = st.rayToLocal * from;
+        const btVector3 b = st.rayToLocal * to;
         TriangleRay ray(a, b, fraction < 1 ? fraction : btScalar(1));
         btVector3 tri[3];
         for (size_t i = 0; i + 2 < st.rayTriangles.size(); i += 3) {
