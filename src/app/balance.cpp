@@ -26,7 +26,6 @@ namespace ts::app::balance {
 namespace {
 
 constexpr int kFps = 50;  // the script driver's default: one physics step a frame
-constexpr double kFrame = 1.0 / kFps;
 // A player looks at the scene before pressing Play: by then the scene's free offer (0.1 s after
 // the car is created) is open, as it is for anyone who reads the shop.
 constexpr int kLookFrames = 10;

@@ -30,8 +30,6 @@ namespace {
 // Below this length a vector has no usable direction; normalising it gives zero, so a
 // degenerate jitter or an exactly undamaged vertex moves nothing.
 constexpr float kNormalizeEpsilon = 1e-5f;
-// Two vectors closer than this count as equal (angles in degrees, positions in metres).
-constexpr float kVectorTolerance = 1e-5f;
 
 // Jitter constants: a fixed pseudo-random offset per vertex position, so the same hit always
 // dents the same way and neighbouring vertices do not move in lockstep.
