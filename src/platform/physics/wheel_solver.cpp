@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/math.h"
 #include "core/vecmath.h"
 
@@ -24,13 +28,36 @@ void insertSorted(float (&list)[N], int& count, float v) {
     list[i] = v;
 }
 
-// Where c0 + c1 p crosses `level` strictly inside (lo, hi), added to the list.
+// Where c0 + c1 p crosses `level` strictly inside (0, hi), added to the list.
 template <std::size_t N>
-void addCrossing(float (&list)[N], int& count, float c0, float c1, float level, float lo,
-                 float hi) {
+void addCrossing(float (&list)[N], int& count, float c0, float c1, float level, float hi) {
     if (c1 == 0.0f) return;
     const float p = (level - c0) / c1;
-    if (p > lo && p < hi) insertSorted(list, count, p);
+    if (p > 0.0f && p < hi) insertSorted(list, count, p);
+}
+
+// The same for four lines at once (c0[i] + c1[i] p against level[i]). With SSE each lane's
+// subtraction, division and comparisons are the scalar operations, rounded the same, and one
+// test tells the usual case: no line crosses inside the range.
+template <std::size_t N>
+[[gnu::always_inline]] inline void addCrossings(float (&list)[N], int& count, const float (&c0)[4],
+                                                const float (&c1)[4], const float (&level)[4],
+                                                float hi) {
+#if defined(__SSE2__)
+    const __m128 slope = _mm_loadu_ps(c1);
+    const __m128 p = _mm_div_ps(_mm_sub_ps(_mm_loadu_ps(level), _mm_loadu_ps(c0)), slope);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpneq_ps(slope, zero), _mm_cmpgt_ps(p, zero)),
+                                     _mm_cmplt_ps(p, _mm_set1_ps(hi)));
+    const int mask = _mm_movemask_ps(inside);
+    if (mask == 0) return;
+    float q[4];
+    _mm_storeu_ps(q, p);
+    for (int i = 0; i < 4; ++i)
+        if (mask & (1 << i)) insertSorted(list, count, q[i]);
+#else
+    for (int i = 0; i < 4; ++i) addCrossing(list, count, c0[i], c1[i], level[i], hi);
+#endif
 }
 
 }  // namespace
@@ -52,15 +79,17 @@ float solveTyreImpulse(const TyreImpulse& t, float pStick, float pPeak, float dt
     float kinks[10];
     int nk = 0;
     // Two flat lines (the lateral solve) have no kinks: every crossing below has a zero slope.
+    // The sorted list does not depend on the order the kinks are found in.
     if (t.alpha1 != 0.0f || t.beta1 != 0.0f) {
-        addCrossing(kinks, nk, t.alpha0, t.alpha1, 0.0f, 0.0f, pMax);
-        addCrossing(kinks, nk, t.beta0, t.beta1, 0.0f, 0.0f, pMax);
-        addCrossing(kinks, nk, t.alpha0 - t.beta0, t.alpha1 - t.beta1, 0.0f, 0.0f, pMax);
-        addCrossing(kinks, nk, t.alpha0 + t.beta0, t.alpha1 + t.beta1, 0.0f, 0.0f, pMax);
-        for (float level : {kMin, -kMin}) {
-            addCrossing(kinks, nk, t.alpha0, t.alpha1, level, 0.0f, pMax);
-            addCrossing(kinks, nk, t.beta0, t.beta1, level, 0.0f, pMax);
-        }
+        const float a0 = t.alpha0, a1 = t.alpha1, b0 = t.beta0, b1 = t.beta1;
+        const float zeroC0[4] = {a0, b0, a0 - b0, a0 + b0};
+        const float zeroC1[4] = {a1, b1, a1 - b1, a1 + b1};
+        const float zeroLevel[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        addCrossings(kinks, nk, zeroC0, zeroC1, zeroLevel, pMax);
+        const float floorC0[4] = {a0, b0, a0, b0};
+        const float floorC1[4] = {a1, b1, a1, b1};
+        const float floorLevel[4] = {kMin, kMin, -kMin, -kMin};
+        addCrossings(kinks, nk, floorC0, floorC1, floorLevel, pMax);
     }
     kinks[nk++] = pMax;
 
