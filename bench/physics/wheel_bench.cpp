@@ -200,8 +200,9 @@ BENCHMARK(BM_PhysicsStep_BulletRaycastVehicle)->Unit(benchmark::kMicrosecond);
 
 // The first steps of a freshly built world, as after a level load: static ground boxes and
 // pickup triggers, the car on them. Heap allocations are counted over those steps (building
-// the world is untimed and may allocate); a step must make none even here, where Bullet would
-// otherwise move the resting static objects into its tree of still ones.
+// the world is untimed and may allocate). Bullet's working arrays still grow here and each new
+// touching pair allocates its algorithm's lists (docs/physics.md), but moving the resting static
+// objects into Bullet's tree of still ones must not add to them.
 void BM_PhysicsStep_FirstStepsOfANewWorld(benchmark::State& state) {
     constexpr int kSteps = 10;
     long long allocations = 0, steps = 0;
