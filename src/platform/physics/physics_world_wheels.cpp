@@ -61,13 +61,14 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         // of the objects against the rays' common box then stands for the four scans of castRay.
         struct WheelRay {
             Pose mount;
-            glm::vec3 down{0.0f};
+            glm::vec3 up{0.0f}, down{0.0f};
             float length = 0.0f;
         };
         auto rayOf = [&](const Wheel& w) {
             WheelRay ray;
             ray.mount = compose(objPose, w.mount);
-            ray.down = -(ray.mount.rotation * kUp);
+            ray.up = ray.mount.rotation * kUp;
+            ray.down = -ray.up;
             const float r = w.settings.radius * w.scale;
             const float travel = std::max(w.settings.suspensionDistance * w.scale, 0.0f);
             ray.length = travel + r;
@@ -101,6 +102,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
             WheelContactInput in;
             const Pose& mountWorld = ray.mount;
             in.mount = mountWorld;
+            in.up = ray.up;  // the solver's suspension axis: rotated once for the ray and the row
             in.wheel = w;
             QueryFilter f = baseFilter;
             f.layerMask = w->settings.groundMask;

@@ -215,7 +215,7 @@ void WheelSolver::addWheel(const WheelContactInput& in) {
     row.spinRate = row.radius * row.radius * row.invInertia;
     row.spinChange = row.radius * row.radius / row.inertia;
     const float travel = std::max(s.suspensionDistance * w.scale, 0.0f);
-    row.up = in.mount.rotation * kUp;
+    row.up = in.up;
 
     // Spin: motor torque explicitly, damping implicitly (never overshoots zero).
     row.omega1 = (w.omega_ + dt_ * w.motorTorque / row.inertia) /

@@ -56,7 +56,8 @@ struct WheelBody {
 
 struct WheelContactInput {
     Wheel* wheel = nullptr;
-    Pose mount;  // world
+    Pose mount;                      // world
+    glm::vec3 up{0.0f, 1.0f, 0.0f};  // mount.rotation × kUp, as the caller cast the ray along −up
     bool grounded = false;
     RaycastHit hit;
     const PhysicsMaterial* material = nullptr;
