@@ -998,6 +998,9 @@ void Renderer::render(const RenderFrame& frame, int width, int height) {
     if (shadows) glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
     glUseProgram(0);
+    // Hand the scene to the rasteriser now: a software one shades it on its own threads while
+    // this thread builds the UI over it, instead of starting on both at the swap.
+    glFlush();
     evictUnused();
     stats_.cachedMeshes = static_cast<int>(meshes_.size());
 }
