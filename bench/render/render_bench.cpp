@@ -72,8 +72,10 @@ void BM_CollectFrame(benchmark::State& state) {
 BENCHMARK(BM_CollectFrame);
 
 // Args: the quality level (0 low, 1 high), and what moves from frame to frame: nothing (0;
-// the shadow map is kept), the car (1; the map is drawn again round it), or the car and the
-// camera driving on (2; the sun's view moves, so the whole map is drawn again).
+// the shadow map is kept), the car (1; the map is drawn again round it), the car and the
+// camera driving on (2; the sun's view moves, so the whole map is drawn again), or the car
+// and a crown 60 m ahead turning (3, as a menu's spinning beacon: two far-apart patches of
+// the map are drawn again).
 void BM_DrawLevelFrame(benchmark::State& state) {
     constexpr int kW = 1280, kH = 720;
     render::WindowSettings ws;
@@ -105,12 +107,21 @@ void BM_DrawLevelFrame(benchmark::State& state) {
     const int motion = static_cast<int>(state.range(1));
     SceneObject* car = engine.find("Car");
     SceneObject* camera = engine.find("Camera");
+    SceneObject* farCrown = nullptr;
+    for (const auto& root : engine.roots())
+        if (root->name() == "Crown" && root->position().z > 55.0f) {
+            farCrown = root.get();
+            break;
+        }
     int step = 0;
     for (auto _ : state) {
         // Back and forth over 20 m, half a metre a frame.
         const float z = 0.5f * static_cast<float>(step++ % 40);
         if (motion >= 1) car->setPosition({0, 0.75f, z});
-        if (motion >= 2) camera->setPosition({0, 2.8f, z - 7.0f});
+        if (motion == 2) camera->setPosition({0, 2.8f, z - 7.0f});
+        if (motion == 3 && farCrown)
+            farCrown->setRotation(
+                glm::angleAxis(glm::radians(9.0f * static_cast<float>(step)), glm::vec3(0, 1, 0)));
         render::collectFrame(engine, frame);
         renderer.render(frame, kW, kH);
         glFinish();
@@ -118,12 +129,14 @@ void BM_DrawLevelFrame(benchmark::State& state) {
     state.counters["draws"] = renderer.stats().drawCalls;
     state.counters["casters"] = renderer.stats().shadowCasters;
     state.counters["shadowRedraw"] = static_cast<double>(renderer.stats().shadowRedraw);
+    state.counters["shadowTexels"] = static_cast<double>(renderer.stats().shadowTexelsRedrawn);
 }
 BENCHMARK(BM_DrawLevelFrame)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({1, 1})
     ->Args({1, 2})
+    ->Args({1, 3})
     ->ArgNames({"quality", "moving"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

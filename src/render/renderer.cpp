@@ -723,41 +723,60 @@ glm::vec4 Renderer::casterTexels(const DrawnCaster& c, const glm::mat4& lightVie
 
 // The map only changes where a caster moved, appeared or went, while the sun's view (which
 // follows the camera in whole texels) stays: a parked car and a turning sign need a few
-// texels drawn again, not four million.
-Renderer::TexelRect Renderer::staleShadowTexels(const glm::mat4& lightViewProj) const {
-    const TexelRect all{0, 0, kShadowMapSize, kShadowMapSize};
+// texels drawn again, not four million. Each mover gets its own rectangle: two far apart
+// (a sign turning by the road, a prop spinning far ahead) would otherwise redraw the whole
+// stretch between them.
+void Renderer::findStaleShadowTexels(const glm::mat4& lightViewProj,
+                                     std::vector<TexelRect>& stale) const {
+    stale.clear();
     // A mesh uploaded since may have new triangles under an unchanged placement.
     if (!shadowMapDrawn_ || uploadsSinceShadowMap_ > 0 || lightViewProj != drawnLightViewProj_ ||
-        casters_.size() != drawnCasters_.size())
-        return all;
-    glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
-    auto cover = [&](const DrawnCaster& c) {
-        const glm::vec4 b = casterTexels(c, lightViewProj);
-        lo = glm::min(lo, glm::vec2(b.x, b.y));
-        hi = glm::max(hi, glm::vec2(b.z, b.w));
-    };
-    for (std::size_t i = 0; i < casters_.size(); ++i) {
-        const DrawnCaster &now = casters_[i], &then = drawnCasters_[i];
-        if (now.geometry != then.geometry) return all;
-        if (now.model == then.model) continue;
-        cover(now);
-        cover(then);
+        casters_.size() != drawnCasters_.size()) {
+        stale.push_back({0, 0, kShadowMapSize, kShadowMapSize});
+        return;
     }
-    if (lo.x > hi.x) return {};
     // Two texels of room: rasterisation rounds, and a sphere's bounds are not exact texels.
     const auto clampTo = [](float v) { return std::clamp(static_cast<int>(v), 0, kShadowMapSize); };
-    return {clampTo(std::floor(lo.x) - 2.0f), clampTo(std::floor(lo.y) - 2.0f),
-            clampTo(std::ceil(hi.x) + 2.0f), clampTo(std::ceil(hi.y) + 2.0f)};
+    for (std::size_t i = 0; i < casters_.size(); ++i) {
+        const DrawnCaster &now = casters_[i], &then = drawnCasters_[i];
+        if (now.geometry != then.geometry) {
+            stale.assign(1, {0, 0, kShadowMapSize, kShadowMapSize});
+            return;
+        }
+        if (now.model == then.model) continue;
+        const glm::vec4 a = casterTexels(now, lightViewProj), b = casterTexels(then, lightViewProj);
+        const TexelRect r{clampTo(std::floor(std::min(a.x, b.x)) - 2.0f),
+                          clampTo(std::floor(std::min(a.y, b.y)) - 2.0f),
+                          clampTo(std::ceil(std::max(a.z, b.z)) + 2.0f),
+                          clampTo(std::ceil(std::max(a.w, b.w)) + 2.0f)};
+        if (r.x1 > r.x0 && r.y1 > r.y0) stale.push_back(r);
+    }
+    // Rectangles that overlap or touch become their bounding box, until none do: no texel is
+    // drawn twice, and a crowd of movers ends as one rectangle.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < stale.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < stale.size(); ++j) {
+                TexelRect &p = stale[i], &q = stale[j];
+                if (p.x0 > q.x1 || q.x0 > p.x1 || p.y0 > q.y1 || q.y0 > p.y1) continue;
+                p = {std::min(p.x0, q.x0), std::min(p.y0, q.y0), std::max(p.x1, q.x1),
+                     std::max(p.y1, q.y1)};
+                stale.erase(stale.begin() + static_cast<std::ptrdiff_t>(j));
+                merged = true;
+                break;
+            }
+    }
 }
 
 void Renderer::drawShadowMap(const glm::mat4& lightViewProj) {
-    const TexelRect stale = staleShadowTexels(lightViewProj);
-    const int w = stale.x1 - stale.x0, h = stale.y1 - stale.y0;
-    if (w <= 0 || h <= 0) {
+    findStaleShadowTexels(lightViewProj, staleTexels_);
+    if (staleTexels_.empty()) {
         stats_.shadowRedraw = RenderStats::ShadowRedraw::None;
         return;
     }
-    const bool whole = w == kShadowMapSize && h == kShadowMapSize;
+    const TexelRect& first = staleTexels_.front();
+    const bool whole =
+        first.x1 - first.x0 == kShadowMapSize && first.y1 - first.y0 == kShadowMapSize;
     stats_.shadowRedraw = whole ? RenderStats::ShadowRedraw::All : RenderStats::ShadowRedraw::Part;
     drawnCasters_ = casters_;
     drawnLightViewProj_ = lightViewProj;
@@ -765,13 +784,6 @@ void Renderer::drawShadowMap(const glm::mat4& lightViewProj) {
     uploadsSinceShadowMap_ = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glViewport(0, 0, kShadowMapSize, kShadowMapSize);
-    // Only the stale texels are cleared and drawn, with every caster that reaches them, so
-    // each of those texels ends up as a whole pass would leave it.
-    if (!whole) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(stale.x0, stale.y0, w, h);
-    }
-    glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     // Pushed away from the sun a little: lit faces do not shadow themselves.
@@ -780,11 +792,23 @@ void Renderer::drawShadowMap(const glm::mat4& lightViewProj) {
     glUseProgram(depthProgram_);
     glUniformMatrix4fv(depthViewProj_, 1, GL_FALSE, glm::value_ptr(lightViewProj));
     if (whole) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        stats_.shadowTexelsRedrawn = static_cast<long long>(kShadowMapSize) * kShadowMapSize;
         drawBatches(shadowBatchesBegin_, static_cast<int>(batches_.size()));
-    } else {
-        // Casters wholly outside the stale texels leave them as they are: only the runs of
-        // placements that reach in go through (saving their vertices, the car's too).
-        const int firstCaster = stats_.instances;
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        return;
+    }
+    // Only the stale texels are cleared and drawn, with every caster that reaches them, so
+    // each of those texels ends up as a whole pass would leave it. Casters wholly outside
+    // leave them as they are: only the runs of placements that reach in go through (saving
+    // their vertices, the car's too).
+    glEnable(GL_SCISSOR_TEST);
+    const int firstCaster = stats_.instances;
+    for (const TexelRect& stale : staleTexels_) {
+        glScissor(stale.x0, stale.y0, stale.x1 - stale.x0, stale.y1 - stale.y0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        stats_.shadowTexelsRedrawn +=
+            static_cast<long long>(stale.x1 - stale.x0) * (stale.y1 - stale.y0);
         auto reaches = [&](int instance) {
             const glm::vec4 b = casterTexels(
                 casters_[static_cast<std::size_t>(instance - firstCaster)], lightViewProj);
@@ -974,6 +998,9 @@ void Renderer::render(const RenderFrame& frame, int width, int height) {
     if (shadows) glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
     glUseProgram(0);
+    // Hand the scene to the rasteriser now: a software one shades it on its own threads while
+    // this thread builds the UI over it, instead of starting on both at the swap.
+    glFlush();
     evictUnused();
     stats_.cachedMeshes = static_cast<int>(meshes_.size());
 }

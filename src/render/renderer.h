@@ -36,6 +36,7 @@ struct RenderStats {
     // in the last frame), part (only round casters that moved), or all of it.
     enum class ShadowRedraw { None, Part, All };
     ShadowRedraw shadowRedraw = ShadowRedraw::None;
+    long long shadowTexelsRedrawn = 0;  // cleared and drawn again this frame
 };
 
 // The sun's view-projection for a shadow map of `mapSize` texels covering what `camera` sees
@@ -144,12 +145,13 @@ class Renderer {
     // `count` placements of `geometry` from instance `first` on, in one instanced draw.
     void drawInstances(const Geometry& geometry, int first, int count);
     void drawShadowMap(const glm::mat4& lightViewProj);
-    // Which part of the map this frame's casters need drawn again, as texel rectangle
-    // [x0, x1) × [y0, y1); empty when the map is still right, whole when it must all go.
+    // Which parts of the map this frame's casters need drawn again, as texel rectangles
+    // [x0, x1) × [y0, y1) that do not overlap: none when the map is still right, one whole
+    // map when it must all go.
     struct TexelRect {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     };
-    TexelRect staleShadowTexels(const glm::mat4& lightViewProj) const;
+    void findStaleShadowTexels(const glm::mat4& lightViewProj, std::vector<TexelRect>& stale) const;
     static glm::vec4 casterTexels(const DrawnCaster& caster, const glm::mat4& lightViewProj);
     bool ensureShadowMap();
     void drawSky(const RenderFrame& frame, const glm::mat4& invViewProj);
@@ -177,6 +179,7 @@ class Renderer {
     std::vector<Batch> batches_;             // opaque, see-through, then the shadow casters
     std::vector<DrawnCaster> casters_;       // this frame's, in shadow-pass order
     std::vector<DrawnCaster> drawnCasters_;  // what the shadow map holds
+    std::vector<TexelRect> staleTexels_;     // this frame's, found by findStaleShadowTexels
     glm::mat4 drawnLightViewProj_{0.0f};     // the sun's view it was drawn with
     bool shadowMapDrawn_ = false;
     int uploadsSinceShadowMap_ = 0;

@@ -196,6 +196,58 @@ TEST_F(Shading, TheShadowMapIsDrawnAgainOnlyWhereNeededAndLooksAsAWholePass) {
     }
 }
 
+// Casters that move far apart in one frame are each drawn again in their own rectangle, not
+// across the whole stretch between them, and the frame still looks as with a whole pass.
+TEST_F(Shading, FarApartMoversRedrawOnlyTheirOwnTexels) {
+    using Redraw = RenderStats::ShadowRedraw;
+    RenderFrame f = scene();
+    auto sign = std::make_shared<Mesh>(makeBox({0.3f, 3.0f, 1.5f}));
+    const glm::mat4 nearAt = glm::translate(glm::mat4(1.0f), {-2.5f, 1.5f, 6.0f});
+    const glm::mat4 farAt = glm::translate(glm::mat4(1.0f), {3.0f, 1.5f, 40.0f});
+    f.items.push_back({sign, nearAt, {0.9f, 0.9f, 0.2f, 1}, true});
+    f.items.push_back({sign, farAt, {0.2f, 0.9f, 0.9f, 1}, true});
+    const std::size_t nearSign = f.items.size() - 2, farSign = f.items.size() - 1;
+    const auto turned = [](const glm::mat4& m, float degrees) {
+        return glm::rotate(m, glm::radians(degrees), glm::vec3(0, 1, 0));
+    };
+    // Each sign turning alone, from the frame where both stand as placed.
+    long long alone[2] = {};
+    for (int which = 0; which < 2; ++which) {
+        RenderFrame g = f;
+        draw(g);
+        g.items[which ? farSign : nearSign].model = turned(which ? farAt : nearAt, 35.0f);
+        draw(g);
+        ASSERT_EQ(renderer->stats().shadowRedraw, Redraw::Part);
+        alone[which] = renderer->stats().shadowTexelsRedrawn;
+        EXPECT_GT(alone[which], 0);
+    }
+    struct Case {
+        const char* change;
+        float nearTurn, farTurn;
+    };
+    const Case cases[] = {
+        {"both turn", 35.0f, 35.0f},
+        {"both turn on", 70.0f, 50.0f},
+        {"the near one turns back, the far one on", 0.0f, 80.0f},
+    };
+    draw(f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        f.items[nearSign].model = turned(nearAt, c.nearTurn);
+        f.items[farSign].model = turned(farAt, c.farTurn);
+        const Image kept = draw(f);
+        EXPECT_EQ(renderer->stats().shadowRedraw, Redraw::Part);
+        // The texels round one sign are the same count wherever it has turned to (its
+        // bounding sphere does not turn), so two are at most the two alone.
+        EXPECT_LE(renderer->stats().shadowTexelsRedrawn, alone[0] + alone[1]);
+        Renderer whole;
+        whole.render(f, kW, kH);
+        EXPECT_EQ(whole.stats().shadowRedraw, Redraw::All);
+        EXPECT_EQ(kept.rgba, readFramebuffer(kW, kH).rgba)
+            << "the kept shadow map shows another picture";
+    }
+}
+
 TEST_F(Shading, ANightZenithIsDarkOverheadAndTheDaySkyStaysBlue) {
     RenderFrame f = scene();
     f.items.clear();
