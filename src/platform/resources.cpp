@@ -1,10 +1,13 @@
 #include "platform/resources.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -296,25 +299,50 @@ class PlainJsonReader {
     std::vector<nlohmann::json> items_;  // items of the arrays still open, outermost first
 };
 
-// The rest of the stream in one string, sized once for a file whose size is known: copying it
-// through a string stream grew a buffer by doubling and then copied it whole again.
-std::string readAll(std::ifstream& in) {
-    std::string text;
+// A file's bytes, read into storage that is not zeroed first: a level's scene runs to a few
+// hundred kilobytes, and every byte of it is written by the read anyway.
+class FileText {
+  public:
+    std::string_view view() const { return {bytes_.get(), size_}; }
+    // Room for `n` more bytes past the end, the bytes kept so far copied over when it grows.
+    char* reserveMore(std::size_t n) {
+        if (capacity_ - size_ < n) {
+            const std::size_t capacity = std::max(size_ + n, 2 * capacity_);
+            auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+            if (size_ > 0) std::memcpy(grown.get(), bytes_.get(), size_);
+            bytes_ = std::move(grown);
+            capacity_ = capacity;
+        }
+        return bytes_.get() + size_;
+    }
+    void grow(std::size_t n) { size_ += n; }
+
+  private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// The rest of the stream, sized once for a file whose size is known: copying it through a
+// string stream grew a buffer by doubling and then copied it whole again.
+FileText readAll(std::ifstream& in) {
+    constexpr std::size_t kChunk = 4096;
+    FileText text;
     const std::streampos start = in.tellg();
     if (in.seekg(0, std::ios::end)) {
         const std::streampos end = in.tellg();
         in.seekg(start);
         if (start >= 0 && end > start) {
-            text.resize(static_cast<std::size_t>(end - start));
-            in.read(text.data(), static_cast<std::streamsize>(text.size()));
-            text.resize(static_cast<std::size_t>(in.gcount()));
+            // With a chunk's room to spare, so the read that finds the end copies nothing.
+            const auto size = static_cast<std::size_t>(end - start);
+            in.read(text.reserveMore(size + kChunk), static_cast<std::streamsize>(size));
+            text.grow(static_cast<std::size_t>(in.gcount()));
         }
     }
     in.clear();
     // Whatever the size did not tell (a file that grew meanwhile, a stream without one).
-    char chunk[4096];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    while (in.read(text.reserveMore(kChunk), kChunk) || in.gcount() > 0)
+        text.grow(static_cast<std::size_t>(in.gcount()));
     return text;
 }
 
@@ -431,7 +459,8 @@ const nlohmann::json* Resources::json(std::string_view path) {
         if (!in) {
             reportError(file->string() + ": cannot open (resource \"" + std::string(path) + "\")");
         } else {
-            const std::string text = readAll(in);
+            const FileText file_text = readAll(in);
+            const std::string_view text = file_text.view();
             if (auto plain = parsePlainJson(text, kMaxJsonDepth)) {
                 result = std::make_shared<const nlohmann::json>(std::move(*plain));
                 json_.emplace(std::string(path), result);

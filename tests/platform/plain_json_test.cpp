@@ -8,9 +8,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/log.h"
 #include "platform/resources.h"
 
 namespace ts {
@@ -143,6 +147,57 @@ TEST(PlainJson, ReadsEveryAssetAsTheFullParserDoes) {
     }
     // The scenes and cars at least: an empty walk would prove nothing.
     EXPECT_GT(files, 10);
+}
+
+// A resource is read whole whether or not its size is known up front: a pipe tells none, so
+// its bytes arrive through the chunked reads that grow the buffer (and copy what came before).
+TEST(PlainJson, ResourcesReadAPipeAsTheSameFile) {
+    namespace fs = std::filesystem;
+    const fs::path root =
+        fs::temp_directory_path() / ("ts_pipe_json_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    // Larger than several chunks, with a fault near the end for the error's line and column.
+    std::string good = "{\"items\": [";
+    for (int i = 0; i < 3000; ++i) {
+        if (i) good += ",\n";
+        good += std::to_string(i * 7);
+        good += ".25";
+    }
+    good += "], \"name\": \"tail\"}";
+    std::string bad = good.substr(0, good.size() - 8);
+    bad += '?';
+    bad.append(good, good.size() - 8);
+    struct Case {
+        const char* name;
+        const std::string* text;
+    };
+    for (const Case& c : {Case{"good", &good}, Case{"bad", &bad}}) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(root / "File.json", std::ios::binary) << *c.text;
+        ASSERT_EQ(::mkfifo((root / "Pipe.json").c_str(), 0600), 0);
+        std::thread writer([&] { std::ofstream(root / "Pipe.json", std::ios::binary) << *c.text; });
+        Log log;
+        log.setEchoToStderr(false);
+        Resources resources(root, log);
+        const nlohmann::json* fromPipe = resources.json("Pipe");
+        writer.join();
+        const nlohmann::json* fromFile = resources.json("File");
+        ASSERT_EQ(fromPipe != nullptr, fromFile != nullptr);
+        if (fromFile) {
+            EXPECT_EQ(fromFile->at("items").size(), 3000u);
+            EXPECT_TRUE(sameTree(*fromPipe, *fromFile));
+        } else {
+            // The same message but for the file's name: the fault found at the same place.
+            ASSERT_EQ(log.captured().size(), 2u);
+            std::string pipeError = log.captured()[0].text, fileError = log.captured()[1].text;
+            pipeError.replace(pipeError.find("Pipe.json"), 9, "File.json");
+            EXPECT_EQ(pipeError, fileError);
+            EXPECT_NE(fileError.find(":3000:"), std::string::npos) << fileError;
+        }
+        fs::remove(root / "Pipe.json");
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace
