@@ -1,6 +1,7 @@
 #include "platform/resources.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/json_text.h"
 
@@ -34,7 +39,26 @@ class PlainJsonReader {
     }
 
   private:
+    // Pretty-printed assets are half indentation: a run of space is found sixteen bytes at a
+    // time where SSE2 is at hand (always on x86-64), the rest byte by byte.
     void skipSpace() {
+#if defined(__SSE2__)
+        if (p_ != end_ && static_cast<unsigned char>(*p_) > ' ') return;  // the usual case
+        const __m128i space = _mm_set1_epi8(' '), newline = _mm_set1_epi8('\n'),
+                      cr = _mm_set1_epi8('\r'), tab = _mm_set1_epi8('\t');
+        while (end_ - p_ >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+            const __m128i blank =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, newline)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, tab)));
+            const auto other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
+            if (other != 0) {
+                p_ += std::countr_zero(other);
+                return;
+            }
+            p_ += 16;
+        }
+#endif
         while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
     }
 

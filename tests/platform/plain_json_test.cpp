@@ -80,6 +80,52 @@ TEST(PlainJson, ReadsWhatTheFullParserReads) {
     }
 }
 
+// Space between tokens is skipped many bytes at a time: runs of every length up to past two
+// blocks, of each kind of space and their mix, starting at every offset, with a byte that is not
+// JSON space (form feed, vertical tab, a UTF-8 lead byte, a letter) at every place in the run;
+// the last run reaches the end of the text. Wherever the full parser reads the text, the
+// one-pass reader reads the same tree; wherever it refuses, so does the reader.
+TEST(PlainJson, SkipsSpaceOfAnyRunAsTheFullParserDoes) {
+    const std::string fills[] = {" ", "\t", "\n", "\r\n", " \t\r\n  "};
+    const char strays[] = {'\f', '\v', '\x80', 'x', '\0'};
+    int read = 0, refused = 0;
+    for (int lead = 0; lead < 16; ++lead) {
+        for (int length = 0; length <= 40; ++length) {
+            for (const std::string& fill : fills) {
+                std::string run;
+                while (static_cast<int>(run.size()) < length) run += fill;
+                run.resize(static_cast<std::size_t>(length));
+                // Clean, then with one stray byte at each place of the run.
+                for (int at = -1; at < length; ++at) {
+                    for (const char stray : strays) {
+                        std::string gap = run;
+                        if (at >= 0) gap[static_cast<std::size_t>(at)] = stray;
+                        const std::string text = std::string(static_cast<std::size_t>(lead), ' ') +
+                                                 "[1," + gap + "2," + gap + "{\"a\":" + gap +
+                                                 "\"x\"" + gap + "}" + gap + "]" + gap;
+                        const auto plain = parsePlainJson(text, 64);
+                        const auto full = nlohmann::json::parse(text, nullptr, false);
+                        if (full.is_discarded()) {
+                            ASSERT_FALSE(plain.has_value())
+                                << "lead " << lead << " length " << length << " at " << at;
+                            ++refused;
+                        } else {
+                            ASSERT_TRUE(plain.has_value())
+                                << "lead " << lead << " length " << length << " at " << at;
+                            ASSERT_TRUE(sameTree(*plain, full));
+                            ++read;
+                        }
+                        if (at < 0) break;  // the clean run once
+                    }
+                }
+            }
+        }
+    }
+    // Both sides taken: a walk that only ever refused (or read) would prove little.
+    EXPECT_GT(read, 1000);
+    EXPECT_GT(refused, 1000);
+}
+
 TEST(PlainJson, GivesUpOnWhatItDoesNotTake) {
     const char* cases[] = {
         "",
