@@ -196,6 +196,23 @@ class PlainJsonReader {
         ++p_;  // opening quote
         const char* run = p_;
         for (;;) {
+#if defined(__SSE2__)
+            // Past the plain bytes sixteen at a time: a quote, a backslash, a control byte or
+            // one of UTF-8 (both below 0x20 as signed bytes) ends the block's plain part.
+            while (end_ - p_ >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+                const __m128i special =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                                 _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+                const auto at = static_cast<unsigned>(_mm_movemask_epi8(special));
+                if (at != 0) {
+                    p_ += std::countr_zero(at);
+                    break;
+                }
+                p_ += 16;
+            }
+#endif
             if (p_ == end_) return false;
             const auto c = static_cast<unsigned char>(*p_);
             if (c == '"') {

@@ -126,6 +126,49 @@ TEST(PlainJson, SkipsSpaceOfAnyRunAsTheFullParserDoes) {
     EXPECT_GT(refused, 1000);
 }
 
+// Strings are read past plain bytes many at a time: strings of every length up to past two
+// blocks, starting at every offset, with one byte or sequence that is not plain (a quote, an
+// escape, a control byte, UTF-8 good and bad) at every place, and a string cut off by the end
+// of the text. The same trees and the same refusals as the full parser.
+TEST(PlainJson, ReadsStringsOfAnyLengthAsTheFullParserDoes) {
+    const std::string inserts[] = {
+        "\"",           "\\\"",     "\\n",          "\\u00e9",          "\\q",  "\x01",     "\x1f",
+        "\x7f",         "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x9a\x97", "\xc3", "\xc0\xaf", "\xff",
+        "\xed\xa0\x80", "\xe2\x82"};
+    int read = 0, refused = 0;
+    for (int lead = 0; lead < 16; ++lead) {
+        for (int length = 0; length <= 40; ++length) {
+            const std::string plainRun(static_cast<std::size_t>(length), 'k');
+            for (int at = -1; at <= length; ++at) {
+                for (const std::string& insert : inserts) {
+                    std::string body = plainRun;
+                    if (at >= 0) body.insert(static_cast<std::size_t>(at), insert);
+                    for (const bool closed : {true, false}) {
+                        std::string text = "{\"";
+                        text.append(static_cast<std::size_t>(lead), 'n');
+                        text += "\": \"";
+                        text += body;
+                        if (closed) text += "\"}";
+                        const auto plain = parsePlainJson(text, 64);
+                        const auto full = nlohmann::json::parse(text, nullptr, false);
+                        if (full.is_discarded()) {
+                            ASSERT_FALSE(plain.has_value()) << text;
+                            ++refused;
+                        } else {
+                            ASSERT_TRUE(plain.has_value()) << text;
+                            ASSERT_TRUE(sameTree(*plain, full)) << text;
+                            ++read;
+                        }
+                    }
+                    if (at < 0) break;  // the plain string once
+                }
+            }
+        }
+    }
+    EXPECT_GT(read, 1000);
+    EXPECT_GT(refused, 1000);
+}
+
 TEST(PlainJson, GivesUpOnWhatItDoesNotTake) {
     const char* cases[] = {
         "",
