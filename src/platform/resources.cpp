@@ -327,10 +327,46 @@ class PlainJsonReader {
             out = v;
         } else {
             double v = 0.0;
-            const auto r = std::from_chars(start, p_, v);
-            if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(v)) return false;
+            if (!shortDecimal(start, p_, v)) {
+                const auto r = std::from_chars(start, p_, v);
+                if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(v)) return false;
+            }
             out = v;
         }
+        return true;
+    }
+
+    // A well-formed decimal whose digits make an integer m of at most 2^53 and whose power of
+    // ten is within 10^±22: m and the power are both exact doubles, so the one rounded division
+    // or multiplication gives the nearest double, as from_chars does. False for anything else.
+    static bool shortDecimal(const char* p, const char* end, double& v) {
+        constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+        const bool negative = *p == '-';
+        if (negative) ++p;
+        std::uint64_t m = 0;
+        int digits = 0, scale = 0;
+        for (; p != end && *p >= '0' && *p <= '9'; ++p, ++digits)
+            m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (p != end && *p == '.')
+            for (++p; p != end && *p >= '0' && *p <= '9'; ++p, ++digits, --scale)
+                m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (digits > 19) return false;  // m may have wrapped
+        if (p != end) {                 // the exponent
+            ++p;
+            const bool down = *p == '-';
+            if (*p == '+' || *p == '-') ++p;
+            if (end - p > 3) return false;
+            int e = 0;
+            for (; p != end; ++p) e = e * 10 + (*p - '0');
+            scale += down ? -e : e;
+        }
+        if (m > kExactLimit || scale < -22 || scale > 22) return false;
+        const auto mantissa = static_cast<double>(m);
+        v = scale < 0 ? mantissa / kPow10[-scale] : mantissa * kPow10[scale];
+        if (negative) v = -v;
         return true;
     }
 

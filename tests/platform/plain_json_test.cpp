@@ -3,12 +3,16 @@
 // fields), and must give up on everything it does not take so the full parser can name the fault.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,6 +171,78 @@ TEST(PlainJson, ReadsStringsOfAnyLengthAsTheFullParserDoes) {
     }
     EXPECT_GT(read, 1000);
     EXPECT_GT(refused, 1000);
+}
+
+// Short decimals are worked out with one exact division or multiplication; every double must
+// come out bit for bit as from_chars reads it: the edges of the shortcut (2^53, 10^±22, nineteen
+// digits) and some thousands of decimals of every shape around them.
+TEST(PlainJson, ReadsDecimalsBitForBitAsFromChars) {
+    std::vector<std::string> cases = {"0.0",
+                                      "-0.0",
+                                      "0e0",
+                                      "-0e5",
+                                      "1.5",
+                                      "0.1",
+                                      "0.2",
+                                      "0.3",
+                                      "1450.0",
+                                      "-0.22",
+                                      "9007199254740992.0",
+                                      "9007199254740993.0",
+                                      "9007199254740991.5",
+                                      "900719925474099.25",
+                                      "1e22",
+                                      "1e23",
+                                      "1e-22",
+                                      "1e-23",
+                                      "4.9e-324",
+                                      "2.2250738585072014e-308",
+                                      "1.7976931348623157e308",
+                                      "123456789012345678.5",
+                                      "1234567890123456789.0",
+                                      "12345678901234567890.0",
+                                      "0.000000000000000000001",
+                                      "1E+2",
+                                      "5e-1",
+                                      "3.14159265358979",
+                                      "0.30000000000000004",
+                                      "100000000000000000000000e-22"};
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        if (rng() % 4 == 0) text += '-';
+        const int digits = 1 + static_cast<int>(rng() % 20);
+        const int point = static_cast<int>(rng() % static_cast<unsigned>(digits));
+        for (int d = 0; d < digits; ++d) {
+            // No leading zero before other digits: JSON refuses "01".
+            const char c = static_cast<char>('0' + rng() % 10);
+            text += (d == 0 && point > 0 && c == '0') ? '1' : c;
+            if (d == point) text += '.';
+        }
+        if (text.back() == '.') text += static_cast<char>('0' + rng() % 10);
+        if (rng() % 3 == 0) {
+            text += (rng() % 2) ? 'e' : 'E';
+            const int e = static_cast<int>(rng() % 61) - 30;
+            if (e < 0 || rng() % 2) text += e < 0 ? '-' : '+';
+            text += std::to_string(e < 0 ? -e : e);
+        }
+        cases.push_back(text);
+    }
+    for (const std::string& number : cases) {
+        SCOPED_TRACE(number);
+        double expected = 0.0;
+        const auto r = std::from_chars(number.data(), number.data() + number.size(), expected);
+        ASSERT_EQ(r.ptr, number.data() + number.size());
+        const auto plain = parsePlainJson("[" + number + "]", 64);
+        if (r.ec != std::errc() || !std::isfinite(expected)) {
+            EXPECT_FALSE(plain.has_value());  // out of range: the full parser names it
+            continue;
+        }
+        ASSERT_TRUE(plain.has_value());
+        ASSERT_TRUE(plain->at(0).is_number_float());
+        const double got = plain->at(0).get<double>();
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " against " << expected;
+    }
 }
 
 TEST(PlainJson, GivesUpOnWhatItDoesNotTake) {
