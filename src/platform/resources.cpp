@@ -1,12 +1,20 @@
 #include "platform/resources.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/json_text.h"
 
@@ -31,7 +39,26 @@ class PlainJsonReader {
     }
 
   private:
+    // Pretty-printed assets are half indentation: a run of space is found sixteen bytes at a
+    // time where SSE2 is at hand (always on x86-64), the rest byte by byte.
     void skipSpace() {
+#if defined(__SSE2__)
+        if (p_ != end_ && static_cast<unsigned char>(*p_) > ' ') return;  // the usual case
+        const __m128i space = _mm_set1_epi8(' '), newline = _mm_set1_epi8('\n'),
+                      cr = _mm_set1_epi8('\r'), tab = _mm_set1_epi8('\t');
+        while (end_ - p_ >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+            const __m128i blank =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, newline)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, tab)));
+            const auto other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
+            if (other != 0) {
+                p_ += std::countr_zero(other);
+                return;
+            }
+            p_ += 16;
+        }
+#endif
         while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
     }
 
@@ -169,6 +196,23 @@ class PlainJsonReader {
         ++p_;  // opening quote
         const char* run = p_;
         for (;;) {
+#if defined(__SSE2__)
+            // Past the plain bytes sixteen at a time: a quote, a backslash, a control byte or
+            // one of UTF-8 (both below 0x20 as signed bytes) ends the block's plain part.
+            while (end_ - p_ >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+                const __m128i special =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                                 _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+                const auto at = static_cast<unsigned>(_mm_movemask_epi8(special));
+                if (at != 0) {
+                    p_ += std::countr_zero(at);
+                    break;
+                }
+                p_ += 16;
+            }
+#endif
             if (p_ == end_) return false;
             const auto c = static_cast<unsigned char>(*p_);
             if (c == '"') {
@@ -283,10 +327,46 @@ class PlainJsonReader {
             out = v;
         } else {
             double v = 0.0;
-            const auto r = std::from_chars(start, p_, v);
-            if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(v)) return false;
+            if (!shortDecimal(start, p_, v)) {
+                const auto r = std::from_chars(start, p_, v);
+                if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(v)) return false;
+            }
             out = v;
         }
+        return true;
+    }
+
+    // A well-formed decimal whose digits make an integer m of at most 2^53 and whose power of
+    // ten is within 10^±22: m and the power are both exact doubles, so the one rounded division
+    // or multiplication gives the nearest double, as from_chars does. False for anything else.
+    static bool shortDecimal(const char* p, const char* end, double& v) {
+        constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+        const bool negative = *p == '-';
+        if (negative) ++p;
+        std::uint64_t m = 0;
+        int digits = 0, scale = 0;
+        for (; p != end && *p >= '0' && *p <= '9'; ++p, ++digits)
+            m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (p != end && *p == '.')
+            for (++p; p != end && *p >= '0' && *p <= '9'; ++p, ++digits, --scale)
+                m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (digits > 19) return false;  // m may have wrapped
+        if (p != end) {                 // the exponent
+            ++p;
+            const bool down = *p == '-';
+            if (*p == '+' || *p == '-') ++p;
+            if (end - p > 3) return false;
+            int e = 0;
+            for (; p != end; ++p) e = e * 10 + (*p - '0');
+            scale += down ? -e : e;
+        }
+        if (m > kExactLimit || scale < -22 || scale > 22) return false;
+        const auto mantissa = static_cast<double>(m);
+        v = scale < 0 ? mantissa / kPow10[-scale] : mantissa * kPow10[scale];
+        if (negative) v = -v;
         return true;
     }
 
@@ -296,25 +376,50 @@ class PlainJsonReader {
     std::vector<nlohmann::json> items_;  // items of the arrays still open, outermost first
 };
 
-// The rest of the stream in one string, sized once for a file whose size is known: copying it
-// through a string stream grew a buffer by doubling and then copied it whole again.
-std::string readAll(std::ifstream& in) {
-    std::string text;
+// A file's bytes, read into storage that is not zeroed first: a level's scene runs to a few
+// hundred kilobytes, and every byte of it is written by the read anyway.
+class FileText {
+  public:
+    std::string_view view() const { return {bytes_.get(), size_}; }
+    // Room for `n` more bytes past the end, the bytes kept so far copied over when it grows.
+    char* reserveMore(std::size_t n) {
+        if (capacity_ - size_ < n) {
+            const std::size_t capacity = std::max(size_ + n, 2 * capacity_);
+            auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+            if (size_ > 0) std::memcpy(grown.get(), bytes_.get(), size_);
+            bytes_ = std::move(grown);
+            capacity_ = capacity;
+        }
+        return bytes_.get() + size_;
+    }
+    void grow(std::size_t n) { size_ += n; }
+
+  private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// The rest of the stream, sized once for a file whose size is known: copying it through a
+// string stream grew a buffer by doubling and then copied it whole again.
+FileText readAll(std::ifstream& in) {
+    constexpr std::size_t kChunk = 4096;
+    FileText text;
     const std::streampos start = in.tellg();
     if (in.seekg(0, std::ios::end)) {
         const std::streampos end = in.tellg();
         in.seekg(start);
         if (start >= 0 && end > start) {
-            text.resize(static_cast<std::size_t>(end - start));
-            in.read(text.data(), static_cast<std::streamsize>(text.size()));
-            text.resize(static_cast<std::size_t>(in.gcount()));
+            // With a chunk's room to spare, so the read that finds the end copies nothing.
+            const auto size = static_cast<std::size_t>(end - start);
+            in.read(text.reserveMore(size + kChunk), static_cast<std::streamsize>(size));
+            text.grow(static_cast<std::size_t>(in.gcount()));
         }
     }
     in.clear();
     // Whatever the size did not tell (a file that grew meanwhile, a stream without one).
-    char chunk[4096];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    while (in.read(text.reserveMore(kChunk), kChunk) || in.gcount() > 0)
+        text.grow(static_cast<std::size_t>(in.gcount()));
     return text;
 }
 
@@ -431,7 +536,8 @@ const nlohmann::json* Resources::json(std::string_view path) {
         if (!in) {
             reportError(file->string() + ": cannot open (resource \"" + std::string(path) + "\")");
         } else {
-            const std::string text = readAll(in);
+            const FileText file_text = readAll(in);
+            const std::string_view text = file_text.view();
             if (auto plain = parsePlainJson(text, kMaxJsonDepth)) {
                 result = std::make_shared<const nlohmann::json>(std::move(*plain));
                 json_.emplace(std::string(path), result);

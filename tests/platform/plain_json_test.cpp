@@ -3,14 +3,22 @@
 // fields), and must give up on everything it does not take so the full parser can name the fault.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/log.h"
 #include "platform/resources.h"
 
 namespace ts {
@@ -73,6 +81,167 @@ TEST(PlainJson, ReadsWhatTheFullParserReads) {
         const auto plain = parsePlainJson(text, 64);
         ASSERT_TRUE(plain.has_value());
         EXPECT_TRUE(sameTree(*plain, nlohmann::json::parse(text)));
+    }
+}
+
+// Space between tokens is skipped many bytes at a time: runs of every length up to past two
+// blocks, of each kind of space and their mix, starting at every offset, with a byte that is not
+// JSON space (form feed, vertical tab, a UTF-8 lead byte, a letter) at every place in the run;
+// the last run reaches the end of the text. Wherever the full parser reads the text, the
+// one-pass reader reads the same tree; wherever it refuses, so does the reader.
+TEST(PlainJson, SkipsSpaceOfAnyRunAsTheFullParserDoes) {
+    const std::string fills[] = {" ", "\t", "\n", "\r\n", " \t\r\n  "};
+    const char strays[] = {'\f', '\v', '\x80', 'x', '\0'};
+    int read = 0, refused = 0;
+    for (int lead = 0; lead < 16; ++lead) {
+        for (int length = 0; length <= 40; ++length) {
+            for (const std::string& fill : fills) {
+                std::string run;
+                while (static_cast<int>(run.size()) < length) run += fill;
+                run.resize(static_cast<std::size_t>(length));
+                // Clean, then with one stray byte at each place of the run.
+                for (int at = -1; at < length; ++at) {
+                    for (const char stray : strays) {
+                        std::string gap = run;
+                        if (at >= 0) gap[static_cast<std::size_t>(at)] = stray;
+                        const std::string text = std::string(static_cast<std::size_t>(lead), ' ') +
+                                                 "[1," + gap + "2," + gap + "{\"a\":" + gap +
+                                                 "\"x\"" + gap + "}" + gap + "]" + gap;
+                        const auto plain = parsePlainJson(text, 64);
+                        const auto full = nlohmann::json::parse(text, nullptr, false);
+                        if (full.is_discarded()) {
+                            ASSERT_FALSE(plain.has_value())
+                                << "lead " << lead << " length " << length << " at " << at;
+                            ++refused;
+                        } else {
+                            ASSERT_TRUE(plain.has_value())
+                                << "lead " << lead << " length " << length << " at " << at;
+                            ASSERT_TRUE(sameTree(*plain, full));
+                            ++read;
+                        }
+                        if (at < 0) break;  // the clean run once
+                    }
+                }
+            }
+        }
+    }
+    // Both sides taken: a walk that only ever refused (or read) would prove little.
+    EXPECT_GT(read, 1000);
+    EXPECT_GT(refused, 1000);
+}
+
+// Strings are read past plain bytes many at a time: strings of every length up to past two
+// blocks, starting at every offset, with one byte or sequence that is not plain (a quote, an
+// escape, a control byte, UTF-8 good and bad) at every place, and a string cut off by the end
+// of the text. The same trees and the same refusals as the full parser.
+TEST(PlainJson, ReadsStringsOfAnyLengthAsTheFullParserDoes) {
+    const std::string inserts[] = {
+        "\"",           "\\\"",     "\\n",          "\\u00e9",          "\\q",  "\x01",     "\x1f",
+        "\x7f",         "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x9a\x97", "\xc3", "\xc0\xaf", "\xff",
+        "\xed\xa0\x80", "\xe2\x82"};
+    int read = 0, refused = 0;
+    for (int lead = 0; lead < 16; ++lead) {
+        for (int length = 0; length <= 40; ++length) {
+            const std::string plainRun(static_cast<std::size_t>(length), 'k');
+            for (int at = -1; at <= length; ++at) {
+                for (const std::string& insert : inserts) {
+                    std::string body = plainRun;
+                    if (at >= 0) body.insert(static_cast<std::size_t>(at), insert);
+                    for (const bool closed : {true, false}) {
+                        std::string text = "{\"";
+                        text.append(static_cast<std::size_t>(lead), 'n');
+                        text += "\": \"";
+                        text += body;
+                        if (closed) text += "\"}";
+                        const auto plain = parsePlainJson(text, 64);
+                        const auto full = nlohmann::json::parse(text, nullptr, false);
+                        if (full.is_discarded()) {
+                            ASSERT_FALSE(plain.has_value()) << text;
+                            ++refused;
+                        } else {
+                            ASSERT_TRUE(plain.has_value()) << text;
+                            ASSERT_TRUE(sameTree(*plain, full)) << text;
+                            ++read;
+                        }
+                    }
+                    if (at < 0) break;  // the plain string once
+                }
+            }
+        }
+    }
+    EXPECT_GT(read, 1000);
+    EXPECT_GT(refused, 1000);
+}
+
+// Short decimals are worked out with one exact division or multiplication; every double must
+// come out bit for bit as from_chars reads it: the edges of the shortcut (2^53, 10^±22, nineteen
+// digits) and some thousands of decimals of every shape around them.
+TEST(PlainJson, ReadsDecimalsBitForBitAsFromChars) {
+    std::vector<std::string> cases = {"0.0",
+                                      "-0.0",
+                                      "0e0",
+                                      "-0e5",
+                                      "1.5",
+                                      "0.1",
+                                      "0.2",
+                                      "0.3",
+                                      "1450.0",
+                                      "-0.22",
+                                      "9007199254740992.0",
+                                      "9007199254740993.0",
+                                      "9007199254740991.5",
+                                      "900719925474099.25",
+                                      "1e22",
+                                      "1e23",
+                                      "1e-22",
+                                      "1e-23",
+                                      "4.9e-324",
+                                      "2.2250738585072014e-308",
+                                      "1.7976931348623157e308",
+                                      "123456789012345678.5",
+                                      "1234567890123456789.0",
+                                      "12345678901234567890.0",
+                                      "0.000000000000000000001",
+                                      "1E+2",
+                                      "5e-1",
+                                      "3.14159265358979",
+                                      "0.30000000000000004",
+                                      "100000000000000000000000e-22"};
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        if (rng() % 4 == 0) text += '-';
+        const int digits = 1 + static_cast<int>(rng() % 20);
+        const int point = static_cast<int>(rng() % static_cast<unsigned>(digits));
+        for (int d = 0; d < digits; ++d) {
+            // No leading zero before other digits: JSON refuses "01".
+            const char c = static_cast<char>('0' + rng() % 10);
+            text += (d == 0 && point > 0 && c == '0') ? '1' : c;
+            if (d == point) text += '.';
+        }
+        if (text.back() == '.') text += static_cast<char>('0' + rng() % 10);
+        if (rng() % 3 == 0) {
+            text += (rng() % 2) ? 'e' : 'E';
+            const int e = static_cast<int>(rng() % 61) - 30;
+            if (e < 0 || rng() % 2) text += e < 0 ? '-' : '+';
+            text += std::to_string(e < 0 ? -e : e);
+        }
+        cases.push_back(text);
+    }
+    for (const std::string& number : cases) {
+        SCOPED_TRACE(number);
+        double expected = 0.0;
+        const auto r = std::from_chars(number.data(), number.data() + number.size(), expected);
+        ASSERT_EQ(r.ptr, number.data() + number.size());
+        const auto plain = parsePlainJson("[" + number + "]", 64);
+        if (r.ec != std::errc() || !std::isfinite(expected)) {
+            EXPECT_FALSE(plain.has_value());  // out of range: the full parser names it
+            continue;
+        }
+        ASSERT_TRUE(plain.has_value());
+        ASSERT_TRUE(plain->at(0).is_number_float());
+        const double got = plain->at(0).get<double>();
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " against " << expected;
     }
 }
 
@@ -143,6 +312,57 @@ TEST(PlainJson, ReadsEveryAssetAsTheFullParserDoes) {
     }
     // The scenes and cars at least: an empty walk would prove nothing.
     EXPECT_GT(files, 10);
+}
+
+// A resource is read whole whether or not its size is known up front: a pipe tells none, so
+// its bytes arrive through the chunked reads that grow the buffer (and copy what came before).
+TEST(PlainJson, ResourcesReadAPipeAsTheSameFile) {
+    namespace fs = std::filesystem;
+    const fs::path root =
+        fs::temp_directory_path() / ("ts_pipe_json_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    // Larger than several chunks, with a fault near the end for the error's line and column.
+    std::string good = "{\"items\": [";
+    for (int i = 0; i < 3000; ++i) {
+        if (i) good += ",\n";
+        good += std::to_string(i * 7);
+        good += ".25";
+    }
+    good += "], \"name\": \"tail\"}";
+    std::string bad = good.substr(0, good.size() - 8);
+    bad += '?';
+    bad.append(good, good.size() - 8);
+    struct Case {
+        const char* name;
+        const std::string* text;
+    };
+    for (const Case& c : {Case{"good", &good}, Case{"bad", &bad}}) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(root / "File.json", std::ios::binary) << *c.text;
+        ASSERT_EQ(::mkfifo((root / "Pipe.json").c_str(), 0600), 0);
+        std::thread writer([&] { std::ofstream(root / "Pipe.json", std::ios::binary) << *c.text; });
+        Log log;
+        log.setEchoToStderr(false);
+        Resources resources(root, log);
+        const nlohmann::json* fromPipe = resources.json("Pipe");
+        writer.join();
+        const nlohmann::json* fromFile = resources.json("File");
+        ASSERT_EQ(fromPipe != nullptr, fromFile != nullptr);
+        if (fromFile) {
+            EXPECT_EQ(fromFile->at("items").size(), 3000u);
+            EXPECT_TRUE(sameTree(*fromPipe, *fromFile));
+        } else {
+            // The same message but for the file's name: the fault found at the same place.
+            ASSERT_EQ(log.captured().size(), 2u);
+            std::string pipeError = log.captured()[0].text, fileError = log.captured()[1].text;
+            pipeError.replace(pipeError.find("Pipe.json"), 9, "File.json");
+            EXPECT_EQ(pipeError, fileError);
+            EXPECT_NE(fileError.find(":3000:"), std::string::npos) << fileError;
+        }
+        fs::remove(root / "Pipe.json");
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -144,8 +144,10 @@ struct TriggerPair {
 struct PhysicsWorld::Impl {
     PhysicsSettings settings;
     // Bullet's default pools hold 4,096 contact manifolds and 4,096 collision algorithms (4.4 MB,
-    // written through at start-up), where a race has a few dozen touching pairs. A pool that runs
-    // out falls back to the heap, so these leave room for pile-ups (physics_world.cpp).
+    // zeroed whole when the world is made, every page of it faulted in), where a race has a few
+    // dozen touching pairs: the demo run peaks at 14 manifolds and 32 algorithms, a level's held
+    // run at 5 and 14. A pool that runs out falls back to the heap with the same results, so
+    // these still leave room for pile-ups (physics_world.cpp).
     static btDefaultCollisionConstructionInfo poolSizes();
     btDefaultCollisionConfiguration config{poolSizes()};
     btCollisionDispatcher dispatcher{&config};
