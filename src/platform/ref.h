@@ -48,7 +48,13 @@ class Ref {
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(const Ref& other) const { return get() == other.get(); }
-    bool operator==(const T* other) const { return get() == other; }
+    // get() == other, with the liveness test only for the pointer that matches: code asks
+    // "is this ref mine?" of several refs in a row (which wheel of the car am I), and most of
+    // them hold someone else.
+    bool operator==(const T* other) const {
+        if (!other) return get() == nullptr;
+        return ptr_ == other && !life_.expired();
+    }
 
   private:
     T* ptr_ = nullptr;

@@ -72,6 +72,24 @@ GroundMaterialFrictions parseEntry(const json& j, const std::string& where, Reso
 
 }  // namespace
 
+std::optional<std::int32_t> findGroundMaterialEntry(const VTX_GroundMaterials& table,
+                                                    std::string_view touched) {
+    std::optional<std::int32_t> entry;
+    if (touched.empty()) return entry;
+    for (std::size_t i = 0; i < table.frictions.size(); ++i)
+        if (touched == table.frictions[i].groundMaterial) entry = static_cast<std::int32_t>(i);
+    return entry;
+}
+
+std::optional<std::int32_t> GroundMaterialLookup::search(
+    const std::shared_ptr<const VTX_GroundMaterials>& table, std::string_view touched) {
+    if (!table) return std::nullopt;
+    entry_ = findGroundMaterialEntry(*table, touched);
+    table_ = table;
+    name_.assign(touched);
+    return entry_;
+}
+
 VTX_GroundMaterials parseVTXGroundMaterials(const nlohmann::json& j, Resources& resources,
                                             std::vector<std::string>& errors) {
     VTX_GroundMaterials table;

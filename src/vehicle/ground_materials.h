@@ -10,7 +10,9 @@
 // "VTX Assets/VTX_GroundMaterials"). The table is loaded the first time a wheel asks for it and
 // then shared by every car for the rest of the process; it lives in the VTX_GroundMaterialsStore
 // engine system, never in a global.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +52,35 @@ struct VTX_GroundMaterials {
 // empty table is an error line (naming the key) in `errors`, and the default stays.
 VTX_GroundMaterials parseVTXGroundMaterials(const nlohmann::json& json, Resources& resources,
                                             std::vector<std::string>& errors);
+
+// The entry whose groundMaterial is `touched` (the last such entry when several are), or
+// std::nullopt when none is or `touched` is empty. Compares the name with every entry's.
+std::optional<std::int32_t> findGroundMaterialEntry(const VTX_GroundMaterials& table,
+                                                    std::string_view touched);
+
+// findGroundMaterialEntry's latest answer, kept while it is asked about the same table object
+// and the same name (the same characters, wherever they are stored): a wheel stays on one
+// surface for many physics steps, and the search is a string comparison per entry. The table
+// is held, so a replaced table can never be mistaken for the kept one; a shared table is never
+// changed in place (the store hands it out const).
+class GroundMaterialLookup {
+  public:
+    std::optional<std::int32_t> find(const std::shared_ptr<const VTX_GroundMaterials>& table,
+                                     std::string_view touched) {
+        if (table && table.get() == table_.get() && touched.size() == name_.size() &&
+            std::char_traits<char>::compare(touched.data(), name_.data(), touched.size()) == 0)
+            return entry_;
+        return search(table, touched);
+    }
+
+  private:
+    std::optional<std::int32_t> search(const std::shared_ptr<const VTX_GroundMaterials>& table,
+                                       std::string_view touched);
+
+    std::shared_ptr<const VTX_GroundMaterials> table_;
+    std::string name_;
+    std::optional<std::int32_t> entry_;
+};
 
 // The engine system that holds the shared table.
 class VTX_GroundMaterialsStore : public SharedRecordStore<VTX_GroundMaterials> {

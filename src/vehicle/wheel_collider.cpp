@@ -475,7 +475,8 @@ std::int32_t VTX_WheelCollider::GetGroundMaterialIndex() {
     const WheelHit& hit = hit_;
     if (hit.point == glm::vec3(0.0f)) return 0;
 
-    const VTX_GroundMaterials& table = VTXGroundMaterials();
+    if (!VTXGroundMaterialsInstance) VTXGroundMaterials();  // holds the table
+    const VTX_GroundMaterials& table = *VTXGroundMaterialsInstance;
     // The material the collider was authored with. The physics world resolves a name it was
     // never told about to its default material, but the surface is still the one the scene
     // names, so the authored name decides; a collider without one uses what the world gave it.
@@ -484,14 +485,10 @@ std::int32_t VTX_WheelCollider::GetGroundMaterialIndex() {
         touched = hit.collider->material;
     else if (hit.material)
         touched = hit.material->name;
-    std::int32_t index = 0;
-    bool matched = false;
-    for (std::size_t i = 0; i < table.frictions.size(); ++i) {
-        if (!touched.empty() && touched == table.frictions[i].groundMaterial) {
-            index = static_cast<std::int32_t>(i);
-            matched = true;
-        }
-    }
+    const std::optional<std::int32_t> entry =
+        surfaceLookup_.find(VTXGroundMaterialsInstance, touched);
+    const bool matched = entry.has_value();
+    std::int32_t index = entry.value_or(0);
 
     if (!matched && table.useTerrainSplatMapForGroundFrictions && !touched.empty() &&
         touched == table.terrainPhysicMaterial && mTerrainData) {

@@ -33,6 +33,7 @@
 #include "platform/scene_object.h"
 #include "vehicle/axis_turn.h"
 #include "vehicle/car_wheel_view.h"
+#include "vehicle/ground_materials.h"
 #include "vehicle/wheel_rules.h"
 
 namespace ts {
@@ -42,8 +43,6 @@ class VTX_Skidmarks;
 class AudioPlayer;
 struct ParticleEffect;
 struct VTX_Settings;
-struct VTX_GroundMaterials;
-struct GroundMaterialFrictions;
 enum class WheelType : std::int32_t;
 enum class BehaviorType : std::int32_t;
 
@@ -195,7 +194,8 @@ class VTX_WheelCollider : public Component {
     float carScale() const;         // world scale of the car body's object along y
     glm::vec3 carVelocity() const;  // m/s, world
 
-    WheelHit hit_;  // scratch of the ground query
+    WheelHit hit_;                        // scratch of the ground query
+    GroundMaterialLookup surfaceLookup_;  // the entry of the surface name touched last
     // The model's steer turn and the camber tilt, kept while their angles stay the same bits
     // (most frames steer and camber do not change, and each turn is a sine and a cosine).
     AxisTurn steerTurn_{kUp};

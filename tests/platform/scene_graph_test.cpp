@@ -433,6 +433,30 @@ TEST_F(EngineTest, ReferencesReadEmptyOnceTheTargetIsDestroyed) {
     EXPECT_EQ(compRef.get(), nullptr);
 }
 
+// A ref compared with a pointer answers as ref.get() == pointer, for every pairing of a live, an
+// empty and a dead ref with null, the target, another live object and the dead one's old address.
+TEST_F(EngineTest, ComparingARefWithAPointerMatchesComparingWhatItReads) {
+    SceneObject& a = engine_->createObject("A");
+    SceneObject& b = engine_->createObject("B");
+    SceneObject& c = engine_->createObject("C");
+    const Ref<SceneObject> refs[] = {Ref<SceneObject>(), Ref<SceneObject>(a), Ref<SceneObject>(b),
+                                     Ref<SceneObject>(c)};
+    const SceneObject* pointers[] = {nullptr, &a, &b, &c};
+    auto check = [&](const char* when) {
+        for (std::size_t r = 0; r < std::size(refs); ++r)
+            for (std::size_t p = 0; p < std::size(pointers); ++p)
+                EXPECT_EQ(refs[r] == pointers[p], refs[r].get() == pointers[p])
+                    << when << ": ref " << r << ", pointer " << p;
+    };
+    check("all alive");
+    EXPECT_TRUE(refs[3] == &c);
+    engine_->destroy(c);
+    frames(1);  // c is freed; its address is only compared, never read
+    check("c destroyed");
+    EXPECT_FALSE(refs[3] == pointers[3]);
+    EXPECT_TRUE(refs[3] == nullptr);
+}
+
 TEST_F(EngineTest, DestroyingOneComponentKeepsItsObject) {
     SceneObject& o = engine_->createObject("O");
     Recorder& r = addRecorder(o, "r");

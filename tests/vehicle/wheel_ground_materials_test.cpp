@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,64 @@ TEST_F(GroundMaterials, AnEmptyOrMissingTableStillGivesEveryWheelAnEntryZero) {
     EXPECT_GE(bare.log().countContaining("VTX Assets/VTX_GroundMaterials.json"), 1u);
     vtxGroundMaterialsStore(bare).get(bare);
     EXPECT_EQ(bare.log().countContaining("ground-material table missing"), 1u) << "logged once";
+}
+
+std::shared_ptr<const VTX_GroundMaterials> tableOf(std::vector<std::string> names) {
+    auto t = std::make_shared<VTX_GroundMaterials>();
+    for (std::string& n : names) t->frictions.emplace_back().groundMaterial = std::move(n);
+    return t;
+}
+
+// The wheel keeps the entry of the surface it touched last; whatever the wheel asks next, the kept
+// answer must be the one a fresh search of the table gives. The name is one buffer rewritten in
+// place (as a collider's material string would be), so a lookup that keyed on where the name is
+// stored, or on its length, would keep a stale entry.
+TEST(GroundMaterialLookupTest, KeptEntryAlwaysMatchesAFreshSearch) {
+    auto shipped = tableOf({"Asphalt", "Grass", "Sand", "Snow", "Dirt"});
+    // Grass twice: the last entry naming a surface is the one used.
+    auto reordered = tableOf({"Grass", "Snow", "Asphalt", "Grass"});
+    struct Step {
+        const std::shared_ptr<const VTX_GroundMaterials>* table;
+        const char* name;
+        std::optional<std::int32_t> entry;
+    };
+    const Step steps[] = {
+        {&shipped, "Asphalt", 0},   {&shipped, "Asphalt", 0},   {&shipped, "Sand", 2},
+        {&shipped, "Snow", 3},      {&shipped, "Snow", 3},      {&shipped, "Sand", 2},
+        {&shipped, "Ice", {}},      {&shipped, "", {}},         {&shipped, "Asphalt", 0},
+        {&shipped, "Asphal", {}},   {&shipped, "Asphalts", {}}, {&shipped, "asphalt", {}},
+        {&reordered, "Asphalt", 2}, {&reordered, "Grass", 3},   {&shipped, "Grass", 1},
+        {&reordered, "Grass", 3},   {&reordered, "Sand", {}},   {&shipped, "Sand", 2},
+    };
+    GroundMaterialLookup lookup;
+    std::string name;
+    name.reserve(32);  // every name below is written into the same storage
+    const char* storage = name.data();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.name) + (s.table == &shipped ? " in shipped" : " in reordered"));
+        name.assign(s.name);
+        ASSERT_EQ(name.data(), storage);
+        const auto fresh = findGroundMaterialEntry(**s.table, name);
+        EXPECT_EQ(fresh, s.entry);
+        EXPECT_EQ(lookup.find(*s.table, name), fresh);
+    }
+    EXPECT_EQ(lookup.find(nullptr, "Asphalt"), std::nullopt);
+}
+
+// A table the store replaces is a new object, even when the old one is let go first and the new
+// one could be given the old one's memory: the lookup holds the table it answered for.
+TEST(GroundMaterialLookupTest, AReplacedTableIsSearchedAgain) {
+    GroundMaterialLookup lookup;
+    auto table = tableOf({"Asphalt", "Grass"});
+    EXPECT_EQ(lookup.find(table, "Grass"), 1);
+    for (int i = 0; i < 4; ++i) {
+        table.reset();
+        table = tableOf({"Grass", "Asphalt"});
+        EXPECT_EQ(lookup.find(table, "Grass"), 0);
+        table.reset();
+        table = tableOf({"Asphalt", "Grass"});
+        EXPECT_EQ(lookup.find(table, "Grass"), 1);
+    }
 }
 
 }  // namespace
