@@ -7,8 +7,8 @@
 //   BM_FirstFrameInProcess the same run inside this process: the engine built, the scene
 //                          loaded, one frame, the game taken down (what the executable does
 //                          between its start and its exit, without the exit's shortcut);
-//   BM_CarBodyMesh         one car body built (the one mesh a headless run always builds:
-//                          its dents need the vertices).
+//   BM_CarBodyMesh         one car body built (what a headless run pays on the car's first
+//                          dent or repair, when the undamaged vertices are first needed).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>

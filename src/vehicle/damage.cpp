@@ -98,6 +98,14 @@ void VTX_CarControllerV3::DamageInit() {
     }
 }
 
+const std::vector<glm::vec3>& originalMeshVerts::take() {
+    if (unbuilt) {
+        meshVerts = unbuilt->copyVertices();
+        unbuilt.reset();
+    }
+    return meshVerts;
+}
+
 void VTX_CarControllerV3::LoadOriginalMeshData() {
     originalMeshData.clear();
     originalMeshData.reserve(deformableMeshFilters.size());
@@ -105,9 +113,11 @@ void VTX_CarControllerV3::LoadOriginalMeshData() {
         originalMeshVerts entry;
         if (MeshRenderer* renderer = ref.get()) {
             // The car's own creation step runs before its children's, so an authored body mesh
-            // may not be built yet: build it now so its undamaged shape can be kept.
-            if (!renderer->mesh && !renderer->meshKind.empty()) renderer->buildMesh();
-            if (renderer->mesh) entry.meshVerts = renderer->mesh->copyVertices();
+            // may not be set up yet: set it up now, keeping its undamaged shape for later.
+            if (!renderer->mesh && !renderer->meshKind.empty())
+                entry.unbuilt = renderer->deferMeshKeepingOriginal();
+            else if (renderer->mesh)
+                entry.meshVerts = renderer->mesh->copyVertices();
         }
         originalMeshData.push_back(std::move(entry));
     }
@@ -116,13 +126,14 @@ void VTX_CarControllerV3::LoadOriginalMeshData() {
 namespace {
 
 // The stored undamaged shapes no longer describe the meshes: one per mesh, same vertex counts.
-bool originalMeshDataMissing(std::span<const originalMeshVerts> data,
+// Takes every shape still held unbuilt, so `meshVerts` is complete afterwards.
+bool originalMeshDataMissing(std::span<originalMeshVerts> data,
                              std::span<const Ref<MeshRenderer>> meshes) {
     if (data.size() != meshes.size()) return true;
     for (std::size_t i = 0; i < meshes.size(); ++i) {
         const MeshRenderer* renderer = meshes[i].get();
         const std::size_t count = renderer && renderer->mesh ? renderer->mesh->vertexCount() : 0;
-        if (data[i].meshVerts.size() != count) return true;
+        if (data[i].take().size() != count) return true;
     }
     return false;
 }
@@ -160,7 +171,7 @@ void VTX_CarControllerV3::CollisionHandler(const Collision& collision) {
         for (std::size_t i = 0; i < deformableMeshFilters.size(); ++i) {
             MeshRenderer* renderer = deformableMeshFilters[i].get();
             if (!renderer || !renderer->mesh) continue;
-            DeformMesh(*renderer->mesh, originalMeshData[i].meshVerts, collision, cos,
+            DeformMesh(*renderer->mesh, originalMeshData[i].take(), collision, cos,
                        renderer->object(), rot);
         }
     }
@@ -232,7 +243,7 @@ void VTX_CarControllerV3::Damage() {
         MeshRenderer* renderer = deformableMeshFilters[m].get();
         if (!renderer || !renderer->mesh) continue;
         Mesh& mesh = *renderer->mesh;
-        const std::vector<glm::vec3>& original = originalMeshData[m].meshVerts;
+        const std::vector<glm::vec3>& original = originalMeshData[m].take();
         std::vector<glm::vec3> vertices = mesh.copyVertices();
         for (std::size_t i = 0; i < vertices.size() && i < original.size(); ++i) {
             glm::vec3& v = vertices[i];

@@ -73,8 +73,7 @@ TEST_F(Damage, InitTakesTheShownBodyMeshesButNotTheWheelsAndBuildsAnIdleSparkPoo
     ASSERT_NE(body(car).mesh, nullptr);
     const auto verts = body(car).mesh->vertices();
     ASSERT_FALSE(verts.empty());
-    EXPECT_EQ(car.originalMeshData[0].meshVerts,
-              std::vector<glm::vec3>(verts.begin(), verts.end()));
+    EXPECT_EQ(car.originalMeshData[0].take(), std::vector<glm::vec3>(verts.begin(), verts.end()));
 
     ASSERT_EQ(car.contactSparkeList.size(), 4u);
     for (ParticleEffect* s : sparks(car)) {

@@ -24,6 +24,23 @@ bool MeshRenderer::buildMesh() {
     return true;
 }
 
+std::shared_ptr<const Mesh> MeshRenderer::deferMeshKeepingOriginal() {
+    if (!isProceduralMeshKind(meshKind)) {
+        reportUnknownKind();
+        return nullptr;
+    }
+    auto original = std::make_shared<const Mesh>(
+        Mesh::deferred([p = ProceduralMeshParams{meshKind, size, radius, width, segments}] {
+            return *makeProceduralMesh(p);
+        }));
+    // The shown mesh starts as a copy of the built original; dents then change the copy only.
+    mesh = std::make_shared<Mesh>(Mesh::deferred([original] {
+        original->vertices();  // builds it, unless its first reader already did
+        return *original;
+    }));
+    return original;
+}
+
 void MeshRenderer::onCreate() {
     if (mesh || meshKind.empty()) return;
     if (!isProceduralMeshKind(meshKind)) {

@@ -39,6 +39,12 @@ class MeshRenderer : public Component {
     // unknown kind.
     bool buildMesh();
 
+    // Sets `mesh` to the authored procedural mesh, built when first read, and returns the
+    // same shape as a mesh that nothing changes (a body that dents keeps it as its undamaged
+    // shape). One build serves both, whichever is read first. Null, with an error line and
+    // `mesh` left as it was, for an unknown kind.
+    std::shared_ptr<const Mesh> deferMeshKeepingOriginal();
+
     // The mesh's bounds carried through this object's world placement (position,
     // rotation, lossy scale) as a world-aligned box. Empty bounds at the object's
     // position when there is no mesh.

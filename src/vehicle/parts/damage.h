@@ -3,6 +3,7 @@
 //
 // Distances metres in the mesh's local frame; impact speeds m/s relative.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -13,12 +14,19 @@
 
 namespace ts {
 
+class Mesh;
 class MeshRenderer;
 struct ParticleEffect;
 
-// Undamaged vertex positions (mesh-local, metres) of one deformable body mesh.
+// Undamaged vertex positions (mesh-local, metres) of one deformable body mesh. A body mesh
+// that was not built at creation keeps its undamaged shape in `unbuilt` until the first dent
+// or repair needs the positions, so a car that is never hit never builds its body.
 struct originalMeshVerts {
     std::vector<glm::vec3> meshVerts;
+    std::shared_ptr<const Mesh> unbuilt;
+
+    // `meshVerts`, copied from `unbuilt` first if that is still held.
+    const std::vector<glm::vec3>& take();
 };
 
 struct DamageSettings {
