@@ -139,23 +139,12 @@ struct Case {
     bool stick;
 };
 
-TyreImpulse tyre(float u0, float a, float a0, float a1, float b0, float b1) {
-    TyreImpulse t;
-    t.u0 = u0;
-    t.a = a;
-    t.alpha0 = a0;
-    t.alpha1 = a1;
-    t.beta0 = b0;
-    t.beta1 = b1;
-    return t;
-}
-
 // The three problems the wheel solver poses, built as solveFriction builds them: a braked wheel
 // held still, a free (driven or braked-but-turning) wheel, the lateral solve.
 Case held(float vf, float kf, float dtLoad, const FrictionCurve& c, bool stick) {
     const float sigma = vf > 0.0f ? -1.0f : 1.0f;
     const float u0 = std::fabs(vf);
-    return {tyre(u0, kf, vf, kf * sigma, 0, 0),
+    return {TyreImpulse{u0, kf, vf, kf * sigma, 0, 0},
             kf > 0 ? u0 / kf : INFINITY,
             dtLoad * c.peak(),
             dtLoad,
@@ -167,12 +156,12 @@ Case freeWheel(float vf, float wr, float kf, float spinRate, float dtLoad, const
     const float u = wr - vf;
     const float sigma = u < 0.0f ? -1.0f : 1.0f;
     const float a = spinRate + kf;
-    const TyreImpulse t = tyre(std::fabs(u), a, vf, kf * sigma, wr, -sigma * spinRate);
+    const TyreImpulse t{std::fabs(u), a, vf, kf * sigma, wr, -sigma * spinRate};
     return {t, t.u0 / t.a, dtLoad * c.peak(), dtLoad, c, stick};
 }
 Case lateral(float vs, float vfEnd, float ks, float dtLoad, const FrictionCurve& c, bool stick) {
     const float u0 = std::fabs(vs);
-    return {tyre(u0, ks, std::max(std::fabs(vfEnd), WheelSolver::kMinSlipSpeed), 0, 0, 0),
+    return {TyreImpulse{u0, ks, std::max(std::fabs(vfEnd), WheelSolver::kMinSlipSpeed), 0, 0, 0},
             ks > 0 ? u0 / ks : INFINITY,
             dtLoad * c.peak(),
             dtLoad,
