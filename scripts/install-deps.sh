@@ -5,12 +5,19 @@
 #   scripts/install-deps.sh          what `make test` needs
 #   scripts/install-deps.sh --fuzz   also clang with libFuzzer and the sanitizer runtimes, and
 #                                    python3 for seeding the store's fuzz corpus (`make fuzz`)
+#   scripts/install-deps.sh --list   prints the packages `make test` needs, one a line
 set -euo pipefail
+# libopengl0: the front-end opens libOpenGL.so.0 at run time, and no -dev package here depends on
+# it (`scripts/runtime-libraries.sh`, a ctest, checks every library a windowed run opens).
 PKGS=(g++ cmake ninja-build pkg-config make libbullet-dev libsdl2-dev libopenal-dev libsqlite3-dev
   nlohmann-json3-dev libcli11-dev libglm-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth)
+  libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth libopengl0)
 if [ "${1:-}" = "--fuzz" ]; then
   PKGS+=(clang libclang-rt-14-dev llvm python3)
+fi
+if [ "${1:-}" = "--list" ]; then
+  printf '%s\n' "${PKGS[@]}"
+  exit 0
 fi
 missing=()
 for p in "${PKGS[@]}"; do
