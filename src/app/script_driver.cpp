@@ -15,6 +15,7 @@
 #include "core/json_text.h"
 #include "core/utf8.h"
 #include "platform/engine.h"
+#include "platform/input_file.h"
 #include "platform/store/key_value_store.h"
 #include "platform/widgets.h"
 
@@ -182,12 +183,13 @@ int ScriptDriver::screenshot(const std::string& path, std::string_view source, i
 }
 
 int ScriptDriver::runFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::string why;
+    std::optional<InputFile> in = InputFile::open(path, why);
     if (!in) {
-        err_ << path << ": cannot open script\n";
+        err_ << path << ": cannot open script: " << why << "\n";
         return kScriptError;
     }
-    return run(in, path);
+    return run(in->stream(), path);
 }
 
 int ScriptDriver::run(std::string_view text, std::string_view source) {

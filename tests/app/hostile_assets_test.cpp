@@ -3,6 +3,7 @@
 // message and the documented exit code, never in a crash or a silent success.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -174,6 +175,64 @@ TEST_F(HostileInput, LinksOutOfTheAssetsFolderAreNotFollowed) {
     }
     const auto r = play("frames 1\nexpect /objects/Inside/shown true\n", assets, "Alias");
     EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// A FIFO where the game expects a file would block open() until a writer came, and no signal
+// ends a blocked open(): an asset, a script or a replay that is one is refused at once, naming it.
+TEST_F(HostileInput, AFifoInPlaceOfAnInputFileIsRefusedNamingIt) {
+    struct Case {
+        const char* name;
+        std::string asset;  // an asset replaced by a FIFO, or empty: the script or replay is one
+        std::string scene;
+        std::string option;  // --script or --replay
+        int exitCode;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"scene", "Scenes/EngineTest.json", "EngineTest", "--script", 3,
+         "Scenes/EngineTest.json: cannot open: a FIFO, not a regular file"},
+        {"car template", "Cars/TestCar.json", "TestDrive", "--script", 3,
+         "Cars/TestCar.json: cannot open: a FIFO, not a regular file"},
+        {"sound", "Audio/wind.wav", "TestDrive", "--script", 3,
+         "Audio/wind.wav: cannot open: a FIFO, not a regular file"},
+        {"script", "", "EngineTest", "--script", 2,
+         "input.fifo: cannot open script: a FIFO, not a regular file"},
+        {"replay", "", "EngineTest", "--replay", 2,
+         "input.fifo: cannot open the replay file: a FIFO, not a regular file"},
+    };
+    const fs::path script = dir_ / "script.txt";
+    std::ofstream(script) << "frames 2\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path assets = dir_ / "assets";
+        fs::remove_all(assets);
+        fs::copy(TS_SOURCE_DIR "/assets", assets, fs::copy_options::recursive);
+        fs::path input = script;
+        if (!c.asset.empty()) {
+            fs::remove(assets / c.asset);
+            ASSERT_EQ(::mkfifo((assets / c.asset).c_str(), 0600), 0);
+        } else {
+            input = dir_ / "input.fifo";
+            fs::remove(input);
+            ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
+        }
+        std::vector<std::string> args{TS_BINARY_DIR "/src/app/trapspeed",
+                                      "--data-dir",
+                                      (dir_ / "data").string(),
+                                      "--assets",
+                                      assets.string(),
+                                      "play",
+                                      "--headless",
+                                      "--quiet",
+                                      c.option,
+                                      input.string()};
+        if (c.option == "--script") args.insert(args.end(), {"--scene", c.scene});
+        const auto r = runProcess(args, {}, std::chrono::seconds(30));
+        EXPECT_FALSE(r.timedOut) << "the run hung on the FIFO";
+        if (r.timedOut) continue;
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_THAT(r.err, HasSubstr(c.message));
+    }
 }
 
 TEST_F(HostileInput, AScriptIsReadLineByLineAndAHugeLineIsAnError) {
