@@ -177,6 +177,27 @@ TEST_F(HostileInput, LinksOutOfTheAssetsFolderAreNotFollowed) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// Names from a scene that reach the terminal in messages (the log's echo, script errors) are
+// escaped: a scene cannot clear the screen, retitle the terminal or turn the line around.
+TEST_F(HostileInput, ControlAndBidiCharactersFromAssetsAreEscapedOnTheTerminal) {
+    const std::string evil =
+        "\x1b[2J\x1b]0;owned\x07\xe2\x80\xae"
+        "evil";
+    const nlohmann::json scene = {
+        {"objects",
+         {{{"name", evil}, {"tag", "Go"}, {"components", {{{"type", "Button"}}}}},
+          {{"name", "B"}, {"tag", "Go"}, {"components", {{{"type", "Button"}}}}},
+          {{"name", "Probe"},
+           {"components", {{{"type", "EngineProbe"}, {"target", "Gone/" + evil}}}}}}}};
+    const auto r = play("click Go\n", oneScene(scene.dump()), "S");
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    const std::string shown = "\\x1b[2J\\x1b]0;owned\\x07\\u202eevil";
+    EXPECT_THAT(r.err, HasSubstr("no object at path \"Gone/" + shown + "\"")) << "the log's echo";
+    EXPECT_THAT(r.err, HasSubstr("matches 2 buttons: \"" + shown + "\"")) << "a script error";
+    for (const char* raw : {"\x1b", "\x07", "\xe2\x80\xae"})
+        EXPECT_EQ(r.err.find(raw), std::string::npos) << "a raw control or bidi character";
+}
+
 // A FIFO where the game expects a file would block open() until a writer came, and no signal
 // ends a blocked open(): an asset, a script or a replay that is one is refused at once, naming it.
 TEST_F(HostileInput, AFifoInPlaceOfAnInputFileIsRefusedNamingIt) {
