@@ -677,6 +677,14 @@ bool EngineContext::applyFields(std::vector<Component*>& comps,
                 ok = false;
             }
         }
+        // Rules between fields (a minimum below its maximum), once all of them are read.
+        for (const FieldCheck& check : c.typeInfo_->checks) {
+            if (const std::string err = check.check(c); !err.empty()) {
+                buildError(source, pointerOf(cj.contains(check.high) ? check.high : check.low),
+                           err);
+                ok = false;
+            }
+        }
     }
     return ok;
 }

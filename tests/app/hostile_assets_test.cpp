@@ -139,6 +139,57 @@ TEST_F(HostileInput, NumbersOutOfRangeAreAnAssetErrorNamingFileAndPath) {
     }
 }
 
+// A physical value the car, its wheels or the world cannot run with (a mass of 0 reached
+// 447,880 km/h; a top speed of 0 or a wheel of no size never finished; a physics step of 0 never
+// moved) is an asset error naming the file, the JSON path and the range.
+TEST_F(HostileInput, PhysicalValuesOutsideTheirRangeAreAnAssetError) {
+    const std::string car = "Cars/TestCar.json", settings = "VTX Assets/VTX_Settings.json";
+    const std::string wheel = "\"radius\": 0.34,\n              \"mass\": 40";
+    const std::vector<NumberCase> cases = {
+        {"no mass", car, "\"mass\": 1400", "\"mass\": 0",
+         car + ": /components/0/mass: expected a value from 0.01 to 1000000, got 0"},
+        {"negative mass", car, "\"mass\": 1400", "\"mass\": -1650",
+         "/components/0/mass: expected a value from 0.01 to 1000000, got -1650"},
+        {"mass below a double", car, "\"mass\": 1400", "\"mass\": 1e-400",
+         "/components/0/mass: expected a value from 0.01 to 1000000, got 0"},
+        {"no top speed", car, "\"maxspeed\": 240", "\"maxspeed\": 0",
+         car + ": /components/2/maxspeed: expected a value from 10 to 1000, got 0"},
+        {"no torque", car, "\"engineTorque\": 2000", "\"engineTorque\": 0",
+         "/components/2/engineTorque: expected a value from 1 to 100000"},
+        {"rev limit under idle", car, "\"maxEngineRPM\": 7000", "\"maxEngineRPM\": 800",
+         car + ": /components/2/maxEngineRPM: minEngineRPM (900.0) must be below maxEngineRPM "
+               "(800.0)"},
+        {"wheel of no size", car, wheel, "\"radius\": 0,\n              \"mass\": 40",
+         "/components/0/radius: expected a value from 0.05 to 5, got 0"},
+        {"no suspension travel", car, "\"suspensionDistance\": 0.3", "\"suspensionDistance\": 0",
+         "/components/0/suspensionDistance: expected a value from 0.01 to 5, got 0"},
+        {"negative spring", car, "\"spring\": 45000", "\"spring\": -45000",
+         "/components/0/spring: expected a value from 1 to 1000000, got -45000"},
+        {"negative grip", car, "\"stiffness\": 1.5", "\"stiffness\": -1.5",
+         "/components/0/forwardFriction/stiffness: expected a value from 0 to 10, got -1.5"},
+        {"grip beyond a float", car, "\"extremumSlip\": 0.3", "\"extremumSlip\": 1e300",
+         "/components/0/forwardFriction/extremumSlip: number 1e+300 is out of range"},
+        {"no physics step", settings, "\"fixedTimeStep\": 0.02", "\"fixedTimeStep\": 0",
+         settings + ": /fixedTimeStep: expected a value from 0.005 to 0.05, got 0"},
+        {"negative physics step", settings, "\"fixedTimeStep\": 0.02", "\"fixedTimeStep\": -0.02",
+         "/fixedTimeStep: expected a value from 0.005 to 0.05, got -0.02"},
+        {"tiny physics step", settings, "\"fixedTimeStep\": 0.02", "\"fixedTimeStep\": 1e-9",
+         "/fixedTimeStep: expected a value from 0.005 to 0.05, got 1e-09"},
+        {"long physics step", settings, "\"fixedTimeStep\": 0.02", "\"fixedTimeStep\": 100",
+         "/fixedTimeStep: expected a value from 0.005 to 0.05, got 100"},
+        {"sound louder than full", settings, "\"maxCrashSoundVolume\": 1.0",
+         "\"maxCrashSoundVolume\": 4", "/maxCrashSoundVolume: expected a value from 0 to 1"},
+        {"ground that pushes", "VTX Assets/VTX_GroundMaterials.json", "\"slip\": 0.25",
+         "\"slip\": -0.25", "/frictions/0/slip: expected a value from 0 to 10, got -0.25"},
+    };
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = play("frames 2\n", assetsWith(c.file, c.from, c.to), "TestDrive");
+        EXPECT_EQ(r.exitCode, 3) << r.err.substr(0, 2000);
+        EXPECT_THAT(r.err, HasSubstr(c.message));
+    }
+}
+
 TEST_F(HostileInput, WrongTypesInTheGlobalTablesExitThreeNamingFolderAndPointer) {
     struct Case {
         std::string file, from, to, message;
