@@ -41,8 +41,8 @@ struct PlayArgs {
 
 // The data folder's small files (the best runs' ghosts and their switch): windowed games and
 // scripts keep them; headless runs only when asked, so tools and tests leave none behind.
-void addDataFolder(EngineContext& engine, const AppOptions& options) {
-    engine.addSystem<DataFolder>(resolveDataDir(options));
+void addDataFolder(const GameContext& game, const AppOptions& options) {
+    game.engine->addSystem<DataFolder>(resolveDataDir(options), game.readOnly);
 }
 
 // A run's seed is always known, so a recording can name it: the one given, else the clock's.
@@ -142,7 +142,7 @@ int runHeadless(const AppOptions& appOptions, const PlayArgs& args) {
     auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
-    if (args.ghost) addDataFolder(engine, options);
+    if (args.ghost) addDataFolder(game, options);
     ExitSignalWatch signals;
     RunRecording recording(args, options, gameOpts, engine);
     if (!loadStartScene(engine, args)) return kAssetError;
@@ -182,7 +182,7 @@ int runWindowedGame(const AppOptions& appOptions, const PlayArgs& args) {
     auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
-    addDataFolder(engine, options);
+    addDataFolder(game, options);
     RunRecording recording(args, options, gameOpts, engine);
     if (!loadStartScene(engine, args)) return kAssetError;
     if (!recording.begin()) return kScriptError;
@@ -201,7 +201,7 @@ int runWindowedScript(const AppOptions& appOptions, const PlayArgs& args) {
     auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
-    addDataFolder(engine, options);
+    addDataFolder(game, options);
     ExitSignalWatch signals;
     RunRecording recording(args, options, gameOpts, engine);
     if (!loadStartScene(engine, args)) return kAssetError;
