@@ -374,6 +374,16 @@ void addPlayCommand(CLI::App& app, const AppOptions& options, int& exitCode) {
                       << " — use --headless to silence this\n";
             args->headless = true;
         }
+        // A recording replaces its file only at the end, and only a file it may replace.
+        if (!args->record.empty()) {
+            const RecordGuard guard{
+                resolveDataDir(options), resolveAssetsDir(options), {args->script}};
+            if (const std::string why = recordTargetProblem(args->record, guard); !why.empty()) {
+                std::cerr << "trapspeed: --record " << args->record << ": " << why << "\n";
+                exitCode = kScriptError;
+                return;
+            }
+        }
         if (!args->replay.empty())
             exitCode = runReplay(options, *args);
         else if (args->headless)
