@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 
 #include "platform/data_folder.h"
@@ -82,32 +81,18 @@ TEST_F(DataFolderTest, WritesReplaceTheFileWholeAndReadBack) {
 TEST_F(DataFolderTest, LinksInsideTheFolderAreNeverFollowed) {
     struct Case {
         const char* planted;
-        std::function<void(const fs::path& data, const fs::path& victim)> plant;
-        const char* name;
-        bool writes;  // the write succeeds, inside the folder
+        const char* link;  // where the link stands in the folder
+        bool toFolder;     // it points to the outside folder, not to the file there
+        const char* name;  // the file then read and written
+        bool writes;       // the write succeeds, inside the folder
     };
     const Case cases[] = {
-        {"a link where the ghost's temporary file goes",
-         [](const fs::path& d, const fs::path& v) {
-             fs::create_symlink(v, d / "ghosts/Level1.ghost.new");
-         },
+        {"a link where the ghost's temporary file goes", "ghosts/Level1.ghost.new", false,
          "ghosts/Level1.ghost", true},
-        {"a link where the switch's temporary file goes",
-         [](const fs::path& d, const fs::path& v) {
-             fs::create_symlink(v, d / "settings.txt.new");
-         },
-         "settings.txt", true},
-        {"a linked ghost",
-         [](const fs::path& d, const fs::path& v) {
-             fs::create_symlink(v, d / "ghosts/Level1.ghost");
-         },
-         "ghosts/Level1.ghost", true},
-        {"a linked ghosts folder",
-         [](const fs::path& d, const fs::path& v) {
-             fs::remove(d / "ghosts");
-             fs::create_directory_symlink(v.parent_path(), d / "ghosts");
-         },
-         "ghosts/victim", false},
+        {"a link where the switch's temporary file goes", "settings.txt.new", false, "settings.txt",
+         true},
+        {"a linked ghost", "ghosts/Level1.ghost", false, "ghosts/Level1.ghost", true},
+        {"a linked ghosts folder", "ghosts", true, "ghosts/victim", false},
     };
     for (const Case& c : cases) {
         const fs::path root = dir_ / "case";
@@ -117,7 +102,12 @@ TEST_F(DataFolderTest, LinksInsideTheFolderAreNeverFollowed) {
         fs::create_directories(outside);
         const fs::path victim = outside / "victim";
         std::ofstream(victim) << "precious";
-        c.plant(data, victim);
+        if (c.toFolder) {
+            fs::remove(data / c.link);
+            fs::create_directory_symlink(outside, data / c.link);
+        } else {
+            fs::create_symlink(victim, data / c.link);
+        }
 
         DataFolder folder(data);
         std::string error;
