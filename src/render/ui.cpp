@@ -1,3 +1,15 @@
+// The Dear ImGui pass: the scene's widgets, the dashboard, the telemetry overlay and the quit
+// confirm.
+//
+// Index of this file:
+// - Drawing helpers: colours, shadowed and centred text, button slabs, the focus ring
+// - Construction and teardown: Ui, ~Ui
+// - Events: processEvent
+// - One frame: frame, drawnRect
+// - The quit confirm: drawQuitConfirm
+// - The scene's widgets: drawWidgets
+// - The dashboard: drawDashboard
+// - The telemetry overlay: drawTelemetry
 #include "render/ui.h"
 
 #include <algorithm>
