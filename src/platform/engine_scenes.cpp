@@ -73,6 +73,7 @@ bool EngineContext::collectScene(const std::string& name, int depth,
 
 bool EngineContext::loadSceneNow(std::string_view name) {
     const std::string sceneName(name);
+    forEachSystem([](EngineSystem& sys) { sys.sceneReading(); });
     std::vector<ScenePart> parts;
     // A missing or malformed scene leaves the current one as it is.
     if (!collectScene(sceneName, 0, parts)) return false;

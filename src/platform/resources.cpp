@@ -439,6 +439,7 @@ void Resources::setRoot(std::filesystem::path root) {
 void Resources::reportError(std::string_view text) const {
     ++errors_;
     log_.error(text);
+    if (errorListener_) errorListener_(text);
 }
 
 void Resources::reportFileErrors(std::string_view path, std::string_view extension,
@@ -529,7 +530,13 @@ std::pair<int, int> lineAndColumn(std::string_view text, std::size_t byteOffset)
 }
 
 const nlohmann::json* Resources::json(std::string_view path) {
+    if (!traces_.empty()) noteRead(path, ".json");
     if (auto it = json_.find(std::string(path)); it != json_.end()) return it->second.get();
+    // A failure is cached too: one error per path.
+    return json_.emplace(std::string(path), readJson(path)).first->second.get();
+}
+
+std::shared_ptr<const nlohmann::json> Resources::readJson(std::string_view path) {
     std::shared_ptr<const nlohmann::json> result;
     if (auto file = resolve(path, ".json")) {
         std::ifstream in(*file, std::ios::binary);
@@ -538,18 +545,14 @@ const nlohmann::json* Resources::json(std::string_view path) {
         } else {
             const FileText file_text = readAll(in);
             const std::string_view text = file_text.view();
-            if (auto plain = parsePlainJson(text, kMaxJsonDepth)) {
-                result = std::make_shared<const nlohmann::json>(std::move(*plain));
-                json_.emplace(std::string(path), result);
-                return result.get();
-            }
+            if (auto plain = parsePlainJson(text, kMaxJsonDepth))
+                return std::make_shared<const nlohmann::json>(std::move(*plain));
             std::size_t deepAt = 0;
             if (jsonNestingDepth(text, kMaxJsonDepth, &deepAt) > kMaxJsonDepth) {
                 const auto [line, col] = lineAndColumn(text, deepAt);
                 reportError(file->string() + ":" + std::to_string(line) + ":" +
                             std::to_string(col) + ": arrays and objects nest deeper than " +
                             std::to_string(kMaxJsonDepth) + " levels");
-                json_.emplace(std::string(path), nullptr);
                 return nullptr;
             }
             try {
@@ -573,8 +576,68 @@ const nlohmann::json* Resources::json(std::string_view path) {
             }
         }
     }
-    json_.emplace(std::string(path), result);
-    return result.get();
+    return result;
+}
+
+// ---------------------------------------------------------------- live reload
+
+namespace {
+
+// "Cars/Car1" + ".json" as a watch names the file.
+std::string fileName(std::string_view path, std::string_view extension) {
+    return std::filesystem::path(std::string(path) + std::string(extension)).generic_string();
+}
+
+}  // namespace
+
+Resources::Refreshed Resources::refresh(const FileChanges& changes) {
+    const auto changed = [&](const std::string& file) {
+        return changes.everything ||
+               std::binary_search(changes.files.begin(), changes.files.end(), file);
+    };
+    Refreshed out;
+    for (auto& [path, tree] : json_) {
+        const std::string file = fileName(path, ".json");
+        if (!changed(file)) continue;
+        if (auto fresh = readJson(path)) {
+            tree = std::move(fresh);
+            out.replaced.push_back(file);
+        } else {
+            out.failed.push_back(file);  // the last good tree (or the failure) stays
+        }
+    }
+    for (auto& [key, typed] : typed_) {
+        const std::string file = fileName(key.path, typed.extension);
+        if (!changed(file)) continue;
+        typed.stale = true;
+        out.replaced.push_back(file);
+    }
+    for (auto* list : {&out.replaced, &out.failed}) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    return out;
+}
+
+void Resources::noteRead(std::string_view path, std::string_view extension) {
+    const std::string file = fileName(path, extension);
+    for (ReadTrace* trace : traces_) trace->files_.push_back(file);
+}
+
+Resources::ReadTrace::ReadTrace(Resources& resources)
+    : resources_(resources), errorsAtStart_(resources.errorCount()) {
+    resources_.traces_.push_back(this);
+}
+
+Resources::ReadTrace::~ReadTrace() {
+    std::erase(resources_.traces_, this);
+}
+
+std::vector<std::string> Resources::ReadTrace::files() const {
+    std::vector<std::string> files = files_;
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
 }
 
 }  // namespace ts
