@@ -103,8 +103,8 @@ void LiveReload::heard(std::string_view error) {
 }
 
 void LiveReload::composeLine() {
-    errorLine_ = firstError_;
-    if (firstKept_) errorLine_ += " (the last good version stays)";
+    // What the game did first: the line may be cut at the window's edge, never the file's name.
+    errorLine_ = firstKept_ ? "kept the last good version: " + firstError_ : firstError_;
     if (moreErrors_ > 0)
         errorLine_ += " (" + std::to_string(moreErrors_) + " more " +
                       (moreErrors_ == 1 ? "error" : "errors") + " in the log)";

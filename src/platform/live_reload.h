@@ -46,7 +46,7 @@ class LiveReload : public EngineSystem {
     void applyChanges();
 
     // The line the window shows: the first asset error since the last scene load began, with
-    // the assets folder left out of the file name, "(the last good version stays)" when a
+    // the assets folder left out of the file name, led by "kept the last good version: " when a
     // reload refused the file, and how many more errors the log has. Empty when none.
     const std::string& errorLine() const { return errorLine_; }
 

@@ -446,8 +446,8 @@ void Ui::drawReloadError(EngineContext& engine, glm::vec2 win) {
     if (!reload || reload->errorLine().empty()) return;
     const std::string& line = reload->errorLine();
     const float scale = canvasScale(win);
-    const float px = std::max(14.0f, 30.0f * scale);
-    const float pad = std::max(4.0f, 10.0f * scale);
+    const float px = std::max(13.0f, 26.0f * scale);
+    const float pad = std::max(3.0f, 7.0f * scale);
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     dl->AddRectFilled(ImVec2(0, 0), ImVec2(win.x, px + 2 * pad), IM_COL32(150, 24, 24, 225));
     // Cut to the window's width, with an ellipsis when cut.

@@ -26,6 +26,7 @@ using ::testing::Not;
 struct WatchKind {
     const char* name;
     std::function<std::unique_ptr<FileWatch>(const fs::path&)> make;
+    friend void PrintTo(const WatchKind& kind, std::ostream* out) { *out << kind.name; }
 };
 
 class FileWatchTest : public ::testing::TestWithParam<WatchKind> {

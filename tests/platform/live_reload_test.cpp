@@ -15,7 +15,6 @@ namespace ts::testing {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
@@ -48,6 +47,7 @@ TEST_F(ResourceRefreshTest, AChangedTreeIsReadAgainAndABrokenOneKeepsItsLastGood
     done = res.refresh({{"Cars/Car1.json"}, false});
     EXPECT_THAT(done.replaced, IsEmpty());
     EXPECT_THAT(done.failed, ElementsAre("Cars/Car1.json"));
+    ASSERT_NE(res.json("Cars/Car1"), nullptr);
     EXPECT_EQ((*res.json("Cars/Car1"))["maxspeed"], 377);
     EXPECT_EQ(res.errorCount(), errorsAtStart + 1);
     EXPECT_EQ(engine_->log().countContaining("Cars/Car1.json:3:8: malformed JSON"), 1u);
@@ -128,13 +128,16 @@ TEST_F(LiveReloadTest, TheNextSceneLoadUsesWhatChangedAndABrokenFileShowsItsErro
     writeAsset("Scenes/Garage.json", "{\"objects\": [\n  {\"name\": \"Car\",\n}");
     ASSERT_TRUE(engine_->loadSceneNow("Garage"));
     EXPECT_EQ(carId(), "two");
-    EXPECT_THAT(reload_.errorLine(), StartsWith("Scenes/Garage.json:3:1: malformed JSON: "));
-    EXPECT_THAT(reload_.errorLine(), EndsWith("(the last good version stays)"));
-    EXPECT_EQ(engine_->log().countContaining("live reload: Scenes/Garage.json:3:1"), 1u);
+    EXPECT_THAT(reload_.errorLine(),
+                StartsWith("kept the last good version: Scenes/Garage.json:3:1: malformed JSON: "));
+    EXPECT_EQ(engine_->log().countContaining("live reload: kept the last good version: "
+                                             "Scenes/Garage.json:3:1"),
+              1u);
 
     // Untouched since, it is tried again: the line stays while the file is broken.
     ASSERT_TRUE(engine_->loadSceneNow("Garage"));
-    EXPECT_THAT(reload_.errorLine(), StartsWith("Scenes/Garage.json:3:1: malformed JSON: "));
+    EXPECT_THAT(reload_.errorLine(),
+                StartsWith("kept the last good version: Scenes/Garage.json:3:1: malformed JSON: "));
 
     writeScene("three");
     ASSERT_TRUE(engine_->loadSceneNow("Garage"));
@@ -142,7 +145,7 @@ TEST_F(LiveReloadTest, TheNextSceneLoadUsesWhatChangedAndABrokenFileShowsItsErro
     EXPECT_THAT(reload_.errorLine(), IsEmpty()) << "mended, the line goes";
 
     // A scene that reads but builds with a fault is not refused: the line names the fault
-    // without claiming an old version stayed, and counts the others.
+    // without claiming an old version was kept, and counts the others.
     writeAsset("Scenes/Garage.json", R"({"objects": [{"name": "Car", "colour": 1, "components":
         [{"type": "Recorder", "id": "four", "speed": 3}]}]})");
     ASSERT_TRUE(engine_->loadSceneNow("Garage"));
