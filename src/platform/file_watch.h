@@ -39,7 +39,8 @@ class FileWatch {
 // The platform's best watch of `root`: the kernel's where there is one and it can be had (the
 // per-user watch limit may be reached), otherwise a scan.
 std::unique_ptr<FileWatch> watchFolder(const std::filesystem::path& root);
-// A watch that scans `root` at each poll: a few hundred files cost well under a millisecond.
+// A watch that scans `root` at each poll, a stat of every file: cheap at a scene load, too dear
+// for every frame (bench_engine's BM_AssetsWatchPoll times it on the shipped assets).
 std::unique_ptr<FileWatch> watchFolderByScanning(const std::filesystem::path& root);
 // The kernel's watch of `root` and every folder below it; nullptr where the platform has none or
 // it cannot be set up.
