@@ -146,9 +146,11 @@ std::shared_ptr<const T> Resources::cached(std::string_view path, std::string_vi
                                            Loader&& load) {
     if (!traces_.empty()) noteRead(path, extension);
     Key key{typeid(T), std::string(path)};
-    const auto it = typed_.find(key);
-    if (it != typed_.end() && !it->second.stale)
-        return std::static_pointer_cast<const T>(it->second.value);
+    // A pointer to the entry, not an iterator: the loader may cache other resources, and a
+    // rehash moves no element but invalidates iterators.
+    const auto found = typed_.find(key);
+    Typed* const known = found == typed_.end() ? nullptr : &found->second;
+    if (known && !known->stale) return std::static_pointer_cast<const T>(known->value);
     std::shared_ptr<const T> out;
     if (auto file = resolve(path, extension)) {
         auto loaded = load(*file);
@@ -159,11 +161,11 @@ std::shared_ptr<const T> Resources::cached(std::string_view path, std::string_vi
         }
     }
     if (!out) ++errors_;
-    if (it != typed_.end()) {
+    if (known) {
         // Loaded again after its file changed: a failure keeps the last good value.
-        it->second.stale = false;
-        if (out) it->second.value = out;
-        return std::static_pointer_cast<const T>(it->second.value);
+        known->stale = false;
+        if (out) known->value = out;
+        return std::static_pointer_cast<const T>(known->value);
     }
     // A failure is cached too: one error per path.
     typed_.emplace(std::move(key), Typed{out, std::string(extension)});
