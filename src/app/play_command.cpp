@@ -1,3 +1,11 @@
+// `trapspeed play`: the kinds of run and what each sets up.
+//
+//   PlayArgs, addDataFolder, withSeed   the options, the data folder's files, the seed
+//   RunRecording   --record: the start noted, the recorder attached, the run's line at the end
+//   loadStartScene   the scene to start in
+//   runHeadless, runWindowedGame, runWindowedScript, runReplay   one per kind of run
+//   addPlayCommand   the command line, the checks made before any run (a --record target),
+//                    and which kind of run it is
 #include "app/play_command.h"
 
 #include <chrono>

@@ -1,3 +1,12 @@
+// The ghost of the best run (ghost.h says what it is and how it knows the car).
+//
+//   writeGhostTrack, readGhostTrack   the file: header lines, parts and looks, pose samples
+//   onFirstFrame, readSwitch, readBest   the switch and the level's best run from the data
+//                                        folder; an unusable best run kept aside
+//   findCar, buildCopy, placeCopy   the player's car's drawn parts, and the see-through copy
+//   onFrame, onPhysicsStep, runFinished   recording the run, driving the copy, keeping a
+//                                         faster run as the new best
+//   showSwitch, saveSwitch, ShowGhost, HideGhost, describe   the switch's buttons, the fields
 #include "game/ghost.h"
 
 #include <algorithm>
