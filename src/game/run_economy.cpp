@@ -72,34 +72,10 @@ void VTX_CarControllerV3::GameLayerCreate() {
         showLevel(*this, track);
     }
 
-    // Until the first engine upgrade every car drives with 800 N·m, whatever its own torque;
-    // afterwards with the stored one.
+    // Until the first engine upgrade every car drives with the engine track's base torque,
+    // whatever its own; afterwards with the stored one.
     origtorque = engineTorque;
-    EngineUpgradePrice = store.getInt("EngineUpgradePrice", 0);
-    enginefirst = store.getInt("enginefirst", 0);
-    if (enginefirst == 1) {
-        engineTorque = store.getFloat("engineTorque", 0.0f);
-    } else {
-        engineTorque = 800.0f;
-        EngineUpgradePrice = 350;
-    }
-    showPrice(*this, kTracks[EngineTrack]);
-
-    BoostUpgradePrice = store.getInt("BoostUpgradePrice", 0);
-    boostfirst = store.getInt("boostfirst", 0);
-    if (boostfirst == 1)
-        boost = store.getFloat("Boost", 0.0f);
-    else
-        BoostUpgradePrice = 250;  // boost keeps the car's own value
-    showPrice(*this, kTracks[BoostTrack]);
-
-    EarningsUpgradePrice = store.getInt("EarningsUpgradePrice", 0);
-    earningsfirst = store.getInt("earningsfirst", 0);
-    if (earningsfirst == 1)
-        earnings = store.getFloat("earnings", 0.0f);
-    else
-        EarningsUpgradePrice = 230;
-    showPrice(*this, kTracks[EarningsTrack]);
+    for (const UpgradeTrack& track : kTracks) readTrack(*this, track);
 
     PlayBut = lookup(e, "PlayBut");
     PlayButdoi = lookup(e, "PlayButdoi");
