@@ -41,6 +41,7 @@
 #include "platform/physics/physics.h"
 #include "platform/widgets.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/fixed_pedal_driver.h"
 #include "vehicle/register_vehicle_types.h"
 
 #include "common/alloc_counter.h"
@@ -51,18 +52,6 @@ using namespace ts;
 
 constexpr float kDt = 0.02f;
 constexpr int kRespawnEvery = 500;  // steps
-
-// A car of the behaviours' own kind: pedals fed every physics step, as the AI driver does.
-struct FullGas : Component {
-    void onFirstFrame() override {
-        object().getComponent<VTX_CarControllerV3>()->externalController = true;
-    }
-    void onPhysicsStep() override {
-        auto* car = object().getComponent<VTX_CarControllerV3>();
-        car->gasInput = car->direction == 1 ? 1.0f : 0.0f;
-        car->brakeInput = car->direction == 1 ? 0.0f : 1.0f;
-    }
-};
 
 std::unique_ptr<EngineContext> makeEngine() {
     EngineContext::Config config;
@@ -106,7 +95,7 @@ struct Track {
         const glm::quat rot(1.0f, 0.0f, 0.0f, 0.0f);
         if (full) {
             car.reset(engine->instantiate("Cars/TestCar", at, rot));
-            car->addComponent<FullGas>();
+            car->addComponent<FixedPedalDriver>().gas = 1.0f;
         } else {
             car.reset(engine->instantiateTree(
                 physicsOnly(*engine->resources().json("Cars/TestCar")), at, rot));

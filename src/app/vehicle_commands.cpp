@@ -15,38 +15,11 @@
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/fixed_pedal_driver.h"
 
 namespace ts::app {
 
 namespace {
-
-// Feeds fixed pedals and steering every physics step the way the AI driver does: it takes the
-// car over on its first frame, writes only while the car is under control, and hands its
-// throttle to the brake pedal when the car is not in a forward gear (the automatic gearbox then
-// uses the brake pedal as the throttle).
-class FixedInputDriver : public Component {
-  public:
-    float gas = 0.0f;
-    float brake = 0.0f;
-    float steer = 0.0f;
-
-    void onFirstFrame() override {
-        if (auto* car = object().getComponent<VTX_CarControllerV3>())
-            car->externalController = true;
-    }
-    void onPhysicsStep() override {
-        auto* car = object().getComponent<VTX_CarControllerV3>();
-        if (!car || !car->canControl) return;
-        if (car->direction == 1) {
-            car->gasInput = gas;
-            car->brakeInput = brake;
-        } else {
-            car->gasInput = 0.0f;
-            car->brakeInput = gas;
-        }
-        car->steerInput = steer;
-    }
-};
 
 VTX_CarControllerV3* spawnCar(EngineContext& engine, const std::string& car, const glm::vec3& at,
                               const glm::quat& rotation, std::ostream& err) {
@@ -92,7 +65,7 @@ bool runDrive(EngineContext& engine, const DriveArgs& args, DriveResult& result,
     VTX_CarControllerV3* car = spawnCar(engine, args.car, at, rotation, err);
     if (!car) return false;
     Ref<VTX_CarControllerV3> carRef(car);
-    auto& driver = car->object().addComponent<FixedInputDriver>();
+    auto& driver = car->object().addComponent<FixedPedalDriver>();
     driver.gas = args.gas;
     driver.brake = args.brake;
     driver.steer = args.steer;

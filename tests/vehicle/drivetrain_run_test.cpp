@@ -17,35 +17,12 @@
 #include "platform/physics/physics.h"
 #include "platform/widgets.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/fixed_pedal_driver.h"
 #include "vehicle/register_vehicle_types.h"
 #include "vehicle_engine.h"
 
 namespace ts {
 namespace {
-
-// Feeds the pedals every physics step, as the AI driver does: it takes the car over on its first
-// frame and hands its throttle to the brake pedal when the car is not in a forward gear.
-class FullThrottle : public Component {
-  public:
-    float gas = 1.0f;
-    float brake = 0.0f;  // held instead of the gas when above 0
-    void onFirstFrame() override {
-        if (auto* car = object().getComponent<VTX_CarControllerV3>())
-            car->externalController = true;
-    }
-    void onPhysicsStep() override {
-        auto* car = object().getComponent<VTX_CarControllerV3>();
-        if (!car || !car->canControl) return;
-        if (brake > 0.0f) {
-            car->gasInput = 0.0f;
-            car->brakeInput = brake;
-        } else {
-            car->gasInput = car->direction == 1 ? gas : 0.0f;
-            car->brakeInput = car->direction == 1 ? 0.0f : gas;
-        }
-        car->steerInput = 0.0f;
-    }
-};
 
 class TestTrackRun : public ::testing::Test {
   protected:
@@ -57,14 +34,15 @@ class TestTrackRun : public ::testing::Test {
         if (!at) return nullptr;
         SceneObject* made = engine_->instantiate("Cars/TestCar", at->position(), at->rotation());
         if (!made) return nullptr;
-        driver_ = &made->addComponent<FullThrottle>();
+        driver_ = &made->addComponent<FixedPedalDriver>();
+        driver_->gas = 1.0f;
         return made->getComponent<VTX_CarControllerV3>();
     }
 
     float dt() const { return engine_->time().fixedDeltaTime; }
 
     std::unique_ptr<EngineContext> engine_;
-    FullThrottle* driver_ = nullptr;
+    FixedPedalDriver* driver_ = nullptr;
 };
 
 TEST_F(TestTrackRun, LaunchTimerGrowsWithTheGasAndShrinksWithoutIt) {
@@ -134,6 +112,7 @@ TEST_F(TestTrackRun, BrakingFromSpeedShiftsDownBelowTheTableLimits) {
     // Up to top gear first, then the brake held down to a stop.
     for (int i = 0; i < static_cast<int>(25.0f / dt()); ++i) engine_->frame(dt());
     ASSERT_EQ(car->currentGear, 5) << "at " << car->speed << " km/h";
+    driver_->gas = 0.0f;
     driver_->brake = 1.0f;
 
     struct Shift {
