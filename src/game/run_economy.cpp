@@ -86,21 +86,14 @@ void VTX_CarControllerV3::GameLayerCreate() {
     Confetti1 = lookup(e, "Confetti1");
     Confetti2 = lookup(e, "Confetti2");
 
-    // The offer rotates at every level scene load; any other stored value opens none.
+    // The offer rotates at every level scene load. A stored number outside the rotation starts it
+    // again at the engine: opening none would end the free offers for good.
     freeupgrade = store.getInt("freeupgrade", 0);
-    switch (freeupgrade) {
-        case 0:
-            start(freeeng());
-            break;
-        case 1:
-            start(freeboost());
-            break;
-        case 2:
-            start(freeearnings());
-            break;
-        default:
-            break;
-    }
+    if (freeupgrade < 0 || freeupgrade > 2) freeupgrade = 0;
+    Sequence (VTX_CarControllerV3::*const offers[])() = {&VTX_CarControllerV3::freeeng,
+                                                         &VTX_CarControllerV3::freeboost,
+                                                         &VTX_CarControllerV3::freeearnings};
+    start((this->*offers[freeupgrade])());
 }
 
 // Per frame: the cash text, stored every frame (the store keeps it in memory).

@@ -61,7 +61,7 @@ void setF0(const Ref<SceneObject>& o, float value, std::string_view suffix = {})
 bool credit(C& car, float amount) {
     if (car.runCredited) return false;
     car.runCredited = true;
-    car.Cash += roundHalfEven(amount);
+    car.Cash = addSaturated(car.Cash, roundHalfEven(amount));  // cash near the limit stays there
     car.engine().store().setInt("Cash", car.Cash);
     return true;
 }

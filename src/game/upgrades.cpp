@@ -2,7 +2,9 @@
 // scene (opened by a timed sequence at creation, granted by a rewarded video) and the cash
 // deductions. A purchase and a grant advance a track by the same routine.
 #include <charconv>
+#include <cmath>
 
+#include "core/math.h"
 #include "game/game_layer.h"
 #include "platform/ad_service.h"
 #include "platform/store/key_value_store.h"
@@ -128,6 +130,11 @@ void readTrack(C& car, const UpgradeTrack& track) {
     car.*track.first = store.getInt(track.firstKey, 0);
     if (car.*track.first == 1) {
         car.*track.effect = store.getFloat(track.effectKey, 0.0f);
+        // A stored value no upgrade can have written (missing, of another type, not finite,
+        // below the base) counts as not set: with a torque of 0 no run could ever finish.
+        const float stored = car.*track.effect;
+        if (track.baseEffect && !(std::isfinite(stored) && stored >= *track.baseEffect))
+            car.*track.effect = *track.baseEffect;
     } else {
         if (track.baseEffect) car.*track.effect = *track.baseEffect;
         car.*track.price = track.firstPrice;
@@ -138,13 +145,14 @@ void readTrack(C& car, const UpgradeTrack& track) {
 namespace {
 
 // One step up the track, bought or granted alike: level, price and effect, each stored and the
-// first two shown, and the first flag.
+// first two shown, and the first flag. Level and price stop at the int32 limit: a wrapped price
+// would be negative, and every press would pay the player.
 void advance(C& car, const UpgradeTrack& track) {
     KeyValueStore& store = car.engine().store();
-    car.*track.level += 1;
+    car.*track.level = addSaturated(car.*track.level, 1);
     store.setInt(track.levelKey, car.*track.level);
     showLevel(car, track);
-    car.*track.price += track.priceStep;
+    car.*track.price = addSaturated(car.*track.price, track.priceStep);
     store.setInt(track.priceKey, car.*track.price);
     showPrice(car, track);
     car.*track.effect += track.effectStep;
@@ -161,7 +169,7 @@ void paidUpgrade(C& car, const UpgradeTrack& track) {
 }
 
 void deduct(C& car, const UpgradeTrack& track) {
-    car.Cash -= car.*track.price;
+    car.Cash = subtractSaturated(car.Cash, car.*track.price);
     car.engine().store().setInt("Cash", car.Cash);
 }
 

@@ -58,7 +58,8 @@ const TrackCase kTrackCases[] = {
 TEST_F(UpgradesTest, PurchasesFollowThePriceAndEffectSequencesAndSurviveAReload) {
     for (const TrackCase& t : kTrackCases) {
         store().clear();
-        store().setInt("freeupgrade", 7);  // no free offer in the way
+        // The scene's free offer is on the next track, out of this one's way.
+        store().setInt("freeupgrade", static_cast<int>((&t - kTrackCases + 1) % 3));
         load();
         VTX_CarControllerV3* c = car();
         ASSERT_NE(c, nullptr);
