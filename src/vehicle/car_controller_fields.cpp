@@ -178,8 +178,6 @@ void VTX_CarControllerV3::describe(TypeBuilder<VTX_CarControllerV3>& t) {
         // Game layer values (the objects are looked up by tag at creation).
         .field("useGameLayer", &C::useGameLayer)
         .field("origtorque", &C::origtorque)
-        .field("useGameLayer", &C::useGameLayer)
-        .field("origtorque", &C::origtorque)
         .field("caughtspeed", &C::caughtspeed)
         .field("EngineLevel", &C::EngineLevel)
         .field("EngineUpgradePrice", &C::EngineUpgradePrice)
