@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "game/car_controller.h"
 #include "platform/engine.h"
 #include "platform/ref.h"
 #include "platform/scene_object.h"
 #include "platform/widgets.h"
-#include "vehicle/car_controller.h"
 
 namespace ts::game_layer {
 

@@ -1,15 +1,17 @@
 // The run-and-economy routines of the player's car: the ad service call of the creation
-// set-up, and the game layer's creation steps and per-frame steps. They are members of the car
-// controller (their state is its RunEconomyObjects and RunEconomyState parts) and are called
-// from its creation set-up and frame routine. The run and its finish are in run_finish.cpp, the
-// upgrades in upgrades.cpp.
-#include "platform/game_config.h"
-#include "vehicle/car_controller.h"
+// set-up, and the game layer's creation steps and per-frame steps. They are members of the
+// composed controller (their state is its RunEconomyObjects and RunEconomyState parts) and are
+// called from its creation set-up and frame routine (car_controller.cpp). The run and its finish
+// are in run_finish.cpp, the upgrades in upgrades.cpp.
+#include <string>
 
 #include "core/format.h"
 #include "core/math.h"
+#include "flow/levels.h"
+#include "game/car_controller.h"
 #include "game/game_layer.h"
 #include "game/hold_speed.h"
+#include "platform/game_config.h"
 #include "platform/store/key_value_store.h"
 
 namespace ts {
@@ -44,13 +46,13 @@ void VTX_CarControllerV3::GameLayerCreate() {
     RewardedText = lookup(e, "RewardedText");
     CollectText = lookup(e, "CollectText");
     CollectRewarded = lookup(e, "CollectRewardedButton");
-    NextLvl2But = lookup(e, "nextdoi");
-    NextLvl3But = lookup(e, "nexttrei");
-    NextLvl4But = lookup(e, "nextpatru");
-    NextLvl5But = lookup(e, "nextcinci");
-    NextLvl6But = lookup(e, "nextsase");
-    for (auto* next : {&NextLvl2But, &NextLvl3But, &NextLvl4But, &NextLvl5But, &NextLvl6But})
-        setShown(*next, false);
+    // A next-level button for every level after the first ("nextdoi" leads to level 2 …).
+    const LevelTable& ladder = levels();
+    nextLevelButtons.assign(static_cast<std::size_t>(ladder.count()) + 1, {});
+    for (int level = 2; level <= ladder.count(); ++level)
+        if (const std::string& tag = ladder.level(level)->nextButtonTag; !tag.empty())
+            nextLevelButtons[static_cast<std::size_t>(level)] = lookup(e, tag);
+    for (const Ref<SceneObject>& next : nextLevelButtons) setShown(next, false);
 
     NitroExh1 = lookup(e, "NitroExh1");
     NitroExh2 = lookup(e, "NitroExh2");

@@ -17,11 +17,10 @@ class FixedPedalDriver : public Component {
     float steer = 0.0f;  // −1 (left) … 1 (right)
 
     void onFirstFrame() override {
-        if (auto* car = object().getComponent<VTX_CarControllerV3>())
-            car->externalController = true;
+        if (auto* car = object().getComponent<VehicleController>()) car->externalController = true;
     }
     void onPhysicsStep() override {
-        auto* car = object().getComponent<VTX_CarControllerV3>();
+        auto* car = object().getComponent<VehicleController>();
         if (!car || !car->canControl) return;
         if (car->direction == 1) {
             car->gasInput = gas;

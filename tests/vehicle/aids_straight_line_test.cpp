@@ -34,7 +34,7 @@ TEST(AidsStraightLine, TestCarHoldsItsLaneAtTopSpeedWithoutWeaving) {
     ASSERT_NE(spawn, nullptr);
     SceneObject* made = engine.instantiate("Cars/TestCar", spawn->position(), spawn->rotation());
     ASSERT_NE(made, nullptr);
-    auto* car = made->getComponent<VTX_CarControllerV3>();
+    auto* car = made->getComponent<VehicleController>();
     ASSERT_NE(car, nullptr);
     made->addComponent<FixedPedalDriver>().gas = 1.0f;
     // Flat out for 45 s: the car reaches its top speed on the 3 km straight well before the end.

@@ -28,7 +28,7 @@ class TestTrackRun : public ::testing::Test {
   protected:
     TestTrackRun() { engine_ = vehicle_testing::makeVehicleEngine(); }
 
-    VTX_CarControllerV3* spawn() {
+    VehicleController* spawn() {
         if (!engine_->loadSceneNow("TestTrack")) return nullptr;
         SceneObject* at = engine_->findWithTag("SpawnPoint");
         if (!at) return nullptr;
@@ -36,7 +36,7 @@ class TestTrackRun : public ::testing::Test {
         if (!made) return nullptr;
         driver_ = &made->addComponent<FixedPedalDriver>();
         driver_->gas = 1.0f;
-        return made->getComponent<VTX_CarControllerV3>();
+        return made->getComponent<VehicleController>();
     }
 
     float dt() const { return engine_->time().fixedDeltaTime; }
@@ -46,7 +46,7 @@ class TestTrackRun : public ::testing::Test {
 };
 
 TEST_F(TestTrackRun, LaunchTimerGrowsWithTheGasAndShrinksWithoutIt) {
-    VTX_CarControllerV3* car = spawn();
+    VehicleController* car = spawn();
     ASSERT_NE(car, nullptr);
     engine_->frame(dt());  // first frame: the driver takes over, the throttle opens
     // Each frame with the gas fully open adds the frame time; released, it drains at the same
@@ -67,7 +67,7 @@ TEST_F(TestTrackRun, LaunchTimerGrowsWithTheGasAndShrinksWithoutIt) {
 }
 
 TEST_F(TestTrackRun, FullThrottleShiftsUpAtTheTableSpeedsAndStaysUnderMaxspeed) {
-    VTX_CarControllerV3* car = spawn();
+    VehicleController* car = spawn();
     ASSERT_NE(car, nullptr);
     ASSERT_EQ(car->totalGears, 6);
     // The template's maxspeed 240 and threshold 0.85: up at 0.9 × 240 × 0.85 × (i + 1) / 6.
@@ -107,7 +107,7 @@ TEST_F(TestTrackRun, FullThrottleShiftsUpAtTheTableSpeedsAndStaysUnderMaxspeed) 
 }
 
 TEST_F(TestTrackRun, BrakingFromSpeedShiftsDownBelowTheTableLimits) {
-    VTX_CarControllerV3* car = spawn();
+    VehicleController* car = spawn();
     ASSERT_NE(car, nullptr);
     // Up to top gear first, then the brake held down to a stop.
     for (int i = 0; i < static_cast<int>(25.0f / dt()); ++i) engine_->frame(dt());
