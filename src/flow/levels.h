@@ -7,7 +7,9 @@
 // the boot object's resume, the level selector's pages and the balance tool. The numbered
 // members and operations of a level (LevelImg1 …, LoadLVL1 …, Nextlvl2 …) are registered in loops
 // over it, so a level added to the table needs no code. Each row also carries the course the
-// scene generator builds ("course"); the game does not read it.
+// scene generator builds ("course"); the game does not read it. With live reload an edited row's
+// lines, keys and tags reach the scenes loaded after it; the numbered names are registered when
+// the game starts, so a level added or removed takes a restart.
 //
 //   const LevelRow* row = levelTable(engine).level(3);  // "Level3", its finish, its line
 #include <limits>
