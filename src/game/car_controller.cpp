@@ -56,11 +56,14 @@ void VTX_CarControllerV3::describe(TypeBuilder<VTX_CarControllerV3>& t, const Le
         .field("freeupgrade", &C::freeupgrade)
         .field("freeupg", &C::freeupg)
         .field("t", &C::t)
-        .field("levelreach", &C::levelreach)
-        // Operations for buttons and scripts.
-        .op("Play", &C::Play)
-        .op("CollectCoins", &C::CollectCoins)
-        .op("CollectRew", &C::CollectRew);
+        .field("levelreach", &C::levelreach);
+    // The next-level buttons NextLvl2But …, one per level of the ladder after the first: read back
+    // by dumps and scripts (the set-up looks them up by the rows' tags).
+    for (int level = 2; level <= levels.count(); ++level)
+        t.element("NextLvl" + std::to_string(level) + "But", &C::nextLevelButtons,
+                  static_cast<std::size_t>(level));
+    // Operations for buttons and scripts.
+    t.op("Play", &C::Play).op("CollectCoins", &C::CollectCoins).op("CollectRew", &C::CollectRew);
     for (int level = 2; level <= levels.count(); ++level)
         t.op("Nextlvl" + std::to_string(level), [level](C& car) { car.Nextlvl(level); });
     t.op("EngineUpg", &C::EngineUpg)

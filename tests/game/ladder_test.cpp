@@ -41,6 +41,8 @@ TEST_F(SeventhLevelTest, ItsNamesAreRegisteredAndTheSixthLevelsFinishOpensIt) {
     const TypeInfo& car = *engine_->types().find("VTX_CarControllerV3");
     EXPECT_NE(car.op("Nextlvl7"), nullptr);
     EXPECT_EQ(car.op("Nextlvl8"), nullptr);
+    EXPECT_NE(car.field("NextLvl7But"), nullptr);
+    EXPECT_EQ(car.field("NextLvl8But"), nullptr);
     const TypeInfo& selector = *engine_->types().find("LevelSelector");
     for (const char* field : {"LevelImg7", "Select7", "Locked7", "Next7", "Back6", "lockedlvl7"})
         EXPECT_NE(selector.field(field), nullptr) << field;

@@ -31,6 +31,10 @@ TEST_F(RunFinishTest, WorkedExampleShowsTheNumbersUnlocksAndCreditsTheNextLevel)
     EXPECT_FALSE(shown("CollectCoinsButton"));
     EXPECT_TRUE(shown("nextdoi"));
     EXPECT_FALSE(shown("nexttrei"));
+    // Dumps and scripts read the button by its member's name.
+    const FieldInfo* nextButton = car()->typeInfo()->field("NextLvl2But");
+    ASSERT_NE(nextButton, nullptr);
+    EXPECT_EQ(nextButton->write(*car()), anyTagged("nextdoi")->path());
     EXPECT_EQ(store().getInt("lockedlvl2", 0), 1);
     EXPECT_EQ(store().getInt("levelreach", 0), 2);
     EXPECT_EQ(car()->Cash, 100) << "the display credits nothing";
