@@ -222,7 +222,10 @@ int ScriptDriver::screenshot(const std::string& path, std::string_view source, i
 
 int ScriptDriver::runFile(const std::string& path) {
     std::string why;
-    std::optional<InputFile> in = InputFile::open(path, why);
+    // The standard input is taken as it is, so a tool can feed a script through a pipe; any other
+    // path must be a regular file (a FIFO would block the open for ever).
+    std::optional<InputFile> in =
+        path == kStandardInput ? InputFile::standardInput(why) : InputFile::open(path, why);
     if (!in) {
         err_ << path << ": cannot open script: " << why << "\n";
         return kScriptError;

@@ -105,7 +105,9 @@ class ScriptDriver {
     // Runs a whole script; returns one of ScriptExit.
     int run(std::string_view text, std::string_view sourceName);
     int run(std::istream& in, std::string_view sourceName);  // reads it line by line
+    // A regular file, or the standard input when `path` is kStandardInput.
     int runFile(const std::string& path);
+    static constexpr const char* kStandardInput = "/dev/stdin";
 
     // Windowed runs: frames and input go through `window`, which also takes the
     // screenshots. Headless runs may set a camera for screenshots alone.

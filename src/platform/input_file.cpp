@@ -92,6 +92,29 @@ std::optional<InputFile> InputFile::open(const std::filesystem::path& path, std:
     return InputFile(std::move(impl));
 }
 
+std::optional<InputFile> InputFile::standardInput(std::string& error) {
+    error.clear();
+    // A descriptor of its own, so the file's end leaves the process's standard input open.
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->fd = fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = "a folder, not a file";
+        return std::nullopt;
+    }
+    impl->size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return InputFile(std::move(impl));
+}
+
 std::uint64_t InputFile::size() const {
     return impl_->size;
 }

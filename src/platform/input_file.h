@@ -22,6 +22,9 @@ class InputFile {
     // FIFO, not a regular file", or the system's reason such as "No such file or directory").
     // The error does not repeat the path: callers put it in front, as their messages do.
     static std::optional<InputFile> open(const std::filesystem::path& path, std::string& error);
+    // The process's standard input as it is (a file, a pipe a tool writes into, a terminal): it is
+    // open already, so nothing waits for a writer to come. Not a folder.
+    static std::optional<InputFile> standardInput(std::string& error);
 
     InputFile(InputFile&&) noexcept;
     InputFile& operator=(InputFile&&) noexcept;
