@@ -6,6 +6,7 @@
 
 #include "app/app_options.h"
 #include "app/balance_command.h"
+#include "app/check_assets.h"
 #include "app/play_command.h"
 #include "app/store_command.h"
 #include "app/vehicle_commands.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     addPlayCommand(app, options, exitCode);
     addVehicleCommands(app, options, exitCode);
     addBalanceCommand(app, options, exitCode);
+    addCheckAssetsCommand(app, options, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
