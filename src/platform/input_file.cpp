@@ -66,11 +66,26 @@ InputFile::InputFile(InputFile&&) noexcept = default;
 InputFile& InputFile::operator=(InputFile&&) noexcept = default;
 InputFile::~InputFile() = default;
 
-std::optional<InputFile> InputFile::open(const std::filesystem::path& path, std::string& error) {
+std::optional<InputFile> InputFile::open(const std::filesystem::path& path, std::string& error,
+                                         int* errorNumber) {
+    return openAt(AT_FDCWD, path.string(), error, errorNumber, false);
+}
+
+std::optional<InputFile> InputFile::openAt(int dirFd, const std::string& name, std::string& error,
+                                           int* errorNumber) {
+    return openAt(dirFd, name, error, errorNumber, true);
+}
+
+std::optional<InputFile> InputFile::openAt(int dirFd, const std::string& name, std::string& error,
+                                           int* errorNumber, bool noFollow) {
     error.clear();
+    if (errorNumber) *errorNumber = 0;
     // O_NONBLOCK: opening a FIFO for reading returns at once instead of waiting for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        ::openat(dirFd, name.c_str(),
+                 O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0));
     if (fd < 0) {
+        if (errorNumber) *errorNumber = errno;
         error = std::strerror(errno);
         return std::nullopt;
     }
@@ -78,6 +93,7 @@ std::optional<InputFile> InputFile::open(const std::filesystem::path& path, std:
     impl->fd = fd;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
+        if (errorNumber) *errorNumber = errno;
         error = std::strerror(errno);
         return std::nullopt;
     }

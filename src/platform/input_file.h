@@ -21,7 +21,14 @@ class InputFile {
     // The regular file at `path`, opened for reading; nullopt with `error` set to why not ("a
     // FIFO, not a regular file", or the system's reason such as "No such file or directory").
     // The error does not repeat the path: callers put it in front, as their messages do.
-    static std::optional<InputFile> open(const std::filesystem::path& path, std::string& error);
+    // `errorNumber`, when given, gets the system's errno of a failed open (0 for a refusal), so
+    // a caller can tell a missing file from another fault.
+    static std::optional<InputFile> open(const std::filesystem::path& path, std::string& error,
+                                         int* errorNumber = nullptr);
+    // The same for `name` in the folder `dirFd` is open on, without following a symbolic link
+    // (ELOOP), as the data folder opens its files.
+    static std::optional<InputFile> openAt(int dirFd, const std::string& name, std::string& error,
+                                           int* errorNumber = nullptr);
     // The process's standard input as it is (a file, a pipe a tool writes into, a terminal): it is
     // open already, so nothing waits for a writer to come. Not a folder.
     static std::optional<InputFile> standardInput(std::string& error);
@@ -43,6 +50,8 @@ class InputFile {
     std::istream& stream();
 
   private:
+    static std::optional<InputFile> openAt(int dirFd, const std::string& name, std::string& error,
+                                           int* errorNumber, bool noFollow);
     struct Impl;
     explicit InputFile(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
