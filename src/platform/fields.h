@@ -10,9 +10,10 @@
 // value types (audio clips, curves...).
 //
 // In this file, in order: FieldContext and TemplateRef; the codecs (bool, integers, floats and
-// FieldRange, strings, vectors, rotations, enums, lists, keyed curves, object and component
-// references, templates); FieldInfo, OpInfo and TypeInfo, a type's table; TypeBuilder, which
-// builds it (fields, ranged fields, a part's whole table, numbered elements, operations).
+// FieldRange with inFieldRange and the values a range applies to, strings, vectors, rotations,
+// enums, lists, keyed curves, object and component references, templates); FieldInfo, OpInfo,
+// FieldCheck and TypeInfo, a type's table; TypeBuilder, which builds it (fields, ranged fields,
+// ordered pairs, a part's whole table, numbered elements, operations).
 #include <cstdint>
 #include <functional>
 #include <memory>
