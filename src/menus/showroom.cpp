@@ -12,82 +12,11 @@ namespace ts {
 
 namespace {
 
-using ObjectMember = Ref<SceneObject> SelectCarPanel::*;
-using FlagMember = std::int32_t SelectCarPanel::*;
-
-// Index = car number; nullptr where the car has no such member.
-constexpr ObjectMember kPicture[] = {nullptr,
-                                     &SelectCarPanel::Car1,
-                                     &SelectCarPanel::Car2,
-                                     &SelectCarPanel::Car3,
-                                     &SelectCarPanel::Car4,
-                                     &SelectCarPanel::Car5,
-                                     &SelectCarPanel::Car6,
-                                     &SelectCarPanel::Car7,
-                                     &SelectCarPanel::Car8,
-                                     &SelectCarPanel::Car9,
-                                     &SelectCarPanel::Car10};
-constexpr ObjectMember kSelect[] = {nullptr,
-                                    &SelectCarPanel::Select1,
-                                    &SelectCarPanel::Select2,
-                                    &SelectCarPanel::Select3,
-                                    &SelectCarPanel::Select4,
-                                    &SelectCarPanel::Select5,
-                                    &SelectCarPanel::Select6,
-                                    &SelectCarPanel::Select7,
-                                    &SelectCarPanel::Select8,
-                                    &SelectCarPanel::Select9,
-                                    &SelectCarPanel::Select10};
-constexpr ObjectMember kLock[] = {nullptr,
-                                  nullptr,
-                                  &SelectCarPanel::Locked2,
-                                  &SelectCarPanel::Locked3,
-                                  &SelectCarPanel::Locked4,
-                                  &SelectCarPanel::Locked5,
-                                  &SelectCarPanel::Locked6,
-                                  &SelectCarPanel::Locked7,
-                                  &SelectCarPanel::Locked8,
-                                  &SelectCarPanel::Locked9,
-                                  &SelectCarPanel::Locked10};
-constexpr ObjectMember kNext[] = {nullptr,
-                                  nullptr,
-                                  &SelectCarPanel::Next2,
-                                  &SelectCarPanel::Next3,
-                                  &SelectCarPanel::Next4,
-                                  &SelectCarPanel::Next5,
-                                  &SelectCarPanel::Next6,
-                                  &SelectCarPanel::Next7,
-                                  &SelectCarPanel::Next8,
-                                  &SelectCarPanel::Next9,
-                                  &SelectCarPanel::Next10};
-constexpr ObjectMember kBack[] = {nullptr,
-                                  &SelectCarPanel::Back1,
-                                  &SelectCarPanel::Back2,
-                                  &SelectCarPanel::Back3,
-                                  &SelectCarPanel::Back4,
-                                  &SelectCarPanel::Back5,
-                                  &SelectCarPanel::Back6,
-                                  &SelectCarPanel::Back7,
-                                  &SelectCarPanel::Back8,
-                                  &SelectCarPanel::Back9,
-                                  nullptr};
-constexpr FlagMember kFlag[] = {nullptr,
-                                nullptr,
-                                &SelectCarPanel::locked2,
-                                &SelectCarPanel::locked3,
-                                &SelectCarPanel::locked4,
-                                &SelectCarPanel::locked5,
-                                &SelectCarPanel::locked6,
-                                &SelectCarPanel::locked7,
-                                &SelectCarPanel::locked8,
-                                &SelectCarPanel::locked9,
-                                &SelectCarPanel::locked10};
-
 constexpr std::string_view kPlacement = "rewardedVideo";
 
-template <class Table>
-auto at(const Table& table, int k) {
-    return k >= 0 && k < static_cast<int>(std::size(table)) ? table[k] : nullptr;
+// The members a family has: car numbers `first` … `last`.
+Ref<SceneObject>* member(SelectCarPanel::Members& family, int k, int first, int last) {
+    return k >= first && k <= last ? &family[static_cast<std::size_t>(k)] : nullptr;
 }
 
 std::string lockKey(int car) {
@@ -104,39 +33,29 @@ void addNumberedOps(TypeBuilder<SelectCarPanel>& t, std::index_sequence<I...>) {
 }  // namespace
 
 Ref<SceneObject>* SelectCarPanel::picture(int k) {
-    const ObjectMember m = at(kPicture, k);
-    return m ? &(this->*m) : nullptr;
+    return member(Car, k, 1, kEntries);
 }
 Ref<SceneObject>* SelectCarPanel::select(int k) {
-    const ObjectMember m = at(kSelect, k);
-    return m ? &(this->*m) : nullptr;
+    return member(Select, k, 1, kEntries);
 }
 Ref<SceneObject>* SelectCarPanel::lock(int k) {
-    const ObjectMember m = at(kLock, k);
-    return m ? &(this->*m) : nullptr;
+    return member(Locked, k, 2, kEntries);
 }
 Ref<SceneObject>* SelectCarPanel::next(int k) {
-    const ObjectMember m = at(kNext, k);
-    return m ? &(this->*m) : nullptr;
+    return member(Next, k, 2, kEntries);
 }
 Ref<SceneObject>* SelectCarPanel::back(int k) {
-    const ObjectMember m = at(kBack, k);
-    return m ? &(this->*m) : nullptr;
-}
-std::int32_t* SelectCarPanel::flag(int k) {
-    const FlagMember m = at(kFlag, k);
-    return m ? &(this->*m) : nullptr;
+    return member(Back, k, 1, kEntries - 1);
 }
 bool SelectCarPanel::unlocked(int k) const {
     if (k == 1) return true;
-    const FlagMember m = at(kFlag, k);
-    return m && this->*m == 1;
+    return k >= 2 && k <= kEntries && locked[static_cast<std::size_t>(k)] == 1;
 }
 
 void SelectCarPanel::onFirstFrame() {
     adService(engine()).initialize(menuConfig(engine()).primaryGameId, false);
     for (int car = 2; car <= kEntries; ++car)
-        this->*kFlag[car] = engine().store().getInt(lockKey(car), 0);
+        locked[static_cast<std::size_t>(car)] = engine().store().getInt(lockKey(car), 0);
 }
 
 void SelectCarPanel::forwardStep(int K) {
@@ -166,10 +85,9 @@ void SelectCarPanel::unlock(int N) {
 }
 
 void SelectCarPanel::resultunlock(int N, AdShowResult result) {
-    std::int32_t* lockFlag = flag(N);
-    if (!lockFlag) return;
+    if (N < 2 || N > kEntries) return;
     if (result == AdShowResult::Finished) {
-        *lockFlag = 1;
+        locked[static_cast<std::size_t>(N)] = 1;
         engine().store().setInt(lockKey(N), 1);
         paging::setShown(lock(N), false);
         paging::setShown(select(N), true);
@@ -180,17 +98,17 @@ void SelectCarPanel::resultunlock(int N, AdShowResult result) {
 }
 
 void SelectCarPanel::describe(TypeBuilder<SelectCarPanel>& t) {
-    auto objects = [&t](const char* prefix, const auto& table) {
-        for (int k = 0; k < static_cast<int>(std::size(table)); ++k)
-            if (table[k]) t.field(prefix + std::to_string(k), table[k]);
+    using S = SelectCarPanel;
+    auto family = [&t](const char* prefix, Members S::*members, int first, int last) {
+        for (int k = first; k <= last; ++k) t.field(prefix + std::to_string(k), members, k);
     };
-    objects("Car", kPicture);
-    objects("Select", kSelect);
-    objects("Locked", kLock);
-    objects("Next", kNext);
-    objects("Back", kBack);
-    for (int k = 2; k <= kEntries; ++k) t.field(lockKey(k), kFlag[k]);
-    t.field("OnSuccess", &SelectCarPanel::OnSuccess).field("OnFailed", &SelectCarPanel::OnFailed);
+    family("Car", &S::Car, 1, kEntries);
+    family("Select", &S::Select, 1, kEntries);
+    family("Locked", &S::Locked, 2, kEntries);
+    family("Next", &S::Next, 2, kEntries);
+    family("Back", &S::Back, 1, kEntries - 1);
+    for (int k = 2; k <= kEntries; ++k) t.field(lockKey(k), &S::locked, k);
+    t.field("OnSuccess", &S::OnSuccess).field("OnFailed", &S::OnFailed);
     addNumberedOps(t, std::make_index_sequence<kEntries - 1>{});
 }
 

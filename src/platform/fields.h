@@ -8,6 +8,7 @@
 //   }
 // Member types are handled by FieldCodec<T>; a layer adds a specialisation for its own
 // value types (audio clips, curves...).
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -384,6 +385,25 @@ class TypeBuilder {
                   j.dump();
             return false;
         };
+        return *this;
+    }
+
+    // Element `index` of an array member under a name of its own: a numbered family ("Car1",
+    // "Car2" … for Car[1], Car[2] …) that scenes set one member at a time.
+    template <class M, std::size_t N, class B>
+    requires std::is_base_of_v<B, T> TypeBuilder& field(std::string name,
+                                                        std::array<M, N> B::*member,
+                                                        std::size_t index) {
+        info_.fields.push_back(FieldInfo{
+            std::move(name),
+            [member, index](Component& c, const Json& j, FieldContext& ctx, std::string& err) {
+                return FieldCodec<M>::read(j, (static_cast<B&>(static_cast<T&>(c)).*member)[index],
+                                           ctx, err);
+            },
+            [member, index](const Component& c) {
+                return FieldCodec<M>::write(
+                    (static_cast<const B&>(static_cast<const T&>(c)).*member)[index]);
+            }});
         return *this;
     }
 
