@@ -2,6 +2,8 @@
 // SelectCarPanel: the showroom, on which the player browses the garage's cars one at a time,
 // unlocks cars 2 … by watching a rewarded video each, and picks the car to drive (each select
 // button is bound in the scene to the car choice, which stores the car and reloads the level).
+// Each page's card (name and figures) is the car's own, written by its ShowroomCard
+// (menus/car_card.h) from the car's file.
 //
 // The panel only switches scene objects on and off. Every page step waits 0.1 s before it turns
 // the page; presses in quick succession each start their own step, which run in the order of
