@@ -122,8 +122,9 @@ void ShowroomCard::describe(TypeBuilder<ShowroomCard>& t) {
         .field("Stats", &ShowroomCard::Stats);
 }
 
-void ShowroomCard::onCreate() {
-    if (car.empty()) return;
+void ShowroomCard::onEnable() {
+    if (written_ || car.empty()) return;
+    written_ = true;
     const std::optional<CarCardText> card = readCarCard(engine(), car.path);
     if (!card) return;
     if (TextWidget* title = Name ? Name->getComponent<TextWidget>() : nullptr) {

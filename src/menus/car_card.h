@@ -5,8 +5,9 @@
 // wheels and drivetrain: the card's title, the figures it shows and which of the car's meshes
 // gives the title its colour. It does nothing on the car.
 //
-// ShowroomCard sits on a showroom page ("Canvas/Garage/CarK") and, when the scene is created,
-// writes the card of its car, read from the template's file, into the page's texts. Nothing else
+// ShowroomCard sits on a showroom page ("Canvas/Garage/CarK") and, the first time the page is
+// shown, writes the card of its car, read from the template's file, into the page's texts
+// (a level's start reads no car file for the garage: most players never open it). Nothing else
 // holds a card's text, so editing a car's file changes its card at the next scene load.
 #include <optional>
 #include <string>
@@ -50,8 +51,12 @@ class ShowroomCard : public Component {
     Ref<SceneObject> Name;   // the text of the card's title, drawn in the car's paint
     Ref<SceneObject> Stats;  // the text of its figures
 
-    void onCreate() override;
+    // The first time the page becomes active, before it is drawn.
+    void onEnable() override;
     static void describe(TypeBuilder<ShowroomCard>& t);
+
+  private:
+    bool written_ = false;  // the card was read (once per scene load: its faults are told once)
 };
 
 }  // namespace ts

@@ -156,6 +156,33 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A page reads its car's file only when it is first shown: a hidden page costs a level's start
+// nothing, and a fault in its file is told when the player comes to it.
+TEST_F(CarCardTest, AHiddenPageReadsItsCarOnlyWhenFirstShown) {
+    json t = carTemplate(goodCard());
+    card(t)["figures"] = 7;
+    writeAsset("Cars/Car3.json", t.dump(2));
+    const json page = {
+        {"name", "Car3"},
+        {"shown", false},
+        {"components",
+         {{{"type", "ShowroomCard"}, {"car", "Cars/Car3"}, {"Name", "Name"}, {"Stats", "Stats"}}}},
+        {"children",
+         {{{"name", "Name"}, {"components", {{{"type", "TextWidget"}}}}},
+          {{"name", "Stats"}, {"components", {{{"type", "TextWidget"}}}}}}}};
+    page_ = engine_->instantiateTree(page, glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
+    ASSERT_NE(page_, nullptr);
+    frames(2);
+    EXPECT_TRUE(errors().empty()) << "read while hidden";
+    EXPECT_EQ(text("Name").text, "");
+    page_->setShown(true);
+    EXPECT_EQ(text("Name").text, "CAR 3") << "written as the page shows, before it is drawn";
+    EXPECT_EQ(errors().size(), 1u);
+    page_->setShown(false);
+    page_->setShown(true);
+    EXPECT_TRUE(errors().empty()) << "a fault is told once";
+}
+
 // A page whose car file is not valid JSON keeps its authored texts; the error names the file and
 // its line.
 TEST_F(CarCardTest, AMalformedCarFileLeavesThePageAsAuthored) {
