@@ -1,7 +1,7 @@
 # The menus of every level: the menu bar on the pre-run bar, the garage (showroom.py) with its
 # tuning panel, the level selector, settings, the rating prompt, the outside links and the ghost
 # of the best run, and the "Menus" object carrying their behaviours.
-from levelgen.panels import BAR, GHOST, MENU_BAR, MENUS, close_button, pager
+from levelgen.panels import BAR, GHOST, MENU_BAR, MENUS, close_button, pager, pager_members
 from levelgen import showroom
 from levelgen.looks import LOOKS
 from levelgen.widgets import act, backdrop, bound, switch, text, ui
@@ -154,16 +154,7 @@ def panels(camera, ladder, cars):
 
 def behaviours(ladder, cars):
     # The "Menus" object: the showroom, the level selector and the other menus' behaviours.
-    sel = {'type': 'LevelSelector'}
-    count = len(ladder)
-    for k in range(1, count + 1):
-        sel['LevelImg%d' % k] = LEVELS + '/LevelImg%d' % k
-        sel['Select%d' % k] = LEVELS + '/Select%d' % k
-        if k >= 2:
-            sel['Locked%d' % k] = LEVELS + '/Locked%d' % k
-            sel['Next%d' % k] = LEVELS + '/Next%d' % k
-        if k < count:
-            sel['Back%d' % k] = LEVELS + '/Back%d' % k
+    sel = pager_members({'type': 'LevelSelector'}, LEVELS, 'LevelImg', len(ladder))
     return {'name': MENUS, 'components': [
         showroom.panel_fields(len(cars)), sel,
         {'type': 'Settings', 'AudioON': SETTINGS + '/AudioON', 'AudioOFF': SETTINGS + '/AudioOFF',

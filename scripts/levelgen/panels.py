@@ -38,3 +38,17 @@ def pager(prefix, count, picture, select_op, lock_op, arrows=(460, 0), select_y=
             out.append(ui('Back%d' % k, None, (0.5, 0.5), (-ax, ay), (110, 160),
                           [bound('<', [act(MENUS, prefix, 'Back%dc' % k)])], shown=False))
     return out
+
+
+def pager_members(behaviour, path, picture, count):
+    # The paging behaviour's members for the pager at `path` (see pager): each entry's picture
+    # (`picture` + k), select button and lock, and the arrows. Added to the dict `behaviour`.
+    for k in range(1, count + 1):
+        behaviour['%s%d' % (picture, k)] = '%s/%s%d' % (path, picture, k)
+        behaviour['Select%d' % k] = path + '/Select%d' % k
+        if k >= 2:
+            behaviour['Locked%d' % k] = path + '/Locked%d' % k
+            behaviour['Next%d' % k] = path + '/Next%d' % k
+        if k < count:
+            behaviour['Back%d' % k] = path + '/Back%d' % k
+    return behaviour

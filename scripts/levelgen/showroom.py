@@ -9,7 +9,7 @@ import math
 
 from levelgen import course
 from levelgen.cars import corner_radius, footprint, meshes_only, model_extent
-from levelgen.panels import MENUS, close_button, pager
+from levelgen.panels import MENUS, close_button, pager, pager_members
 from levelgen.refusal import Refusal
 from levelgen.widgets import act, backdrop, box, switch, text, ui
 
@@ -150,14 +150,5 @@ def garage(camera, cars):
 
 def panel_fields(count):
     # SelectCarPanel's members: each page's model, select button, lock and arrows.
-    panel = {'type': 'SelectCarPanel', 'OnSuccess': GARAGE + '/Unlocked',
-             'OnFailed': GARAGE + '/Not Unlocked'}
-    for k in range(1, count + 1):
-        panel['Car%d' % k] = GARAGE + '/Car%d' % k
-        panel['Select%d' % k] = GARAGE + '/Select%d' % k
-        if k >= 2:
-            panel['Locked%d' % k] = GARAGE + '/Locked%d' % k
-            panel['Next%d' % k] = GARAGE + '/Next%d' % k
-        if k < count:
-            panel['Back%d' % k] = GARAGE + '/Back%d' % k
-    return panel
+    return pager_members({'type': 'SelectCarPanel', 'OnSuccess': GARAGE + '/Unlocked',
+                          'OnFailed': GARAGE + '/Not Unlocked'}, GARAGE, 'Car', count)
