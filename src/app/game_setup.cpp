@@ -1,5 +1,6 @@
 #include "app/game_setup.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "ads/register_ads_types.h"
@@ -11,6 +12,7 @@
 #include "menus/register_menu_types.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_system.h"
+#include "platform/live_reload.h"
 #include "platform/local_ad_service.h"
 #include "platform/mesh/mesh_renderer.h"
 #include "platform/physics/physics.h"
@@ -98,6 +100,14 @@ GameContext makeGame(const AppOptions& options, const GameOptions& game) {
     auto& ads = engine.addSystem<LocalAdService>(engine);
     ads.apply(game.ads);
     ads.setVideoSeconds(game.adSeconds);
+    if (game.liveReload != LiveReloadMode::None) {
+        auto& reload = engine.addSystem<LiveReload>(engine);
+        reload.setWatching(game.liveReload == LiveReloadMode::Watching);
+        reload.onReloaded([&engine](std::span<const std::string> files) {
+            if (std::binary_search(files.begin(), files.end(), std::string("scenes.json")))
+                loadSceneList(engine);
+        });
+    }
     loadSceneList(engine);
     return g;
 }

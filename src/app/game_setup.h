@@ -36,6 +36,11 @@ struct GameContext {
     bool processExitsAfter = false;
 };
 
+// Live reload of the assets (platform/live_reload.h): absent (headless runs, replays, tools),
+// a switch that starts off (the window's developer overlay turns it on), or watching from the
+// start (`play --watch`).
+enum class LiveReloadMode { None, Switch, Watching };
+
 struct GameOptions {
     bool audio = false;  // true: play through OpenAL Soft when a device exists; false: silent
     AdStartState ads = AdStartState::On;  // the local ad service's readiness and results
@@ -46,11 +51,13 @@ struct GameOptions {
     // true: the store lives in memory only and the data folder is not touched (replays start
     // from the store content their file holds and must not change the player's progress).
     bool memoryStore = false;
+    LiveReloadMode liveReload = LiveReloadMode::None;
 };
 
 // An engine over the options' assets folder and seed, with the persistent progress
-// store of the options' data folder (flushed before every scene load), physics, audio and the
-// local ad service.
+// store of the options' data folder (flushed before every scene load), physics, audio, the
+// local ad service and, when asked, live reload (which reads the scene list again when it
+// changes).
 GameContext makeGame(const AppOptions& options, const GameOptions& game = {});
 
 }  // namespace ts::app
