@@ -8,6 +8,7 @@
 #include "app/probes.h"
 #include "app/test_drive.h"
 #include "flow/boot.h"
+#include "flow/levels.h"
 #include "game/register_game_types.h"
 #include "menus/register_menu_types.h"
 #include "platform/audio/audio_player.h"
@@ -24,16 +25,19 @@
 
 namespace ts::app {
 
-void registerAllTypes(TypeRegistry& types) {
+void registerAllTypes(EngineContext& engine) {
+    TypeRegistry& types = engine.types();
+    // The numbered members and operations of the levels are registered from the ladder.
+    const LevelTable& levels = levelTable(engine);
     registerWidgetTypes(types);
     registerMeshTypes(types);
     registerPhysicsTypes(types);
     registerAudioTypes(types);
     registerVehicleTypes(types);
-    registerGameTypes(types);
+    registerGameTypes(types, levels);
     registerAdsTypes(types);
     registerFlowTypes(types);
-    registerMenuTypes(types);
+    registerMenuTypes(types, levels);
     registerSceneHelperTypes(types);
     registerProbeTypes(types);
     registerAdProbeTypes(types);
@@ -94,7 +98,7 @@ GameContext makeGame(const AppOptions& options, const GameOptions& game) {
     engine.setStore(*g.store);
     KeyValueStore* store = g.store.get();
     engine.setBeforeSceneLoad([store] { store->flush(); });
-    registerAllTypes(engine.types());
+    registerAllTypes(engine);
     engine.addSystem<PhysicsSystem>(engine);
     addAudioSystem(engine, game.audio);
     auto& ads = engine.addSystem<LocalAdService>(engine);

@@ -13,8 +13,9 @@ class KeyValueStore;
 
 namespace ts::app {
 
-// Every component type scene and template files may name.
-void registerAllTypes(TypeRegistry& types);
+// Every component type scene and template files may name, into the engine's registry; the
+// level ladder (assets/Config/Levels.json) is read for the numbered members of the levels.
+void registerAllTypes(EngineContext& engine);
 
 // Reads "scenes" (assets/scenes.json: {"scenes": ["Level1", ...]}) into the scene list.
 bool loadSceneList(EngineContext& engine);

@@ -170,7 +170,7 @@ int runHeadless(const AppOptions& appOptions, const PlayArgs& args) {
                   << engine.time().time << " s of game time in scene \"" << engine.activeSceneName()
                   << "\"\n";
         for (const TestCarSpawner* s : engine.findComponents<TestCarSpawner>())
-            if (const VTX_CarControllerV3* car = s->car())
+            if (const VehicleController* car = s->car())
                 std::cout << "demo: the test car reached " << formatF0(s->topSpeed)
                           << " km/h, drove " << formatF0(s->distance) << " m and now stands at "
                           << formatF0(car->speed) << " km/h\n";

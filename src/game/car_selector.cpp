@@ -1,34 +1,27 @@
 #include "game/car_selector.h"
 
 #include <string>
-#include <utility>
 
+#include "game/car_controller.h"
 #include "platform/engine.h"
 #include "platform/store/key_value_store.h"
-#include "vehicle/car_controller.h"
 #include "vehicle/car_telemetry.h"
 
 namespace ts {
 
-namespace {
-
-template <std::size_t... I>
-void addSelectOps(TypeBuilder<CarSelector>& t, std::index_sequence<I...>) {
-    (t.op("Select" + std::to_string(I + 1), &CarSelector::SelectCar<I + 1>), ...);
-}
-
-}  // namespace
-
 void CarSelector::describe(TypeBuilder<CarSelector>& t) {
-    for (int n = 1; n <= kMaxCars; ++n) t.field("Car" + std::to_string(n), &CarSelector::Car, n);
+    for (int n = 1; n <= kMaxCars; ++n)
+        t.element("Car" + std::to_string(n), &CarSelector::Car, static_cast<std::size_t>(n));
     t.field("carselected", &CarSelector::carselected).field("SpawnPoint", &CarSelector::SpawnPoint);
-    addSelectOps(t, std::make_index_sequence<kMaxCars>{});
+    for (int n = 1; n <= kMaxCars; ++n)
+        t.op("Select" + std::to_string(n), [n](CarSelector& s) { s.Select(n); });
 }
 
 const TemplateRef* CarSelector::templateFor(std::int32_t n) const {
     if (n == 0) n = 1;
-    if (n < 1 || n > kMaxCars || Car[n].empty()) return nullptr;
-    return &Car[n];
+    if (n < 1 || n >= static_cast<std::int32_t>(Car.size())) return nullptr;
+    const TemplateRef& t = Car[static_cast<std::size_t>(n)];
+    return t.empty() ? nullptr : &t;
 }
 
 void CarSelector::onCreate() {

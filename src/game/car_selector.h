@@ -7,8 +7,8 @@
 // nothing.
 //
 // It also hands the window's dashboard the spawned car's speed, rpm and gear.
-#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "game/car_numbers.h"
 #include "platform/component.h"
@@ -22,9 +22,9 @@ class VTX_CarControllerV3;
 
 class CarSelector : public Component, public TelemetrySource {
   public:
-    // The car templates by number, the members "Car1", "Car2" … (Car[0] unused); a level sets
-    // one per car of the garage.
-    std::array<TemplateRef, kMaxCars + 1> Car;
+    // The car templates by number, the members Car1 … (registered for 1 … kMaxCars; index 0
+    // empty); a level sets one per car of the garage.
+    std::vector<TemplateRef> Car;
     std::int32_t carselected = 0;  // mirror of "carselected"
     Ref<SceneObject> SpawnPoint;   // found by tag "SpawnPoint" when the scene is created
 
@@ -32,13 +32,9 @@ class CarSelector : public Component, public TelemetrySource {
 
     // The template of stored car number `n`, or nullptr when no template of that number is set.
     const TemplateRef* templateFor(std::int32_t n) const;
-    // Chooses car `n` and reloads the active scene.
+    // Chooses car `n` and reloads the active scene (Select1 …, the operations the showroom's
+    // buttons bind).
     void Select(std::int32_t n);
-    // Select1, Select2 …: the operations the showroom's buttons bind.
-    template <int N>
-    void SelectCar() {
-        Select(N);
-    }
 
     TelemetrySample telemetry() const override;
 

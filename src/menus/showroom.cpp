@@ -1,7 +1,7 @@
 #include "menus/showroom.h"
 
+#include <algorithm>
 #include <string>
-#include <utility>
 
 #include "menus/menu_config.h"
 #include "menus/paging.h"
@@ -14,56 +14,51 @@ namespace {
 
 constexpr std::string_view kPlacement = "rewardedVideo";
 
-// The members a family has: car numbers `first` … `last`.
-Ref<SceneObject>* member(SelectCarPanel::Members& family, int k, int first, int last) {
-    return k >= first && k <= last ? &family[static_cast<std::size_t>(k)] : nullptr;
-}
+using Members = std::vector<Ref<SceneObject>> SelectCarPanel::*;
 
 std::string lockKey(int car) {
     return "locked" + std::to_string(car);
 }
 
-template <std::size_t... I>
-void addNumberedOps(TypeBuilder<SelectCarPanel>& t, std::index_sequence<I...>) {
-    (t.op("Next" + std::to_string(I + 2) + "c", &SelectCarPanel::NextC<I + 2>), ...);
-    (t.op("Back" + std::to_string(I + 1) + "c", &SelectCarPanel::BackC<I + 1>), ...);
-    (t.op("Unlock" + std::to_string(I + 2), &SelectCarPanel::Unlock<I + 2>), ...);
-}
-
 }  // namespace
 
 Ref<SceneObject>* SelectCarPanel::picture(int k) {
-    return member(Car, k, 1, kEntries);
+    return paging::member(Car, k, 1);
 }
 Ref<SceneObject>* SelectCarPanel::select(int k) {
-    return member(Select, k, 1, kEntries);
+    return paging::member(Select, k, 1);
 }
 Ref<SceneObject>* SelectCarPanel::lock(int k) {
-    return member(Locked, k, 2, kEntries);
+    return paging::member(Locked, k, 2);
 }
 Ref<SceneObject>* SelectCarPanel::next(int k) {
-    return member(Next, k, 2, kEntries);
+    return paging::member(Next, k, 2);
 }
 Ref<SceneObject>* SelectCarPanel::back(int k) {
-    return member(Back, k, 1, kEntries - 1);
+    return k < entries() ? paging::member(Back, k, 1) : nullptr;
 }
 bool SelectCarPanel::unlocked(int k) const {
     if (k == 1) return true;
-    return k >= 2 && k <= kEntries && locked[static_cast<std::size_t>(k)] == 1;
+    return k >= 2 && k < static_cast<int>(locked.size()) &&
+           locked[static_cast<std::size_t>(k)] == 1;
+}
+int SelectCarPanel::entries() const {
+    return std::max(static_cast<int>(Car.size()) - 1, 0);
 }
 
 void SelectCarPanel::onFirstFrame() {
     adService(engine()).initialize(menuConfig(engine()).primaryGameId, false);
-    for (int car = 2; car <= kEntries; ++car)
+    locked.resize(std::max(locked.size(), static_cast<std::size_t>(entries()) + 1));
+    for (int car = 2; car <= entries(); ++car)
         locked[static_cast<std::size_t>(car)] = engine().store().getInt(lockKey(car), 0);
 }
 
 void SelectCarPanel::forwardStep(int K) {
-    if (K >= 2 && K <= kEntries) start(carnext(K));
+    if (K >= 2 && K <= entries()) start(carnext(K));
 }
 
 void SelectCarPanel::backStep(int K) {
-    if (K >= 1 && K < kEntries) start(carback(K));
+    if (K >= 1 && K < entries()) start(carback(K));
 }
 
 Sequence SelectCarPanel::carnext(int K) {
@@ -85,8 +80,9 @@ void SelectCarPanel::unlock(int N) {
 }
 
 void SelectCarPanel::resultunlock(int N, AdShowResult result) {
-    if (N < 2 || N > kEntries) return;
+    if (N < 2 || N > kMaxCars) return;
     if (result == AdShowResult::Finished) {
+        if (static_cast<int>(locked.size()) <= N) locked.resize(static_cast<std::size_t>(N) + 1);
         locked[static_cast<std::size_t>(N)] = 1;
         engine().store().setInt(lockKey(N), 1);
         paging::setShown(lock(N), false);
@@ -99,17 +95,24 @@ void SelectCarPanel::resultunlock(int N, AdShowResult result) {
 
 void SelectCarPanel::describe(TypeBuilder<SelectCarPanel>& t) {
     using S = SelectCarPanel;
-    auto family = [&t](const char* prefix, Members S::*members, int first, int last) {
-        for (int k = first; k <= last; ++k) t.field(prefix + std::to_string(k), members, k);
+    auto family = [&t](const char* prefix, Members members, int from, int to) {
+        for (int k = from; k <= to; ++k)
+            t.element(prefix + std::to_string(k), members, static_cast<std::size_t>(k));
     };
-    family("Car", &S::Car, 1, kEntries);
-    family("Select", &S::Select, 1, kEntries);
-    family("Locked", &S::Locked, 2, kEntries);
-    family("Next", &S::Next, 2, kEntries);
-    family("Back", &S::Back, 1, kEntries - 1);
-    for (int k = 2; k <= kEntries; ++k) t.field(lockKey(k), &S::locked, k);
+    family("Car", &S::Car, 1, kMaxCars);
+    family("Select", &S::Select, 1, kMaxCars);
+    family("Locked", &S::Locked, 2, kMaxCars);
+    family("Next", &S::Next, 2, kMaxCars);
+    family("Back", &S::Back, 1, kMaxCars - 1);
+    for (int k = 2; k <= kMaxCars; ++k)
+        t.element(lockKey(k), &S::locked, static_cast<std::size_t>(k));
     t.field("OnSuccess", &S::OnSuccess).field("OnFailed", &S::OnFailed);
-    addNumberedOps(t, std::make_index_sequence<kEntries - 1>{});
+    for (int k = 2; k <= kMaxCars; ++k)
+        t.op("Next" + std::to_string(k) + "c", [k](S& p) { p.forwardStep(k); });
+    for (int k = 1; k < kMaxCars; ++k)
+        t.op("Back" + std::to_string(k) + "c", [k](S& p) { p.backStep(k); });
+    for (int k = 2; k <= kMaxCars; ++k)
+        t.op("Unlock" + std::to_string(k), [k](S& p) { p.unlock(k); });
 }
 
 }  // namespace ts

@@ -10,8 +10,8 @@
 // the presses. The scene starts on the page of car 1 (`Car1`, `Select1`, `Next2` shown, the rest
 // hidden). Car 1 is always open; car N stays open for good once its video was watched to the end
 // ("lockedN" = 1).
-#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "game/car_numbers.h"
 #include "platform/ad_service.h"
@@ -25,24 +25,20 @@ namespace ts {
 
 class SelectCarPanel : public Component {
   public:
-    // One page per car of the garage, up to kMaxCars; the scene sets the members of as many as it
-    // has cars, and the steps leave the members it does not set alone.
-    static constexpr int kEntries = kMaxCars;
     static constexpr float kStepDelay = 0.1f;  // s from a press to its page change
 
-    // The numbered members by car number: Car[k] is the member "Cark" (display model of car k),
-    // Select[k] "Selectk" (its select button), Locked[k] "Lockedk" (its lock, k >= 2), Next[k]
-    // "Nextk" (the forward arrow that leads to car k, k >= 2), Back[k] "Backk" (the back arrow
-    // that leads to car k, k < kEntries) and locked[k] "lockedk" (1: car k is unlocked; mirror
-    // of the progress key of that name, k >= 2). Index 0, and the indices a family skips, are
-    // unused.
-    using Members = std::array<Ref<SceneObject>, kEntries + 1>;
-    Members Car;
-    Members Select;
-    Members Locked;
-    Members Next;
-    Members Back;
-    std::array<std::int32_t, kEntries + 1> locked{};
+    // The numbered members by car number, registered for car numbers 1 … kMaxCars (index 0, and
+    // 1 where the car has none, empty): Car1 … (display model of car N), Select1 … (its select
+    // button), Locked2 … (its lock), Next2 … (the forward arrow that leads to car N, on the page
+    // of N − 1), Back1 … (the back arrow that leads to car N, on the page of N + 1) and the lock
+    // flags locked2 … (1: unlocked), mirrors of the progress keys of the same names. The scene
+    // sets those of as many cars as the garage has.
+    std::vector<Ref<SceneObject>> Car;
+    std::vector<Ref<SceneObject>> Select;
+    std::vector<Ref<SceneObject>> Locked;
+    std::vector<Ref<SceneObject>> Next;
+    std::vector<Ref<SceneObject>> Back;
+    std::vector<std::int32_t> locked;
     Ref<SceneObject> OnSuccess;  // shown after a car was unlocked
     Ref<SceneObject> OnFailed;   // shown after a skipped or failed unlock video
 
@@ -50,7 +46,7 @@ class SelectCarPanel : public Component {
     // no page.
     void onFirstFrame() override;
 
-    // Start the forward step to car K (2 … kEntries) or the back step to car K (1 … kEntries − 1).
+    // Start the forward step to car K (2 … last) or the back step to car K (1 … last − 1).
     void forwardStep(int K);
     void backStep(int K);
     // carnext2c …, carback1 …: wait 0.1 s, then turn the page.
@@ -61,20 +57,6 @@ class SelectCarPanel : public Component {
     // resultunlock2 …: what the unlock video of car N ended with.
     void resultunlock(int N, AdShowResult result);
 
-    // The numbered operations the scenes' buttons bind: Next2c …, Back1c …, Unlock2 ….
-    template <int K>
-    void NextC() {
-        forwardStep(K);
-    }
-    template <int K>
-    void BackC() {
-        backStep(K);
-    }
-    template <int N>
-    void Unlock() {
-        unlock(N);
-    }
-
     // Members by car number; nullptr where the car has none.
     Ref<SceneObject>* picture(int k);
     Ref<SceneObject>* select(int k);
@@ -82,7 +64,10 @@ class SelectCarPanel : public Component {
     Ref<SceneObject>* next(int k);
     Ref<SceneObject>* back(int k);
     bool unlocked(int k) const;
+    int entries() const;  // the cars whose pages the scene set
 
+    // The numbered fields and the operations the scenes' buttons bind (Next2c …, Back1c …,
+    // Unlock2 …), one per car number.
     static void describe(TypeBuilder<SelectCarPanel>& t);
 };
 

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "flow/levels.h"
 #include "menus/register_menu_types.h"
 #include "platform/engine_fixture.h"
 
@@ -45,7 +46,8 @@ json goodCard() {
 
 class CarCardTest : public ts::testing::EngineTest {
   protected:
-    CarCardTest() { registerMenuTypes(engine_->types()); }
+    // No levels: the cards need none.
+    CarCardTest() { registerMenuTypes(engine_->types(), LevelTable{}); }
 
     // A showroom page for the template "Cars/Car3", with its two texts as they are authored.
     void showPage(const json& templateJson) {
