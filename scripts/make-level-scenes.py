@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-# Writes the level scenes (assets/Scenes/Level1 … and the LevelInterface they share) from the
-# ladder table assets/Config/Levels.json and the car files assets/Cars/CarN.json: the package
-# levelgen/ beside this script (levelgen/main.py says how to run it).
+# Writes the level scenes (assets/Scenes/Level1 … and the LevelInterface they share) and the scene
+# list from the ladder table assets/Config/Levels.json and the car files assets/Cars/CarN.json:
+# the package levelgen/ beside this script (levelgen/main.py says how to run it).
 import os
 import sys
 

@@ -1,5 +1,6 @@
 # The level generator: writes the level scenes (assets/Scenes/Level1 … and the LevelInterface
-# they share) from the game's content files, which it only reads:
+# they share) and the scene list (scene_list.py) from the game's content files, which it only
+# reads:
 #   assets/Config/Levels.json  the ladder: per level its scene, finish tag, fast-pass line and
 #                              course (ladder.py reads and checks it)
 #   assets/Cars/CarN.json      each garage car, the source of the showroom's display models and

@@ -34,6 +34,8 @@ def read_ladder(assets):
         raise Refusal(name, 'expected {"levels": [rows...]} with at least one row')
     materials = ground_materials(assets)
     scenes = set()
+    finishes = {}
+    nexts = {}
     for i, row in enumerate(rows):
         scene = row.get('scene') if isinstance(row, dict) else None
         where = '%s: levels[%d] (%s)' % (name, i, scene if isinstance(scene, str) else 'no scene')
@@ -53,6 +55,9 @@ def read_ladder(assets):
             refuse('"fastPass" is the fast-pass line, km/h')
         if i > 0 and not isinstance(row.get('nextButtonTag'), str):
             refuse('"nextButtonTag" tags the finish panel\'s button to this level, a string')
+        if i > 0 and nexts.setdefault(row['nextButtonTag'], i) != i:
+            refuse('next-level button tag "%s" is levels[%d]\'s already'
+                   % (row['nextButtonTag'], nexts[row['nextButtonTag']]))
         c = row.get('course')
         if not isinstance(c, dict):
             refuse('"course" is an object')
@@ -70,6 +75,18 @@ def read_ladder(assets):
         why = course.problem(c)
         if why:
             refuse(why)
+        # A finish volume opens the level after the one it ends, and the game shows a finish for
+        # the tags of the levels that have one after them: every level but the last has a tag of
+        # its own, and the last carries an earlier level's (Level6 carries Level5's).
+        first = finishes.setdefault(row['finishTag'], i)
+        last = i == len(rows) - 1
+        if first != i and not last:
+            refuse('finish tag "%s" is levels[%d]\'s already: only the last level may share one'
+                   % (row['finishTag'], first))
+        if first == i and last:
+            refuse('finish tag "%s" is no earlier level\'s: the game shows a finish only for the '
+                   'tag of a level with one after it, so the last level carries an earlier '
+                   'level\'s' % row['finishTag'])
     return rows
 
 

@@ -1,6 +1,7 @@
-# make-level-scenes.py [--check] [--assets DIR]: writes the level scenes from the ladder table
-# and the car files of the assets folder (DIR, default the repository's assets/). Run it after
-# editing assets/Config/Levels.json or a car's body or wheels; the scenes are committed.
+# make-level-scenes.py [--check] [--assets DIR]: writes the level scenes and the scene list from
+# the ladder table and the car files of the assets folder (DIR, default the repository's
+# assets/). Run it after editing assets/Config/Levels.json or a car's body or wheels; the scenes
+# are committed.
 #
 # --check writes nothing: it builds the same files and exits 1, naming each committed one that
 # differs from what it would write (the tests run it, so a table or car edited without running
@@ -13,7 +14,7 @@ import os
 import sys
 import tempfile
 
-from levelgen import course, interface
+from levelgen import course, interface, scene_list
 from levelgen.cars import read_cars
 from levelgen.ladder import read_ladder
 from levelgen.refusal import REPO_ASSETS, Refusal, shown
@@ -33,7 +34,9 @@ def scenes(assets):
     for i, row in enumerate(ladder):
         out['Scenes/%s.json' % row['scene']] = {
             'include': ['LevelInterface'], 'objects': course.build(row, cars, first=(i == 0))}
-    return {path: json.dumps(value, indent=1) for path, value in out.items()}
+    files = {path: json.dumps(value, indent=1) for path, value in out.items()}
+    files[scene_list.FILE] = json.dumps(scene_list.build(assets, ladder))
+    return files
 
 
 def write(assets, files):

@@ -85,9 +85,10 @@ class AddingContentTest : public ::testing::Test {
         componentOf(car["components"], "CarCard") = Json::parse(pageBlock("car-card"));
         write("Cars/Car11.json", car);
     }
-    // The page's "A level": its row at the end of the ladder.
+    // The page's "A level": the last row's own finish tag, then the new row at the end.
     void addTheSeventhLevel() {
         Json ladder = read("Config/Levels.json");
+        ladder["levels"].back().update(Json::parse(pageBlock("last-row")));
         ladder["levels"].push_back(Json::parse(pageBlock("levels-row")));
         write("Config/Levels.json", ladder);
     }
@@ -97,11 +98,17 @@ class AddingContentTest : public ::testing::Test {
                            assets_.string()});
     }
 
-    // A headless run of `scene` on a fresh store with `script`; every line it printed.
+    // `trapspeed store COMMAND ARGS...` on the runs' progress store.
+    ProcessResult store(const std::string& command, const std::vector<std::string>& args) {
+        std::vector<std::string> argv{TS_BINARY_DIR "/src/app/trapspeed", "--data-dir",
+                                      (dir_ / "data").string(), "store", command};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return runProcess(argv);
+    }
+    // A headless run of `scene` with `script`; every line it printed.
     ProcessResult play(const std::string& scene, const std::string& script) {
         const fs::path path = dir_ / "run.txt";
         std::ofstream(path, std::ios::trunc) << script;
-        fs::remove_all(dir_ / "data");
         return runProcess({TS_BINARY_DIR "/src/app/trapspeed", "--data-dir",
                            (dir_ / "data").string(), "--assets", assets_.string(), "play",
                            "--headless", "--quiet", "--ads", "on", "--scene", scene, "--script",
@@ -121,40 +128,49 @@ Json printed(const std::string& out, const std::string& pointer) {
     return nullptr;
 }
 
-// An eleventh car file, regenerated, is the garage's eleventh page with the file's card in the
-// file's paint; unlocked by a video and selected, it is the player's car and runs Level1 to the
-// finish.
-TEST_F(AddingContentTest, AnEleventhCarFileIsInTheGarageAndDrives) {
+// The page followed whole: an eleventh car file and a seventh row, regenerated. The car is the
+// garage's eleventh page with the file's card in the file's paint and the file's body on the
+// stand; unlocked by a video and selected, it is the player's car; the seventh level, opened,
+// is the selector's seventh page, and the car runs it to its finish.
+TEST_F(AddingContentTest, TheEleventhCarRunsTheSeventhLevelToItsFinish) {
     addTheEleventhCar();
+    addTheSeventhLevel();
     const ProcessResult gen = regenerate();
     ASSERT_EQ(gen.exitCode, 0) << gen.out << gen.err;
+    const Json row = Json::parse(pageBlock("levels-row"));
+    const Json list = read("scenes.json").at("scenes");
+    ASSERT_GT(list.size(), 6u);
+    EXPECT_EQ(list[6], row.at("scene")) << "a level's place in the scene list is its row's";
 
+    const std::string page = "/objects/Canvas~1Garage~1Car11";
     std::string script = "frames 2\nclick OpenGarage\nframes 1\n";
     for (int k = 2; k <= 11; ++k)
         script += "click Canvas/Garage/Next" + std::to_string(k) + "\nframes 6\n";
-    const std::string page = "/objects/Canvas~1Garage~1Car11";
-    script += "print " + page +
-              "/shown\n"
-              "print " +
-              page +
-              "~1Name/components/TextWidget\n"
-              "print " +
-              page +
-              "~1Stats/components/TextWidget/text\n"
-              "print " +
-              page +
-              "~1Stand~1Model~1Chassis~1Body/components/MeshRenderer/color\n"
-              "click Canvas/Garage/Locked11\nframes 2\nclick Canvas/Garage/Select11\nframes 3\n"
-              "print /objects/Car11/tag\n"
-              "print /objects/Car11/components/VTX_CarControllerV3/maxspeed\n"
-              "click PlayBut\nframes 1\npointer down\nwait 60\n"
-              "print /objects/Car11/components/VTX_CarControllerV3/caughtspeed\n";
+    for (const char* at :
+         {"/shown", "~1Name/components/TextWidget", "~1Stats/components/TextWidget/text",
+          "~1Stand~1Model~1Chassis~1Body/components/MeshRenderer/color"})
+        script += "print " + page + at + "\n";
+    script +=
+        "click Canvas/Garage/Locked11\nframes 2\nclick Canvas/Garage/Select11\nframes 3\n"
+        "print /objects/Car11/tag\n"
+        "click OpenLevels\n";
+    for (int k = 2; k <= 7; ++k) script += "click Canvas/Levels/Next" + std::to_string(k) + "\n";
+    script +=
+        "click Canvas/Levels/Select7\nframes 3\n"
+        "print /scene\n"
+        "print /objects/Car11/components/VTX_CarControllerV3/maxspeed\n"
+        "click PlayBut\nframes 1\npointer down\nwait 60\n"
+        "print /objects/Canvas~1Finish Panel/shown\n"
+        "print /objects/Car11/components/VTX_CarControllerV3/caughtspeed\n";
+    // A player who has opened the seventh level (a fast pass on the sixth writes its key).
+    const ProcessResult opened = store("set", {"--int", row.at("unlockKey"), "1"});
+    ASSERT_EQ(opened.exitCode, 0) << opened.err;
     const ProcessResult run = play("Level1", script);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
 
     const Json card = Json::parse(pageBlock("car-card"));
     const Json paint = Json::parse(pageBlock("car-body")).at("color");
-    EXPECT_EQ(printed(run.out, "/objects/Canvas~1Garage~1Car11/shown"), true);
+    EXPECT_EQ(printed(run.out, page + "/shown"), true);
     const Json title = printed(run.out, page + "~1Name/components/TextWidget");
     EXPECT_EQ(title.value("text", ""), card.at("name"));
     ASSERT_TRUE(title.contains("color"));
@@ -170,13 +186,15 @@ TEST_F(AddingContentTest, AnEleventhCarFileIsInTheGarageAndDrives) {
         EXPECT_NEAR(model[i].get<double>(), paint[i].get<double>(), 1e-6) << i;
 
     EXPECT_EQ(printed(run.out, "/objects/Car11/tag"), "Player");
+    EXPECT_EQ(printed(run.out, "/scene"), row.at("scene"));
     Json car = read("Cars/Car11.json");
     EXPECT_EQ(printed(run.out, "/objects/Car11/components/VTX_CarControllerV3/maxspeed"),
               componentOf(car["components"], "VTX_CarControllerV3").at("maxspeed"));
+    EXPECT_EQ(printed(run.out, "/objects/Canvas~1Finish Panel/shown"), true);
     EXPECT_GT(
         printed(run.out, "/objects/Car11/components/VTX_CarControllerV3/caughtspeed").get<double>(),
         150.0)
-        << "crossed the finish at speed";
+        << "crossed the seventh level's finish at speed";
 }
 
 const Json* objectTagged(const Json& objects, const std::string& tag) {
@@ -187,17 +205,32 @@ const Json* objectTagged(const Json& objects, const std::string& tag) {
 
 // A seventh row, regenerated, is a scene of its own with the row's course, a page of the level
 // selector with its line, and a next-level button on the finish panel tagged as the row says;
-// the six levels' own scenes are as they were.
+// the first five levels' scenes are as they were, and the sixth's differs only in its finish's
+// own tag.
 TEST_F(AddingContentTest, ASeventhRowGetsItsCourseItsSelectorPageAndItsNextButton) {
     std::map<std::string, std::string> before;
     for (int k = 1; k <= 6; ++k) {
         const std::string rel = "Scenes/Level" + std::to_string(k) + ".json";
         before[rel] = slurp(assets_ / rel);
     }
+    const Json shipped = read("Config/Levels.json").at("levels");
     addTheSeventhLevel();
     const ProcessResult gen = regenerate();
     ASSERT_EQ(gen.exitCode, 0) << gen.out << gen.err;
-    for (const auto& [rel, text] : before) EXPECT_EQ(slurp(assets_ / rel), text) << rel;
+    for (const auto& [rel, text] : before) {
+        std::string now = slurp(assets_ / rel);
+        if (rel == "Scenes/Level6.json") {
+            const std::string from =
+                "\"tag\": " + read("Config/Levels.json")["levels"][5].at("finishTag").dump();
+            const std::string to = "\"tag\": " + shipped[5].at("finishTag").dump();
+            ASSERT_EQ(std::count(now.begin(), now.end(), '\n'),
+                      std::count(text.begin(), text.end(), '\n'));
+            const auto at = now.find(from);
+            ASSERT_NE(at, std::string::npos) << "Level6's finish has its own tag";
+            now.replace(at, from.size(), to);
+        }
+        EXPECT_TRUE(now == text) << rel << " changed";
+    }
 
     const Json row = Json::parse(pageBlock("levels-row"));
     const Json& course = row.at("course");
@@ -276,6 +309,16 @@ TEST_P(RefusalTest, TheGeneratorRefusesNamingTheRowAndWritesNothing) {
     EXPECT_EQ(sceneFiles(assets_), before) << "a scene was written";
 }
 
+// Sets `key` of ladder row `row` to `value`.
+std::function<void(AddingContentTest&)> row(int row, const char* key, Json value) {
+    return [=](AddingContentTest& t) {
+        auto& r = static_cast<RefusalTest&>(t);
+        Json ladder = r.read("Config/Levels.json");
+        ladder["levels"][row][key] = value;
+        r.write("Config/Levels.json", ladder);
+    };
+}
+
 // Sets `key` of the course of ladder row `row` to `value`.
 std::function<void(AddingContentTest&)> course(int row, const char* key, Json value) {
     return [=](AddingContentTest& t) {
@@ -299,6 +342,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{
             "a road of no ground material", course(2, "road", "Slush"),
             "Levels.json: levels[2] (Level3): course \"road\" 'Slush' is not a ground material"},
+        Refused{"a finish two levels share", row(2, "finishTag", "Finish1"),
+                "Levels.json: levels[2] (Level3): finish tag \"Finish1\" is levels[0]'s already: "
+                "only the last level may share one"},
+        Refused{"a last level with a finish of its own", row(5, "finishTag", "Finish6"),
+                "Levels.json: levels[5] (Level6): finish tag \"Finish6\" is no earlier level's"},
+        Refused{"a next-level tag two levels share", row(3, "nextButtonTag", "nextdoi"),
+                "Levels.json: levels[3] (Level4): next-level button tag \"nextdoi\" is "
+                "levels[1]'s already"},
         Refused{"a table that is no JSON",
                 [](AddingContentTest& t) {
                     std::ofstream(static_cast<RefusalTest&>(t).assets() / "Config/Levels.json",
