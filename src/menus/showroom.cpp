@@ -14,8 +14,6 @@ namespace {
 
 constexpr std::string_view kPlacement = "rewardedVideo";
 
-using Members = std::vector<Ref<SceneObject>> SelectCarPanel::*;
-
 std::string lockKey(int car) {
     return "locked" + std::to_string(car);
 }
@@ -95,22 +93,10 @@ void SelectCarPanel::resultunlock(int N, AdShowResult result) {
 
 void SelectCarPanel::describe(TypeBuilder<SelectCarPanel>& t) {
     using S = SelectCarPanel;
-    auto family = [&t](const char* prefix, Members members, int from, int to) {
-        for (int k = from; k <= to; ++k)
-            t.element(prefix + std::to_string(k), members, static_cast<std::size_t>(k));
-    };
-    family("Car", &S::Car, 1, kMaxCars);
-    family("Select", &S::Select, 1, kMaxCars);
-    family("Locked", &S::Locked, 2, kMaxCars);
-    family("Next", &S::Next, 2, kMaxCars);
-    family("Back", &S::Back, 1, kMaxCars - 1);
+    paging::describePages(t, "Car", &S::Car, kMaxCars, kMaxCars);
     for (int k = 2; k <= kMaxCars; ++k)
         t.element(lockKey(k), &S::locked, static_cast<std::size_t>(k));
     t.field("OnSuccess", &S::OnSuccess).field("OnFailed", &S::OnFailed);
-    for (int k = 2; k <= kMaxCars; ++k)
-        t.op("Next" + std::to_string(k) + "c", [k](S& p) { p.forwardStep(k); });
-    for (int k = 1; k < kMaxCars; ++k)
-        t.op("Back" + std::to_string(k) + "c", [k](S& p) { p.backStep(k); });
     for (int k = 2; k <= kMaxCars; ++k)
         t.op("Unlock" + std::to_string(k), [k](S& p) { p.unlock(k); });
 }
