@@ -86,6 +86,6 @@ def main(argv):
         return 0
     differ = stale(args.assets, files)
     for path in differ:
-        print('assets/%s: differs from what scripts/%s writes from assets/Config/Levels.json and '
-              'assets/Cars; run the script and commit both' % (path, NAME))
+        print('%s: differs from what scripts/%s writes from the ladder table and the car files; '
+              'run the script and commit both' % (shown(args.assets, path), NAME))
     return 1 if differ else 0
