@@ -65,13 +65,34 @@ def km_h(line):
     return '%d km/h' % line if line == int(line) else '%g km/h' % line
 
 
+# A level card: a frame in the level's colour round its picture (the level's start view, 2:1),
+# its number over the picture's sky, and under it the line and the player's best there.
+CARD_AT, CARD_SIZE = (0, -45), (800, 520)
+PICTURE_AT, PICTURE_SIZE = (0, -105), (770, 385)
+LEVEL_SELECT_Y = 280
+
+
 def level_card(k, row):
-    # A page of the level selector: the level's number on its ground colour, and its line.
-    return ui('LevelImg%d' % k, None, (0.5, 0.5), (0, -40), (700, 360),
-              [backdrop(tuple(LOOKS[row['course']['look']]['ground']) + (1,))],
-              [ui('Number', None, (0.5, 0.5), (0, -100), (680, 90), [text('LEVEL %d' % k, 80)]),
-               ui('Threshold', None, (0.5, 0.5), (0, 60), (680, 60),
-                  [text(km_h(row['fastPass']), 54, (1, 0.9, 0.3, 1))])],
+    # A page of the level selector; its LevelCard fills the picture, the line and the best each
+    # time the page shows.
+    page = LEVELS + '/LevelImg%d' % k
+    card = {'type': 'LevelCard', 'level': k, 'Picture': page + '/Picture',
+            'Threshold': page + '/Threshold', 'Best': page + '/Best'}
+    under = PICTURE_AT[1] + PICTURE_SIZE[1] / 2  # the picture's lower edge
+    return ui('LevelImg%d' % k, None, (0.5, 0.5), CARD_AT, CARD_SIZE,
+              [backdrop(tuple(LOOKS[row['course']['look']]['card']) + (1,)), card],
+              [ui('Picture', None, (0.5, 0.5), PICTURE_AT, PICTURE_SIZE,
+                  [{'type': 'ScenePicture', 'scene': row['scene']}]),
+               ui('Number', None, (0.5, 0.5), (0, PICTURE_AT[1] - 140), (680, 90),
+                  [text('LEVEL %d' % k, 72)]),
+               ui('Info', None, (0.5, 0.5), (0, under + 56), (770, 100),
+                  [backdrop()]),
+               ui('Line Label', None, (0.5, 0.5), (-110, under + 32), (420, 44),
+                  [text('FAST PASS ABOVE', 32)]),
+               ui('Threshold', None, (0.5, 0.5), (170, under + 32), (220, 44),
+                  [text(km_h(row['fastPass']), 38, (1, 0.9, 0.3, 1))]),
+               ui('Best', None, (0.5, 0.5), (0, under + 78), (760, 40),
+                  [text('', 30, (0.85, 0.88, 0.95, 1))])],
               shown=(k == 1))
 
 
@@ -80,7 +101,8 @@ def levels(ladder):
               [ui('Heading', None, (0.5, 0.5), (0, -340), (800, 70),
                   [text('LEVELS', 64, (1, 0.85, 0.2, 1))])] +
               pager('LevelSelector', len(ladder), lambda k: level_card(k, ladder[k - 1]),
-                    lambda k: act(MENUS, 'LevelSelector', 'LoadLVL%d' % k), None) +
+                    lambda k: act(MENUS, 'LevelSelector', 'LoadLVL%d' % k), None,
+                    select_y=LEVEL_SELECT_Y, select_h=100) +
               [close_button(LEVELS)], shown=False)
 
 

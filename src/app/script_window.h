@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/script_driver.h"
+#include "render/scene_pictures.h"
 
 namespace ts::render {
 class FrontEnd;
@@ -58,6 +59,9 @@ class OffscreenCamera : public ScriptCamera {
     ~OffscreenCamera() override;
 
     Shot screenshot(const std::string& path, std::string& message) override;
+
+    // What the interface's scene pictures are made from (none: the pictures show their tint).
+    render::SceneStager stageScene;
 
   private:
     EngineContext& engine_;

@@ -1,7 +1,9 @@
 #include "menus/register_menu_types.h"
 
 #include "menus/car_card.h"
+#include "menus/level_card.h"
 #include "menus/level_selector.h"
+#include "menus/notice.h"
 #include "menus/panel_switch.h"
 #include "menus/settings.h"
 #include "menus/showroom.h"
@@ -23,6 +25,8 @@ void registerMenuTypes(TypeRegistry& types, const LevelTable& levels) {
     types.add<CarCard>("CarCard");
     types.add<ShowroomCard>("ShowroomCard");
     types.add<PanelSwitch>("PanelSwitch");
+    types.add<Notice>("Notice");
+    types.add<LevelCard>("LevelCard");
 }
 
 }  // namespace ts
