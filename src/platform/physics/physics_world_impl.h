@@ -12,8 +12,8 @@
 // PhysicsWorld's methods are defined against this state in the file of their job:
 //   physics_world.cpp         settings, layers, materials, step()
 //   physics_world_bodies.cpp  bodies: slots, pose and velocity, mass and centre of mass, forces
-//   physics_world_shapes.cpp  colliders and their Bullet shapes; ray and sphere queries (with
-//                             the exact box ray test)
+//   physics_world_shapes.cpp  colliders and their Bullet shapes
+//   physics_world_queries.cpp ray and sphere queries (with the exact box ray test)
 //   physics_world_events.cpp  collision-begin and trigger enter/leave, diffed step to step
 //   physics_world_wheels.cpp  wheels: creation, ground rays, the per-body wheel solve
 #include <btBulletDynamicsCommon.h>
@@ -248,6 +248,8 @@ struct PhysicsWorld::Impl {
     void placeRayBounds(ColliderSlot& c);  // a small static mesh's rayMin/rayMax, after a move
     // Collider of `info`'s side touched at Bullet's child (part) index `child`.
     ColliderId touchedCollider(const ObjectInfo& info, int child) const;
+
+    // physics_world_queries.cpp
     // dir: unit. The closest hit, boxes answered exactly.
     // `othersOff`: the caller found with othersOffBox that no object Bullet's rayTest would test
     // lies near the ray, so castRay skips its own scan for one.
