@@ -132,6 +132,38 @@ TEST(Triggers, StaticGroundAndOtherStaticsNeverTrigger) {
     EXPECT_TRUE(world.exists(prop));
 }
 
+// A waiting prop's trigger is set where it already is every step (the scene sync does that for
+// every kinematic body): it must still fire, and it must follow the prop once it moves.
+TEST(Triggers, AKinematicTriggerSetInPlaceEachStepFiresAndFollowsAMove) {
+    PhysicsWorld world(noGravity());
+    ColliderId trigger, passing, resting;
+    const BodyId prop = addBox(world, {0, 0, 0}, {2, 2, 0.5f}, 1.0f, true, true, &trigger);
+    const BodyId mover = addBox(world, {0, 0, -6}, {1, 1, 1}, 1.0f, false, false, &passing);
+    addBox(world, {10, 0, 0}, {1, 1, 1}, 1.0f, false, false, &resting);
+    world.setVelocity(mover, {0, 0, 5.0f});
+    TriggerLog log;
+    Pose at = world.pose(prop);
+    for (int i = 0; i < 120; ++i) {
+        world.setPose(prop, at);
+        world.step(0.02f);
+        log.collect(world);
+    }
+    EXPECT_EQ(log.enters, 1);
+    EXPECT_EQ(log.leaves, 1);
+    EXPECT_EQ(log.lastOther, passing);
+    // Moved once onto the resting body, then held there.
+    at.position.x = 10.0f;
+    for (int i = 0; i < 10; ++i) {
+        world.setPose(prop, at);
+        world.step(0.02f);
+        log.collect(world);
+    }
+    EXPECT_EQ(log.enters, 2);
+    EXPECT_EQ(log.lastTrigger, trigger);
+    EXPECT_EQ(log.lastOther, resting);
+    EXPECT_EQ(world.colliderWorldPose(trigger).position.x, 10.0f);
+}
+
 TEST(Triggers, BodyWithSeveralCollidersMakesOnePair) {
     PhysicsWorld world(noGravity());
     const ColliderId trigger = addStaticBox(world, {0, 0, 0}, {3, 3, 0.5f}, true);

@@ -73,7 +73,9 @@ void PhysicsWorld::Impl::followBodies() {
     for (auto& bp : bodies) {
         BodySlot& b = *bp;
         if (!b.alive) continue;
-        for (uint32_t ti : b.triggers) placeTrigger(*colliders[ti]);
+        // The step refreshed the box of every active body (all are; forced above).
+        b.boxCurrent = b.rb->isActive();
+        if (!b.triggers.empty()) placeTriggers(b);
     }
 }
 

@@ -117,6 +117,13 @@ struct BodySlot {
     std::vector<uint32_t> triggers;  // trigger collider slots following this body
     std::vector<Wheel*> wheels;
     glm::vec3 preVelocity{0.0f};  // m/s, world, before this step's contact solve
+    // The broadphase box is Bullet's box of the current transform and shape (a step or a full
+    // setPose computed it); anything else that moves the body or changes its shape clears it.
+    bool boxCurrent = false;
+    // Every trigger of the body was placed with the body at `triggersAt`, and none was placed
+    // otherwise since (placeTriggers).
+    bool triggersCurrent = false;
+    btTransform triggersAt = btTransform::getIdentity();
 };
 
 // --- 3. event pairs -----------------------------------------------------------------------------
@@ -242,6 +249,12 @@ struct PhysicsWorld::Impl {
     // physics_world_shapes.cpp
     bool buildShape(const Shape& shape, ShapeStore& out, bool& heightfield);
     void placeTrigger(ColliderSlot& c);
+    // A body's triggers at its pose. Where the body has not moved since they were placed, the
+    // broadphase is handed their boxes again (reofferBox) instead: what placing them would do.
+    void placeTriggers(BodySlot& b);
+    // updateSingleAabb for an object whose transform and shape are as they were at its last
+    // update: the same box to the broadphase, which keeps a moving entry among the moving ones.
+    void reofferBox(btCollisionObject& object);
     // A static object's broadphase entry into Bullet's tree of still objects (resting objects
     // would move there during a step, allocating).
     void settleInBroadphase(btCollisionObject& object);

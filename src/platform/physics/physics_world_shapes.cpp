@@ -164,10 +164,12 @@ ColliderId PhysicsWorld::createCollider(BodyId bodyId, const ColliderDesc& desc)
     // their boxes there, so they rest: Bullet still pairs and ray-tests resting objects, and
     // never wakes a static one. Bodies never rest, so every pair keeps an active side.
     c.object->setActivationState(ISLAND_SLEEPING);
-    if (b)
+    if (b) {
         b->triggers.push_back(index);
-    else
+        b->triggersCurrent = false;  // its box is not yet one a placement computes
+    } else {
         m.settleInBroadphase(*c.object);
+    }
     if (!b && !c.trigger && c.shape.shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
         const btVector3 half =
             static_cast<const btBoxShape*>(c.shape.shape.get())->getHalfExtentsWithMargin();
@@ -240,6 +242,25 @@ void PhysicsWorld::Impl::placeTrigger(ColliderSlot& c) {
     if (c.body == kNone) settleInBroadphase(*c.object);
 }
 
+void PhysicsWorld::Impl::placeTriggers(BodySlot& b) {
+    const btTransform& at = b.rb->getWorldTransform();
+    if (b.triggersCurrent && at == b.triggersAt) {
+        for (uint32_t ti : b.triggers) reofferBox(*colliders[ti]->object);
+        return;
+    }
+    for (uint32_t ti : b.triggers) placeTrigger(*colliders[ti]);
+    b.triggersAt = at;
+    b.triggersCurrent = true;
+}
+
+void PhysicsWorld::Impl::reofferBox(btCollisionObject& object) {
+    btBroadphaseProxy* proxy = object.getBroadphaseHandle();
+    if (!proxy) return;
+    // Copies: setAabb stores what it is handed into the proxy.
+    const btVector3 lo = proxy->m_aabbMin, hi = proxy->m_aabbMax;
+    broadphase.setAabb(proxy, lo, hi, &dispatcher);
+}
+
 namespace {
 
 // Bullet's broadphase stage lists, linked as btDbvtBroadphase.cpp links them.
@@ -302,11 +323,13 @@ void PhysicsWorld::setColliderPose(ColliderId id, const Pose& pose) {
     if (c->object) {
         m.placeTrigger(*c);
         m.placeRayBounds(*c);
+        if (c->body != kNone) m.bodies[c->body]->triggersCurrent = false;
     } else if (c->body != kNone) {
         BodySlot& b = *m.bodies[c->body];
         Pose local = pose;
         local.position -= b.com;
         b.compound->updateChildTransform(c->child, toBt(local), true);
+        b.boxCurrent = false;
         if (!b.comSet) m.moveCom(b, m.autoCom(b));
     }
 }
