@@ -284,6 +284,11 @@ TEST_F(Replays, AFileFromAnotherBuildOrOtherAssetsIsRefusedNamingBoth) {
          std::regex(R"re("build":"[^"]*")re"),
          R"("build":"clang 3.0 -Ofast -ffast-math")",
          {"(clang 3.0 -Ofast -ffast-math)", "this is trapspeed " + version}},
+        // Recorded before the simulation last changed: the same compiler and flags.
+        {"simulation revision",
+         std::regex(R"re( sim[0-9]+)re"),
+         "",
+         {"a replay plays back only on the build that recorded it"}},
         {"assets",
          std::regex(R"re("assets":"[^"]*")re"),
          R"("assets":"0000000000000000")",

@@ -48,6 +48,7 @@ PhysicsWorld::Impl::Impl(const PhysicsSettings& s) : settings(s) {
     touchingPrev.reserve(256);
     overlapping.reserve(256);
     overlappingPrev.reserve(256);
+    triggerOverlaps.reserve(256);
     collisionEvents.reserve(128);
     triggerEvents.reserve(128);
     contactPoints.reserve(1024);

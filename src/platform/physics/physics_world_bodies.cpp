@@ -59,6 +59,7 @@ void PhysicsWorld::Impl::rebuildCompound(BodySlot& b) {
     const Pose objPose = objectPose(b);
     while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(0);
     b.info.empty = b.solids.empty();
+    b.info.overlapOnly = !b.info.empty;
     if (!b.comSet) b.com = autoCom(b);
     int child = 0;
     for (uint32_t ci : b.solids) {
@@ -67,6 +68,7 @@ void PhysicsWorld::Impl::rebuildCompound(BodySlot& b) {
         local.position -= b.com;
         b.compound->addChildShape(toBt(local), c.shape.shape.get());
         c.child = child++;
+        if (c.shape.concave) b.info.overlapOnly = false;
     }
     if (b.info.empty) b.compound->addChildShape(btTransform::getIdentity(), b.placeholder.get());
     if (!b.solids.empty()) {

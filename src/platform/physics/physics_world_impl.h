@@ -46,6 +46,10 @@ struct ObjectInfo {
     bool empty = false;      // Body: no solid collider (carries a placeholder shape)
     bool ownRays = false;    // Static: a small mesh or a plane whose ray hits castRay finds itself
     bool exactRays = false;  // Static: a big box castRay always answers exactly itself
+    // Trigger: a convex shape; Body: solid colliders, all convex. A pair of a trigger and a
+    // body both so marked gets no contact manifold from Bullet: collectEvents tests their
+    // overlap itself (triggerOverlap).
+    bool overlapOnly = false;
 };
 
 inline ObjectInfo* infoOf(const btCollisionObject* o) {
@@ -157,7 +161,14 @@ struct PhysicsWorld::Impl {
     // these still leave room for pile-ups (physics_world.cpp).
     static btDefaultCollisionConstructionInfo poolSizes();
     btDefaultCollisionConfiguration config{poolSizes()};
-    btCollisionDispatcher dispatcher{&config};
+    // Bullet's dispatcher, whose near callback (physics_world_events.cpp) tests the pairs of an
+    // overlap-only trigger and body itself, at the moment Bullet's narrow phase would, instead
+    // of running a collision algorithm for them.
+    struct Dispatcher : btCollisionDispatcher {
+        Dispatcher(btCollisionConfiguration* c, Impl& owner);
+        Impl& impl;
+    };
+    Dispatcher dispatcher{&config, *this};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -182,6 +193,7 @@ struct PhysicsWorld::Impl {
 
     std::vector<TouchPair> touching, touchingPrev;
     std::vector<TriggerPair> overlapping, overlappingPrev;
+    std::vector<TriggerPair> triggerOverlaps;  // this step's overlap-only pairs, found in the step
     std::vector<CollisionEvent> collisionEvents;
     std::vector<TriggerEvent> triggerEvents;
     std::vector<ContactPoint> contactPoints;
@@ -285,6 +297,9 @@ struct PhysicsWorld::Impl {
     PairKey objectKey(const ObjectInfo& info) const;
     glm::vec3 preVelocity(const ObjectInfo& info) const;  // m/s, world, before the contact solve
     void collectEvents();
+    // In the step's narrow phase: a pair of an overlap-only trigger and a body into
+    // triggerOverlaps when they overlap.
+    void testTriggerPair(const btCollisionObject& o0, const btCollisionObject& o1);
     void addCollisionEvent(const TouchPair& tp);
 
     // physics_world_wheels.cpp

@@ -144,6 +144,7 @@ ColliderId PhysicsWorld::createCollider(BodyId bodyId, const ColliderDesc& desc)
     c.object = std::make_unique<btCollisionObject>();
     c.object->setCollisionShape(c.shape.shape.get());
     c.info = {c.trigger ? ObjKind::Trigger : ObjKind::Static, c.body, index, c.layer, false, false};
+    c.info.overlapOnly = c.trigger && !c.shape.concave;
     c.object->setUserPointer(&c.info);
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
