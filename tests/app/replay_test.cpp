@@ -26,13 +26,14 @@ namespace fs = std::filesystem;
 constexpr const char* kBinary = TS_BINARY_DIR "/src/app/trapspeed";
 constexpr const char* kAssets = TS_SOURCE_DIR "/assets";
 
-// Level1 from the play button to the finish held down, then the coins collected (so the store
+// Level1 from the play button to the finish held down (Car1 on a fresh store crosses it about
+// 21 s in, and the finish panel is up a second later), then the coins collected (so the store
 // changes) and the level reloaded.
 constexpr const char* kLevelRun = R"(frames 2
 click PlayBut
 frames 1
 pointer down
-wait 60
+wait 30
 pointer up
 click CollectCoinsButton
 wait 0.5
@@ -127,7 +128,7 @@ TEST_F(Replays, TheSameScriptAndSeedGiveTheSameLineAndOtherInputAnother) {
 
     // Letting go half way makes another run: another finish speed, another state.
     std::string early = kLevelRun;
-    early.replace(early.find("wait 60\npointer up"), 18, "wait 8\npointer up\nwait 52");
+    early.replace(early.find("wait 30\npointer up"), 18, "wait 8\npointer up\nwait 22");
     const auto c = playScript(early, "c", "c.replay");
     ASSERT_EQ(c.exitCode, 0) << c.err;
     const std::string other = runLineOf(c.out);
