@@ -153,6 +153,14 @@ SqliteProgressStore::SqliteProgressStore(std::filesystem::path dbPath, ErrorSink
         std::lock_guard dbLock(dbMutex_);
         std::error_code ec;
         const bool fileExisted = std::filesystem::exists(path_, ec);
+        if (!fileExisted && !ec) {
+            // Nothing saved to read: the database is made in the background, off the game's
+            // way to its first frame. Opening reports its own failures (from that thread).
+            savedProgressRead_ = true;
+            loadRowsOnOpen_ = false;
+            writer_ = std::thread([this] { writerLoop(true); });
+            return;
+        }
         // When a file is there, one line below says what became of it instead.
         writeFailureReported_ = fileExisted;
         if (ensureOpenLocked() || !fileExisted) {
@@ -233,7 +241,7 @@ void SqliteProgressStore::set(std::string_view key, StoredValue value) {
     // The writer starts with the first change: a run that changes nothing (a tool that only
     // reads, a short scripted run) never pays for the thread.
     if (!writer_.joinable())
-        writer_ = std::thread([this] { writerLoop(); });
+        writer_ = std::thread([this] { writerLoop(false); });
     else if (wakeWriter)
         wake_.notify_one();
 }
@@ -282,7 +290,11 @@ bool SqliteProgressStore::isPersistent() const {
 
 // ---- persisting ----
 
-void SqliteProgressStore::writerLoop() {
+void SqliteProgressStore::writerLoop(bool create) {
+    if (create) {
+        std::lock_guard dbLock(dbMutex_);
+        ensureOpenLocked();
+    }
     auto lastPersist = std::chrono::steady_clock::now() - kWriteInterval;
     std::unique_lock lock(tableMutex_);
     for (;;) {
