@@ -87,7 +87,7 @@ std::string hex64(std::uint64_t value) {
 // The simulation's revision, raised by every change that moves its results (a trigger's test, a
 // rounding in the wheel solve): a replay recorded before such a change would play to another
 // finish, so it is refused as one from another build.
-constexpr int kSimulationRevision = 2;
+constexpr int kSimulationRevision = 3;
 
 BuildIdentity buildIdentity() {
     BuildIdentity id;
