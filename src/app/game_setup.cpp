@@ -1,5 +1,6 @@
 #include "app/game_setup.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "ads/register_ads_types.h"
@@ -7,10 +8,12 @@
 #include "app/probes.h"
 #include "app/test_drive.h"
 #include "flow/boot.h"
+#include "flow/levels.h"
 #include "game/register_game_types.h"
 #include "menus/register_menu_types.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_system.h"
+#include "platform/live_reload.h"
 #include "platform/local_ad_service.h"
 #include "platform/mesh/mesh_renderer.h"
 #include "platform/physics/physics.h"
@@ -22,16 +25,19 @@
 
 namespace ts::app {
 
-void registerAllTypes(TypeRegistry& types) {
+void registerAllTypes(EngineContext& engine) {
+    TypeRegistry& types = engine.types();
+    // The numbered members and operations of the levels are registered from the ladder.
+    const LevelTable& levels = levelTable(engine);
     registerWidgetTypes(types);
     registerMeshTypes(types);
     registerPhysicsTypes(types);
     registerAudioTypes(types);
     registerVehicleTypes(types);
-    registerGameTypes(types);
+    registerGameTypes(types, levels);
     registerAdsTypes(types);
     registerFlowTypes(types);
-    registerMenuTypes(types);
+    registerMenuTypes(types, levels);
     registerSceneHelperTypes(types);
     registerProbeTypes(types);
     registerAdProbeTypes(types);
@@ -83,21 +89,39 @@ GameContext makeGame(const AppOptions& options, const GameOptions& game) {
     g.engine = std::make_unique<EngineContext>(std::move(config));
     EngineContext& engine = *g.engine;
     engine.web().settings().dryRun = !game.browser;
-    if (game.memoryStore)
+    if (game.memoryStore) {
         g.store = std::make_unique<MemoryStore>();
-    else
+    } else {
+        const std::filesystem::path dataDir = resolveDataDir(options);
+        // A `store` tool finishes within moments: wait for it, not for another game.
+        g.lock = DataFolderLock::take(dataDir, DataFolderLock::Kind::Game,
+                                      std::chrono::milliseconds{1500});
+        g.readOnly = !g.lock.held();
+        if (g.readOnly)
+            engine.log().warning(g.lock.problem() +
+                                 ": this run starts from the saved progress and saves nothing");
         g.store = std::make_unique<SqliteProgressStore>(
-            resolveDataDir(options) / "progress.db",
-            [&engine](std::string_view message) { engine.log().error(message); });
+            dataDir / "progress.db",
+            [&engine](std::string_view message) { engine.log().error(message); },
+            g.readOnly ? StoreAccess::ReadOnly : StoreAccess::ReadWrite);
+    }
     engine.setStore(*g.store);
     KeyValueStore* store = g.store.get();
     engine.setBeforeSceneLoad([store] { store->flush(); });
-    registerAllTypes(engine.types());
+    registerAllTypes(engine);
     engine.addSystem<PhysicsSystem>(engine);
     addAudioSystem(engine, game.audio);
     auto& ads = engine.addSystem<LocalAdService>(engine);
     ads.apply(game.ads);
     ads.setVideoSeconds(game.adSeconds);
+    if (game.liveReload != LiveReloadMode::None) {
+        auto& reload = engine.addSystem<LiveReload>(engine);
+        reload.setWatching(game.liveReload == LiveReloadMode::Watching);
+        reload.onReloaded([&engine](std::span<const std::string> files) {
+            if (std::binary_search(files.begin(), files.end(), std::string("scenes.json")))
+                loadSceneList(engine);
+        });
+    }
     loadSceneList(engine);
     return g;
 }

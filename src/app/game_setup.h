@@ -6,6 +6,7 @@
 #include "app/app_options.h"
 #include "platform/engine.h"
 #include "platform/local_ad_service.h"
+#include "platform/store/data_folder_lock.h"
 
 namespace ts {
 class KeyValueStore;
@@ -13,8 +14,9 @@ class KeyValueStore;
 
 namespace ts::app {
 
-// Every component type scene and template files may name.
-void registerAllTypes(TypeRegistry& types);
+// Every component type scene and template files may name, into the engine's registry; the
+// level ladder (assets/Config/Levels.json) is read for the numbered members of the levels.
+void registerAllTypes(EngineContext& engine);
 
 // Reads "scenes" (assets/scenes.json: {"scenes": ["Level1", ...]}) into the scene list.
 bool loadSceneList(EngineContext& engine);
@@ -29,12 +31,23 @@ struct GameContext {
     GameContext& operator=(GameContext&&) = delete;
     ~GameContext();
 
+    // The data folder to this game alone while it runs (declared first: released last, after
+    // the store's final write). Not held by a game in memory only.
+    DataFolderLock lock;
+    // Another process holds the data folder (or it could not be locked): this run starts from
+    // the saved progress and writes nothing there, neither the store nor the folder's files.
+    bool readOnly = false;
     std::unique_ptr<KeyValueStore> store;
     std::unique_ptr<EngineContext> engine;
     // The process exits once this context is gone: the objects still run their destroy steps
     // and the store is still flushed and closed, but nothing else is freed.
     bool processExitsAfter = false;
 };
+
+// Live reload of the assets (platform/live_reload.h): absent (headless runs, replays, tools),
+// a switch that starts off (the window's developer overlay turns it on), or watching from the
+// start (`play --watch`).
+enum class LiveReloadMode { None, Switch, Watching };
 
 struct GameOptions {
     bool audio = false;  // true: play through OpenAL Soft when a device exists; false: silent
@@ -46,11 +59,14 @@ struct GameOptions {
     // true: the store lives in memory only and the data folder is not touched (replays start
     // from the store content their file holds and must not change the player's progress).
     bool memoryStore = false;
+    LiveReloadMode liveReload = LiveReloadMode::None;
 };
 
 // An engine over the options' assets folder and seed, with the persistent progress
-// store of the options' data folder (flushed before every scene load), physics, audio and the
-// local ad service.
+// store of the options' data folder (flushed before every scene load), physics, audio, the
+// local ad service and, when asked, live reload (which reads the scene list again when it
+// changes). When another process holds the data folder, the game runs read-only and says so
+// in one warning line.
 GameContext makeGame(const AppOptions& options, const GameOptions& game = {});
 
 }  // namespace ts::app

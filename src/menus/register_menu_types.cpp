@@ -1,5 +1,6 @@
 #include "menus/register_menu_types.h"
 
+#include "menus/car_card.h"
 #include "menus/level_selector.h"
 #include "menus/panel_switch.h"
 #include "menus/settings.h"
@@ -9,15 +10,18 @@
 
 namespace ts {
 
-void registerMenuTypes(TypeRegistry& types) {
+void registerMenuTypes(TypeRegistry& types, const LevelTable& levels) {
     types.add<LoadStats>("LoadStats");
     types.add<SaveStats>("SaveStats");
     types.add<TuningStep>("TuningStep");
     types.add<Settings>("Settings");
     types.add<RateUs>("RateUs");
     types.add<Links>("Links");
-    types.add<LevelSelector>("LevelSelector");
+    TypeBuilder<LevelSelector> selector(types.add<LevelSelector>("LevelSelector"));
+    LevelSelector::describe(selector, levels);
     types.add<SelectCarPanel>("SelectCarPanel");
+    types.add<CarCard>("CarCard");
+    types.add<ShowroomCard>("ShowroomCard");
     types.add<PanelSwitch>("PanelSwitch");
 }
 

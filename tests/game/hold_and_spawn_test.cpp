@@ -135,7 +135,8 @@ TEST_F(SpawnTest, TheStoredCarNumberPicksTheTemplateAndOutsideTheTableNoCar) {
     const struct {
         int stored;
         bool car;
-    } table[] = {{0, true}, {1, true}, {2, true}, {10, true}, {11, false}, {-1, false}};
+    } table[] = {{0, true},   {1, true},   {2, true},         {10, true},
+                 {11, false}, {-1, false}, {kMaxCars, false}, {kMaxCars + 1, false}};
     for (auto row : table) {
         store().setInt("carselected", row.stored);
         engine_->log().takeCaptured();
@@ -163,19 +164,19 @@ TEST_F(SpawnTest, TheStoredCarNumberPicksTheTemplateAndOutsideTheTableNoCar) {
 TEST_F(SpawnTest, SelectStoresTheChoiceAndReloadsTheSceneEvenForTheSameCar) {
     load();
     auto* selector = engine_->findComponents<CarSelector>().front();
-    selector->Select3();
+    selector->Select(3);
     EXPECT_EQ(store().getInt("carselected", 0), 3);
     car()->Cash = 5;  // gone with the reload
     frames(1);
     EXPECT_EQ(car()->Cash, 0);
-    engine_->findComponents<CarSelector>().front()->Select3();
+    engine_->findComponents<CarSelector>().front()->Select(3);
     frames(1);
     EXPECT_EQ(engine_->activeSceneName(), "Level1");
     EXPECT_NE(car(), nullptr);
 }
 
 // Bad input in the level scene and the store: every missing tag is one error line naming it,
-// and the scene still plays; an unknown free-offer number opens no offer.
+// and the scene still plays; negative cash buys nothing.
 class BadInputTest : public GameTest {
   protected:
     ~BadInputTest() override {
@@ -235,17 +236,14 @@ TEST_F(BadInputTest, EachMissingTaggedObjectIsOneErrorNamingItAndTheRunStillPlay
     EXPECT_EQ(car()->Cash, 306);
 }
 
-TEST_F(BadInputTest, UnknownFreeOfferNumberOpensNoneAndNegativeCashIsShownAsIs) {
-    store().setInt("freeupgrade", 7);
+TEST_F(BadInputTest, NegativeCashIsShownAsIsAndBuysNothing) {
     store().setInt("Cash", -120);
     load();
     seconds(0.3f);
-    for (const char* b : {"EngineUpgFree", "BoostUpgFree", "EarningsUpgFree"})
-        EXPECT_FALSE(shown(b)) << b;
-    EXPECT_EQ(store().getInt("freeupgrade", 0), 7) << "nothing advanced it";
-    EXPECT_TRUE(car()->freeupg);
     EXPECT_EQ(text("CashText"), "-120 $");
-    for (const char* b : {"EngineUpgradeBut", "BoostUpgradeBut", "EarningsUpgradeBut"}) {
+    // The engine's free offer is open (its button shows the video); the others cannot be paid.
+    EXPECT_TRUE(shown("EngineUpgFree"));
+    for (const char* b : {"BoostUpgradeBut", "EarningsUpgradeBut"}) {
         EXPECT_FALSE(buttonOf(b).interactable) << b;
         EXPECT_FALSE(buttonOf(b).click()) << b;
     }
