@@ -46,4 +46,16 @@ inline int runProcess(const std::vector<std::string>& args, const std::string& o
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+#ifdef TS_TRAPSPEED
+// `trapspeed --data-dir DATA --assets <the source's assets> play --headless --quiet MORE...`.
+inline std::vector<std::string> headlessPlay(const std::filesystem::path& data,
+                                             std::vector<std::string> more) {
+    std::vector<std::string> args = {
+        TS_TRAPSPEED, "--data-dir", data.string(), "--assets", TS_SOURCE_DIR "/assets",
+        "play",       "--headless", "--quiet"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+#endif
+
 }  // namespace ts::bench

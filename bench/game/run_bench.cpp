@@ -113,16 +113,7 @@ void BM_Level1DemoProcess(benchmark::State& state) {
     }
     const std::string demo = std::string(TS_SOURCE_DIR) + "/assets/Scripts/demo.txt";
     const auto args = [&](const std::string& script) {
-        return std::vector<std::string>{TS_TRAPSPEED,
-                                        "--data-dir",
-                                        (scratch.dir / "data").string(),
-                                        "--assets",
-                                        TS_SOURCE_DIR "/assets",
-                                        "play",
-                                        "--headless",
-                                        "--script",
-                                        script,
-                                        "--quiet"};
+        return ts::bench::headlessPlay(scratch.dir / "data", {"--script", script});
     };
     // The game time the demo plays: once with its clock printed at the end.
     const std::filesystem::path timed = scratch.dir / "timed.txt";

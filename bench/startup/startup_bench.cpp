@@ -51,18 +51,9 @@ void BM_FirstFrameProcess(benchmark::State& state) {
         state.SkipWithError("no scratch folder");
         return;
     }
-    const std::vector<std::string> args = {TS_TRAPSPEED,
-                                           "--data-dir",
-                                           (scratch.dir / "data").string(),
-                                           "--assets",
-                                           TS_SOURCE_DIR "/assets",
-                                           "play",
-                                           "--headless",
-                                           "--scene",
-                                           kScenes[state.range(0)],
-                                           "--script",
-                                           scratch.script.string(),
-                                           "--quiet"};
+    const std::vector<std::string> args = ts::bench::headlessPlay(
+        scratch.dir / "data",
+        {"--scene", kScenes[state.range(0)], "--script", scratch.script.string()});
     if (runQuietly(args) != 0) {
         state.SkipWithError("trapspeed did not run");
         return;
