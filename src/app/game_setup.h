@@ -59,6 +59,8 @@ struct GameOptions {
     // true: the store lives in memory only and the data folder is not touched (replays start
     // from the store content their file holds and must not change the player's progress).
     bool memoryStore = false;
+    // false: the log is only captured, never echoed to stderr (a tool reports the lines itself).
+    bool echoLog = true;
     LiveReloadMode liveReload = LiveReloadMode::None;
 };
 

@@ -85,6 +85,20 @@ nlohmann::ordered_json dumpState(EngineContext& engine, bool takeLog = true);
 // lines: where it points into one object ("/objects/PATH/..."), only that object is written.
 nlohmann::ordered_json dumpStateFor(EngineContext& engine, std::string_view pointer);
 
+// A number as scripts write them: a decimal integer or decimal ("3", "-0.5", "86400"), no
+// exponent, hexadecimal, sign "+", infinity or NaN. False for anything else.
+bool parseScriptNumber(std::string_view text, double& value);
+
+// One line of a script as its command's argument rule split it.
+struct ScriptLine {
+    std::string_view source;  // the script's name, for messages
+    int number = 0;           // 1-based
+    // The words after the command's name. A word may be written in double quotes to hold
+    // spaces ("Canvas/Menu Bar"), with \" and \\ for a quote and a backslash inside.
+    std::vector<std::string> words;
+    std::string rest;  // the text after the words, trimmed, as written (names with spaces, JSON)
+};
+
 class ScriptDriver {
   public:
     ScriptDriver(EngineContext& engine, ScriptOptions options, std::ostream& out,
@@ -94,7 +108,9 @@ class ScriptDriver {
     // Runs a whole script; returns one of ScriptExit.
     int run(std::string_view text, std::string_view sourceName);
     int run(std::istream& in, std::string_view sourceName);  // reads it line by line
+    // A regular file, or the standard input when `path` is kStandardInput.
     int runFile(const std::string& path);
+    static constexpr const char* kStandardInput = "/dev/stdin";
 
     // Windowed runs: frames and input go through `window`, which also takes the
     // screenshots. Headless runs may set a camera for screenshots alone.
@@ -118,11 +134,45 @@ class ScriptDriver {
     void advanceSeconds(double seconds);
 
   private:
+    // A command: its name, how its arguments split (words, then the rest of the line or not),
+    // its usage line and its handler. The table is kCommands in script_driver.cpp.
+    struct ArgRule {
+        int minWords = 0, maxWords = 0;
+        bool rest = false;  // after exactly maxWords words, the rest of the line (not empty)
+    };
+    struct Command {
+        std::string_view name;
+        ArgRule args;
+        std::string_view usage;
+        int (ScriptDriver::*run)(const ScriptLine& line);
+    };
+    static const Command kCommands[];
+
     int execute(std::string_view line, int lineNo, std::string_view source);
     int scriptError(std::string_view source, int lineNo, std::string_view text);
+    int fail(const ScriptLine& line, std::string_view text) {
+        return scriptError(line.source, line.number, text);
+    }
     int screenshot(const std::string& path, std::string_view source, int lineNo);
     nlohmann::ordered_json state(bool takeLog);
     nlohmann::ordered_json stateFor(std::string_view pointer);  // what print and expect read
+
+    int wait(const ScriptLine& line);
+    int framesCommand(const ScriptLine& line);
+    int click(const ScriptLine& line);
+    int pointer(const ScriptLine& line);
+    int key(const ScriptLine& line);
+    int wheel(const ScriptLine& line);
+    int pad(const ScriptLine& line);
+    int window(const ScriptLine& line);
+    int screenshotCommand(const ScriptLine& line);
+    int axis(const ScriptLine& line);
+    int load(const ScriptLine& line);
+    int call(const ScriptLine& line);
+    int ads(const ScriptLine& line);
+    int dump(const ScriptLine& line);
+    int print(const ScriptLine& line);
+    int expect(const ScriptLine& line);
 
     EngineContext& engine_;
     ScriptOptions options_;
