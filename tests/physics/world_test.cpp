@@ -7,53 +7,10 @@
 #include "core/math.h"
 #include "core/vecmath.h"
 #include "platform/physics/physics_world.h"
+#include "world_fixture.h"
 
 namespace ts::phys {
 namespace {
-
-PhysicsSettings noGravity() {
-    PhysicsSettings s;
-    s.gravity = {0.0f, 0.0f, 0.0f};
-    return s;
-}
-
-BodyId addBox(PhysicsWorld& w, const glm::vec3& at, const glm::vec3& half, float mass = 1.0f,
-              bool kinematic = false, bool trigger = false, ColliderId* collider = nullptr) {
-    BodyDesc bd;
-    bd.pose.position = at;
-    bd.mass = mass;
-    bd.kinematic = kinematic;
-    bd.angularDrag = 0.0f;
-    const BodyId b = w.createBody(bd);
-    ColliderDesc cd;
-    cd.shape = BoxShape{half};
-    cd.isTrigger = trigger;
-    const ColliderId c = w.createCollider(b, cd);
-    if (collider) *collider = c;
-    return b;
-}
-
-ColliderId addStaticBox(PhysicsWorld& w, const glm::vec3& at, const glm::vec3& half,
-                        bool trigger = false, int layer = 0) {
-    ColliderDesc cd;
-    cd.shape = BoxShape{half};
-    cd.pose.position = at;
-    cd.isTrigger = trigger;
-    cd.layer = layer;
-    return w.createCollider({}, cd);
-}
-
-struct TriggerLog {
-    int enters = 0, leaves = 0;
-    ColliderId lastTrigger, lastOther;
-    void collect(const PhysicsWorld& w) {
-        for (const TriggerEvent& e : w.triggerEvents()) {
-            (e.enter ? enters : leaves)++;
-            lastTrigger = e.trigger;
-            lastOther = e.other;
-        }
-    }
-};
 
 // --- triggers -------------------------------------------------------------------------------
 
@@ -130,105 +87,6 @@ TEST(Triggers, StaticGroundAndOtherStaticsNeverTrigger) {
     EXPECT_EQ(log.enters, 0);
     EXPECT_EQ(log.leaves, 0);
     EXPECT_TRUE(world.exists(prop));
-}
-
-// A waiting prop's trigger is set where it already is every step (the scene sync does that for
-// every kinematic body): it must still fire, and it must follow the prop once it moves.
-TEST(Triggers, AKinematicTriggerSetInPlaceEachStepFiresAndFollowsAMove) {
-    PhysicsWorld world(noGravity());
-    ColliderId trigger, passing, resting;
-    const BodyId prop = addBox(world, {0, 0, 0}, {2, 2, 0.5f}, 1.0f, true, true, &trigger);
-    const BodyId mover = addBox(world, {0, 0, -6}, {1, 1, 1}, 1.0f, false, false, &passing);
-    addBox(world, {10, 0, 0}, {1, 1, 1}, 1.0f, false, false, &resting);
-    world.setVelocity(mover, {0, 0, 5.0f});
-    TriggerLog log;
-    Pose at = world.pose(prop);
-    for (int i = 0; i < 120; ++i) {
-        world.setPose(prop, at);
-        world.step(0.02f);
-        log.collect(world);
-    }
-    EXPECT_EQ(log.enters, 1);
-    EXPECT_EQ(log.leaves, 1);
-    EXPECT_EQ(log.lastOther, passing);
-    // Moved once onto the resting body, then held there.
-    at.position.x = 10.0f;
-    for (int i = 0; i < 10; ++i) {
-        world.setPose(prop, at);
-        world.step(0.02f);
-        log.collect(world);
-    }
-    EXPECT_EQ(log.enters, 2);
-    EXPECT_EQ(log.lastTrigger, trigger);
-    EXPECT_EQ(log.lastOther, resting);
-    EXPECT_EQ(world.colliderWorldPose(trigger).position.x, 10.0f);
-}
-
-// Where a trigger notices a body coming and going, for each pair of shapes: it is in while the
-// two shapes overlap or touch, to the millimetre, as Bullet's contact manifolds had it. A body
-// of a mesh collider (concave) takes Bullet's contact path, the rest a test of their own.
-TEST(Triggers, ABodyIsInATriggerWhileTheirShapesOverlap) {
-    const auto mesh = [] {
-        // A flat 1 m square at the body's origin, upright in the y-z plane: its face is at x.
-        TriangleMeshShape m;
-        m.vertices = {{0, -0.5f, -0.5f}, {0, 0.5f, -0.5f}, {0, 0.5f, 0.5f}, {0, -0.5f, 0.5f}};
-        m.indices = {0, 1, 2, 0, 2, 3};
-        return m;
-    }();
-    struct Case {
-        const char* name;
-        Shape trigger;
-        float triggerHalfX;  // the trigger's extent along +x from its centre, m
-        Shape body;
-        float bodyHalfX;  // the body's extent along -x from its origin, m
-        float enterGap;   // the gap (m) at or below which the pair must have entered
-    } cases[] = {
-        {"box trigger, box", BoxShape{{0.5f, 0.5f, 0.5f}}, 0.5f, BoxShape{{0.3f, 0.3f, 0.3f}}, 0.3f,
-         0.0f},
-        {"sphere trigger, sphere", SphereShape{0.5f}, 0.5f, SphereShape{0.3f}, 0.3f, 0.0f},
-        {"sphere trigger, box", SphereShape{0.5f}, 0.5f, BoxShape{{0.3f, 0.3f, 0.3f}}, 0.3f, 0.01f},
-        {"box trigger, sphere", BoxShape{{0.5f, 0.5f, 0.5f}}, 0.5f, SphereShape{0.3f}, 0.3f, 0.01f},
-        {"capsule trigger, box", CapsuleShape{0.4f, 2.0f, 1}, 0.4f, BoxShape{{0.3f, 0.3f, 0.3f}},
-         0.3f, 0.01f},
-        {"box trigger, mesh body", BoxShape{{0.5f, 0.5f, 0.5f}}, 0.5f, mesh, 0.0f, 0.01f},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PhysicsWorld world(noGravity());
-        ColliderDesc td;
-        td.shape = c.trigger;
-        td.isTrigger = true;
-        world.createCollider({}, td);
-        BodyDesc bd;
-        bd.kinematic = true;
-        bd.pose.position = {2.0f, 0.0f, 0.0f};
-        const BodyId body = world.createBody(bd);
-        ColliderDesc cd;
-        cd.shape = c.body;
-        world.createCollider(body, cd);
-        // In and out again in 1 mm steps along x; the gap between the two shapes' faces.
-        float enteredAt = NAN, leftAt = NAN;
-        TriggerLog log;
-        Pose at = world.pose(body);
-        const auto stepTo = [&](float gap) {
-            at.position.x = c.triggerHalfX + c.bodyHalfX + gap;
-            world.setPose(body, at);
-            world.step(0.02f);
-            const int before = log.enters + log.leaves;
-            log.collect(world);
-            if (log.enters == 1 && std::isnan(enteredAt)) enteredAt = gap;
-            if (log.leaves == 1 && std::isnan(leftAt)) leftAt = gap;
-            return log.enters + log.leaves - before;
-        };
-        for (int mm = 40; mm >= -20; --mm) stepTo(mm * 0.001f);
-        for (int mm = -20; mm <= 40; ++mm) stepTo(mm * 0.001f);
-        EXPECT_EQ(log.enters, 1);
-        EXPECT_EQ(log.leaves, 1);
-        EXPECT_LE(enteredAt, 1e-4f);
-        EXPECT_GE(enteredAt, -0.0011f);
-        EXPECT_GE(leftAt, -1e-4f);
-        EXPECT_LE(leftAt, 0.0011f);
-    }
 }
 
 TEST(Triggers, BodyWithSeveralCollidersMakesOnePair) {
