@@ -9,12 +9,18 @@ from levelgen.widgets import act, backdrop, bound, switch, text, ui
 LEVELS = 'Canvas/Levels'
 SETTINGS = 'Canvas/Settings'
 LINKS = 'Canvas/Links'
-# The tuning panel's settings: object name, label, TuningStep setting, step, minimum, maximum.
-# Cambers in degrees, travels in metres (never below the 0.05 m floor the tuning keeps).
-TUNING = (('Front Camber', 'FRONT CAMBER', 'FrontCamber', 0.5, -5.0, 5.0),
-          ('Rear Camber', 'REAR CAMBER', 'RearCamber', 0.5, -5.0, 5.0),
-          ('Front Travel', 'FRONT TRAVEL', 'FrontSuspensionsDistance', 0.02, 0.05, 0.4),
-          ('Rear Travel', 'REAR TRAVEL', 'RearSuspensionsDistance', 0.02, 0.05, 0.4))
+# The tuning panel's settings: object name, label, what it changes, TuningStep setting, step,
+# minimum, maximum. Cambers in degrees, travels in metres (never below the 0.05 m floor the
+# tuning keeps).
+TUNING = (('Front Camber', 'FRONT CAMBER', 'LEANS THE FRONT WHEELS IN OR OUT AT THE TOP',
+           'FrontCamber', 0.5, -5.0, 5.0),
+          ('Rear Camber', 'REAR CAMBER', 'LEANS THE REAR WHEELS IN OR OUT AT THE TOP',
+           'RearCamber', 0.5, -5.0, 5.0),
+          ('Front Travel', 'FRONT TRAVEL', 'HOW FAR THE FRONT WHEELS MOVE UP AND DOWN',
+           'FrontSuspensionsDistance', 0.02, 0.05, 0.4),
+          ('Rear Travel', 'REAR TRAVEL', 'HOW FAR THE REAR WHEELS MOVE UP AND DOWN',
+           'RearSuspensionsDistance', 0.02, 0.05, 0.4))
+TUNING_SIZE = (1000, 820)
 
 
 def menu_bar():
@@ -33,32 +39,42 @@ def menu_bar():
 
 
 def tuning():
-    # One row per setting: its name, -, the car's current value, +. Each press steps the value
-    # (TuningStep) and saves the car's four values (SaveStats), so they come back in every level.
-    def row(i, name, label, setting, step, lo, hi):
-        path = showroom.TUNING + '/' + name
-        y = -200 + i * 85
+    # The car it tunes by name, then one row per setting: its name and what it changes, -, the
+    # car's current value, +. Each press steps the value (TuningStep) and saves the car's four
+    # values (SaveStats), so they come back in every level. Under the rows the car's run on this
+    # level as tuned against its own values, both measured (TuningPanel).
+    panel = showroom.TUNING
+
+    def row(i, name, label, help_text, setting, step, lo, hi):
+        path = panel + '/' + name
+        y = -205 + i * 95
         stepper = {'type': 'TuningStep', 'setting': setting, 'step': step, 'minimum': lo,
                    'maximum': hi, 'Label': path + '/Value'}
 
         def press(op):
             return [act(path, 'TuningStep', op), act(MENUS, 'SaveStats', 'Saves')]
-        return ui(name, None, (0.5, 0.5), (0, y), (820, 76), [stepper], [
-            ui('Name', None, (0.5, 0.5), (-230, y), (360, 60), [text(label, 36)]),
-            ui('Minus', None, (0.5, 0.5), (60, y), (90, 70), [bound('-', press('Decrease'))]),
-            ui('Value', None, (0.5, 0.5), (210, y), (200, 60), [text('--', 38, (1, 0.9, 0.3, 1))]),
-            ui('Plus', None, (0.5, 0.5), (360, y), (90, 70), [bound('+', press('Increase'))])])
-    return ui('Tuning', None, (0.5, 0.5), (0, 0), (900, 760), [backdrop()],
-              [ui('Heading', None, (0.5, 0.5), (0, -320), (800, 70),
+        return ui(name, None, (0.5, 0.5), (0, y), (920, 86), [stepper], [
+            ui('Name', None, (0.5, 0.5), (-240, y - 15), (470, 46), [text(label, 34)]),
+            ui('Help', None, (0.5, 0.5), (-240, y + 21), (470, 28),
+               [text(help_text, 21, (0.8, 0.84, 0.92, 1))]),
+            ui('Minus', None, (0.5, 0.5), (100, y), (90, 70), [bound('-', press('Decrease'))]),
+            ui('Value', None, (0.5, 0.5), (250, y), (200, 60), [text('--', 38, (1, 0.9, 0.3, 1))]),
+            ui('Plus', None, (0.5, 0.5), (400, y), (90, 70), [bound('+', press('Increase'))])])
+    card = {'type': 'TuningPanel', 'CarName': panel + '/Car', 'Stock': panel + '/Stock',
+            'Tuned': panel + '/Tuned'}
+    return ui('Tuning', None, (0.5, 0.5), (0, 0), TUNING_SIZE, [backdrop(), card],
+              [ui('Heading', None, (0.5, 0.5), (0, -350), (800, 70),
                   [text('TUNING', 64, (1, 0.85, 0.2, 1))]),
-               ui('Note', None, (0.5, 0.5), (0, -260), (820, 50),
-                  [text('CAMBER AND SUSPENSION TRAVEL, PER CAR', 34)])] +
+               ui('Car', None, (0.5, 0.5), (0, -288), (900, 52), [text('', 44)])] +
               [row(i, *r) for i, r in enumerate(TUNING)] +
-              [ui('Load', None, (0.5, 0.5), (-200, 170), (340, 100),
+              [ui('Stock', None, (0.5, 0.5), (0, 148), (960, 36),
+                  [text('', 28, (0.85, 0.88, 0.95, 1))]),
+               ui('Tuned', None, (0.5, 0.5), (0, 186), (960, 36), [text('', 30, (1, 0.9, 0.3, 1))]),
+               ui('Load', None, (0.5, 0.5), (-200, 250), (340, 90),
                   [bound('LOAD', [act(MENUS, 'LoadStats', 'Loadtuning')])]),
-               ui('Save', None, (0.5, 0.5), (200, 170), (340, 100),
+               ui('Save', None, (0.5, 0.5), (200, 250), (340, 90),
                   [bound('SAVE', [act(MENUS, 'SaveStats', 'Saves')], (0.2, 0.75, 0.3, 1))]),
-               close_button(showroom.TUNING, showroom.GARAGE, (0, 290), 'BACK')], shown=False)
+               close_button(panel, showroom.GARAGE, (0, 360), 'BACK')], shown=False)
 
 
 def km_h(line):

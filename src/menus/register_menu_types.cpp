@@ -8,6 +8,7 @@
 #include "menus/settings.h"
 #include "menus/showroom.h"
 #include "menus/tuning.h"
+#include "menus/tuning_panel.h"
 #include "platform/type_registry.h"
 
 namespace ts {
@@ -27,6 +28,7 @@ void registerMenuTypes(TypeRegistry& types, const LevelTable& levels) {
     types.add<PanelSwitch>("PanelSwitch");
     types.add<Notice>("Notice");
     types.add<LevelCard>("LevelCard");
+    types.add<TuningPanel>("TuningPanel");
 }
 
 }  // namespace ts

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <string>
 
+#include "app/measured_runs.h"
 #include "core/format.h"
 #include "game/ghost.h"
 #include "game_fixture.h"
+#include "menus/car_card.h"
 #include "menus/level_card.h"
 #include "menus/showroom.h"
 #include "platform/data_folder.h"
@@ -19,6 +21,17 @@ constexpr int kPageTurnFrames = 8;  // > the 0.1 s a showroom page waits, at 0.0
 
 class GaragePagesTest : public GameTest {
   protected:
+    // The cards' and the tuning panel's runs measured as the game measures them, at once.
+    GaragePagesTest() {
+        measuring_.app.assetsDir = std::string(TS_SOURCE_DIR) + "/assets";
+        measuring_.app.seed = 1;
+        engine_->addSystem<app::MeasuredRuns>(*engine_, measuring_,
+                                              app::MeasuredRuns::Mode::Immediate);
+    }
+    std::string text(const std::string& path) {
+        return engine_->find(path)->getComponent<TextWidget>()->text;
+    }
+    app::balance::Settings measuring_;
     void press(const std::string& path) {
         SceneObject* o = engine_->find(path);
         ASSERT_NE(o, nullptr) << path << " is not shown";
@@ -137,6 +150,53 @@ TEST_F(GaragePagesTest, LevelCardsShowTheirLevelsPictureLineAndBestDimmedWhileLo
         EXPECT_EQ(up("Canvas/Levels/Select" + std::to_string(k)), pages[k - 1].open);
     }
     std::filesystem::remove_all(data);
+}
+
+// The tuning panel names the car it tunes, the one driven, in its paint, and puts the car's run
+// on this level as tuned beside the same run on the car's own values, both measured; a press
+// that changes the values changes the tuned run at once.
+TEST_F(GaragePagesTest, TheTuningPanelNamesItsCarAndMeasuresTheTunedRunAgainstTheStockOne) {
+    store().setInt("carselected", 7);
+    store().setInt("locked7", 1);
+    load("Level1");
+    press("Canvas/Pre-run/MenuBar/Garage");
+    frames(1);
+    for (int k = 2; k <= 7; ++k) {
+        press("Canvas/Garage/Next" + std::to_string(k));
+        frames(kPageTurnFrames);
+    }
+    press("Canvas/Garage/Tune");
+    frames(1);
+    const TextWidget& name = *engine_->find("Canvas/Tuning/Car")->getComponent<TextWidget>();
+    EXPECT_EQ(name.text, "IRONHORSE");
+    EXPECT_NE(name.color, glm::vec4(1.0f)) << "not in the car's paint";
+    const app::balance::RunResult stock = app::balance::playRun(measuring_, {7, 1, 0, 0, 0});
+    RunAnswer stockAnswer;
+    stockAnswer.finished = stock.finished;
+    stockAnswer.finishKmh = stock.finishKmh;
+    stockAnswer.zeroTo100Seconds = static_cast<float>(stock.zeroTo100Seconds);
+    EXPECT_EQ(text("Canvas/Tuning/Stock"), "STOCK: " + measuredFigures(stockAnswer, 1));
+    EXPECT_EQ(text("Canvas/Tuning/Tuned"), "AS TUNED: THE CAR'S OWN VALUES");
+
+    // Front travel up to its highest, rear camber down two steps: the tuned run is that car's run
+    // with those values.
+    for (int i = 0; i < 6; ++i) press("Canvas/Tuning/Front Travel/Plus");
+    press("Canvas/Tuning/Rear Camber/Minus");
+    press("Canvas/Tuning/Rear Camber/Minus");
+    frames(1);
+    app::balance::RunSpec tunedSpec{7, 1, 0, 0, 0};
+    tunedSpec.frontCamber = store().getFloat("Car7_FrontCamber", -99.0f);
+    tunedSpec.rearCamber = -1.0f;
+    tunedSpec.frontTravel = 0.4f;
+    tunedSpec.rearTravel = store().getFloat("Car7_RearSuspensionsDistance", -99.0f);
+    const app::balance::RunResult tuned = app::balance::playRun(measuring_, tunedSpec);
+    ASSERT_TRUE(tuned.finished);
+    const float gain = std::round(tuned.finishKmh) - std::round(stock.finishKmh);
+    EXPECT_EQ(
+        text("Canvas/Tuning/Tuned"),
+        "AS TUNED: " + formatF0(tuned.finishKmh) + " KM/H  (" +
+            (gain == 0.0f ? std::string("THE SAME") : (gain > 0 ? "+" : "") + formatF0(gain)) +
+            ")");
 }
 
 }  // namespace
