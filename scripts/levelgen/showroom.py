@@ -23,6 +23,8 @@ RIG_LOOK_AT = 0.8
 SHOWROOM_DISTANCE = 2.6  # m from the camera to the stand's centre, through the window's centre
 SHOWROOM_SCALE = 0.32    # the model to its car: the turning 4.8 m car and its stand fit the window
 STAND_HEIGHT = 0.25      # m at the car's size
+MODEL_HEIGHT = 1.85      # m at the car's size: a taller car (a van) is shown smaller, so its roof
+                         # stays under the panel's title bar
 SHOWROOM_TURN = 0.005    # Rotate's rotatespeed: 0.9 degrees a frame, 45 degrees/s at 50 frames/s
 SHOWROOM_YAW = -140.0    # degrees: each page opens on its car's front three-quarters
 
@@ -63,10 +65,13 @@ def stand_radius(cars):
 def display_model(template, place, radius):
     # A car on its stand: the plinth (a wheel-shaped cylinder stood on its end) and the car's
     # meshes above it, turned by Rotate every frame while its page is shown.
-    lo, _ = model_extent(template)
+    lo, hi = model_extent(template)
+    fit = min(1.0, MODEL_HEIGHT / (hi - lo))
     model = meshes_only(template)
     model['name'] = 'Model'
-    model['position'] = [0, round(STAND_HEIGHT / 2 - lo, 4), 0]
+    model['position'] = [0, round(STAND_HEIGHT / 2 - lo * fit, 4), 0]
+    if fit < 1.0:
+        model['scale'] = [round(fit, 4)] * 3
     model['rotation'] = [0, SHOWROOM_YAW, 0]
     model.setdefault('components', []).append({'type': 'Rotate', 'rotatespeed': SHOWROOM_TURN})
     plinth = {'name': 'Plinth', 'rotation': [0, 0, 90], 'components': [

@@ -101,9 +101,10 @@ std::string drivingFacts(const Json& tree, const std::string& kind) {
     return out;
 }
 
-// "Car7" → 7; 0 for any other name.
-int carNumberOf(const std::string& name) {
-    if (name.size() < 4 || name.compare(0, 3, "Car") != 0) return 0;
+}  // namespace
+
+int carNumberOf(std::string_view name) {
+    if (name.size() < 4 || name.substr(0, 3) != "Car") return 0;
     int n = 0;
     for (std::size_t i = 3; i < name.size(); ++i) {
         if (name[i] < '0' || name[i] > '9' || n > 100000) return 0;
@@ -111,8 +112,6 @@ int carNumberOf(const std::string& name) {
     }
     return n;
 }
-
-}  // namespace
 
 void CarCard::describe(TypeBuilder<CarCard>& t) {
     t.field("name", &CarCard::name).field("kind", &CarCard::kind).field("paint", &CarCard::paint);

@@ -59,6 +59,9 @@ struct CarCardText {
 // field is left out, and a paint that names no mesh leaves the title white.
 std::optional<CarCardText> readCarCard(EngineContext& engine, std::string_view path);
 
+// A garage car's number from its object's name ("Car7" → 7); 0 for any other name.
+int carNumberOf(std::string_view name);
+
 // The colour a title in `paint` is drawn in on the garage's dark panel: the paint, mixed with
 // white just enough that it reads (a dark paint on the navy panel would not).
 glm::vec4 readableTitleColour(const glm::vec4& paint);

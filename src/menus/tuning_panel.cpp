@@ -17,17 +17,6 @@ void setText(Ref<SceneObject>& o, const std::string& text) {
     if (TextWidget* t = o ? o->getComponent<TextWidget>() : nullptr) t->text = text;
 }
 
-// "Car7" → 7; 0 for any other name.
-int numberOf(const std::string& name) {
-    if (name.rfind("Car", 0) != 0 || name.size() == 3) return 0;
-    int n = 0;
-    for (std::size_t i = 3; i < name.size(); ++i) {
-        if (name[i] < '0' || name[i] > '9' || n > 100000) return 0;
-        n = n * 10 + (name[i] - '0');
-    }
-    return n;
-}
-
 std::string kmh(float v) {
     return formatF0(v) + " KM/H";
 }
@@ -36,7 +25,7 @@ std::string kmh(float v) {
 
 void TuningPanel::onEnable() {
     const SceneObject* driven = engine().findWithTag("Player");
-    car_ = driven ? numberOf(driven->name()) : 0;
+    car_ = driven ? carNumberOf(driven->name()) : 0;
     tuned_.reset();
     stock_.reset();
     tunedAnswer_.reset();

@@ -40,18 +40,6 @@ struct CarLook {
     std::vector<WheelLook> wheels;
 };
 
-const Json& child(const Json& o, const std::string& name) {
-    for (const Json& c : o.at("children"))
-        if (c.at("name") == name) return c;
-    throw std::runtime_error("no child " + name);
-}
-
-const Json& meshOf(const Json& o) {
-    for (const Json& c : o.at("components"))
-        if (c.at("type") == "MeshRenderer") return c;
-    throw std::runtime_error("no mesh on " + o.at("name").get<std::string>());
-}
-
 glm::vec3 vec3(const Json& j) {
     return {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>()};
 }
@@ -61,19 +49,17 @@ glm::vec3 positionOf(const Json& o) {
 }
 
 CarLook lookOf(int car) {
-    std::ifstream in(std::string(TS_SOURCE_DIR) + "/assets/Cars/Car" + std::to_string(car) +
-                     ".json");
-    const Json t = Json::parse(in);
+    const Json t = shippedCar(car);
     CarLook look;
-    const Json& chassis = child(t, "Chassis");
-    const Json& body = child(chassis, "Body");
+    const Json& chassis = childNamed(t, "Chassis");
+    const Json& body = childNamed(chassis, "Body");
     const Json& mesh = meshOf(body);
     look.body.kind = mesh.at("mesh");
     look.body.size = vec3(mesh.at("size"));
     look.body.style = mesh.value("style", "");
     for (int i = 0; i < 4; ++i) look.body.arches[i] = mesh.at("arches").at(i).get<float>();
     look.bodyAt = positionOf(chassis) + positionOf(body);
-    const Json& models = child(t, "Wheel Models");
+    const Json& models = childNamed(t, "Wheel Models");
     for (const Json& w : models.at("children")) {
         const Json& tyre = meshOf(w);
         look.wheels.push_back({w.at("name"), positionOf(models) + positionOf(w),
@@ -197,7 +183,9 @@ TEST(CarBodies, EveryWheelFillsItsArch) {
 // On the start line (the car held at the spawn point before Play) every wheel stands on the road
 // where its model is drawn in the car's file, so the showroom's model shows the car as it
 // stands.
-TEST_F(GameTest, AtTheStartEveryWheelStandsOnTheRoadWhereItsFileDrawsIt) {
+class CarBodiesAtRest : public GameTest {};
+
+TEST_F(CarBodiesAtRest, AtTheStartEveryWheelStandsOnTheRoadWhereItsFileDrawsIt) {
     for (int n = 1; n <= kCars; ++n) {
         SCOPED_TRACE("car " + std::to_string(n));
         store().setInt("carselected", n);

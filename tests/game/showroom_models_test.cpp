@@ -39,30 +39,16 @@ struct TemplateLook {
     std::string kind;
 };
 
-const Json& child(const Json& o, const std::string& name) {
-    for (const Json& c : o.at("children"))
-        if (c.at("name") == name) return c;
-    throw std::runtime_error("no child " + name);
-}
-
-const Json& meshOf(const Json& o) {
-    for (const Json& c : o.at("components"))
-        if (c.at("type") == "MeshRenderer") return c;
-    throw std::runtime_error("no mesh on " + o.at("name").get<std::string>());
-}
-
 TemplateLook templateLook(int car) {
-    std::ifstream in(std::string(TS_SOURCE_DIR) + "/assets/Cars/Car" + std::to_string(car) +
-                     ".json");
-    const Json t = Json::parse(in);
+    const Json t = shippedCar(car);
     TemplateLook look;
-    const Json& body = meshOf(child(child(t, "Chassis"), "Body"));
+    const Json& body = meshOf(childNamed(childNamed(t, "Chassis"), "Body"));
     for (int i = 0; i < 3; ++i) look.bodySize[i] = body.at("size")[i].get<float>();
     look.bodyStyle = body.value("style", "");
     for (int i = 0; i < 4; ++i) look.bodyArches[i] = body.at("arches")[i].get<float>();
     for (int i = 0; i < 4; ++i) look.bodyColor[i] = body.at("color")[i].get<float>();
     // Each wheel's tyre and what it carries (its rim), in that order.
-    for (const Json& w : child(t, "Wheel Models").at("children")) {
+    for (const Json& w : childNamed(t, "Wheel Models").at("children")) {
         look.wheelRadii.push_back(meshOf(w).at("radius").get<float>());
         for (const Json& part : w.value("children", Json::array()))
             look.wheelRadii.push_back(meshOf(part).at("radius").get<float>());

@@ -209,9 +209,9 @@ TEST_F(WholeGameTest, TheLevelScreensScriptShowsTwoLevelsAndTheirPanels) {
         int x0, y0, x1, y1;
     };
     for (const char* level : {"level2-", "level5-"})
-        for (const Region& r : {Region{"showroom", 520, 260, 760, 330},
-                                Region{"levels", 520, 430, 760, 480},
-                                Region{"settings", 520, 260, 760, 330}}) {
+        for (const Region& r :
+             {Region{"showroom", 520, 260, 760, 330}, Region{"levels", 520, 430, 760, 480},
+              Region{"settings", 520, 260, 760, 330}}) {
             auto region = [&](const std::string& name) {
                 return picture(name).mean(r.x0, r.y0, r.x1, r.y1);
             };
