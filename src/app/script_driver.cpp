@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -132,20 +133,51 @@ nlohmann::ordered_json ScriptDriver::state(bool takeLog) {
     return d;
 }
 
-void ScriptDriver::frames(int count) {
+void ScriptDriver::oneFrame() {
     const double dt = 1.0 / options_.fps;
-    for (int i = 0; i < count && !stopped_; ++i) {
-        if (window_)
-            window_->frame(dt);
-        else
-            engine_.frame(dt);
-        if ((stopRequested_ && stopRequested_()) || desk_->quit()) stopped_ = true;
-    }
+    if (window_)
+        window_->frame(dt);
+    else
+        engine_.frame(dt);
+    if ((stopRequested_ && stopRequested_()) || desk_->quit()) stopped_ = true;
+}
+
+void ScriptDriver::frames(int count) {
+    for (int i = 0; i < count && !stopped_; ++i) oneFrame();
 }
 
 void ScriptDriver::advanceSeconds(double seconds) {
     const double n = seconds * options_.fps;
     frames(static_cast<int>(std::ceil(n - 1e-6)));
+}
+
+void ScriptDriver::queueFrames(int count) {
+    if (count > 0) pending_.push_back({count, {}});
+}
+
+int ScriptDriver::drainPending(int& budget) {
+    while (!pending_.empty()) {
+        Pending& p = pending_.front();
+        while (p.frames > 0) {
+            if (stopped_) {
+                pending_.clear();
+                return kScriptOk;
+            }
+            if (budget <= 0) return kScriptOk;
+            oneFrame();
+            --p.frames;
+            --budget;
+        }
+        const std::function<int()> then = std::move(p.then);
+        pending_.pop_front();
+        if (then && !stopped_) {
+            if (const int rc = then(); rc != kScriptOk) {
+                pending_.clear();
+                return rc;
+            }
+        }
+    }
+    return kScriptOk;
 }
 
 int ScriptDriver::scriptError(std::string_view source, int lineNo, std::string_view text) {
@@ -181,6 +213,20 @@ int ScriptDriver::screenshot(const std::string& path, std::string_view source, i
     return kScriptOk;
 }
 
+// The script being run: its stream, read one line at a time, so a script of any size (or a
+// stream that never ends) costs one line of memory; a line longer than kMaxScriptLine is an error
+// rather than an ever-growing buffer.
+struct ScriptDriver::Reader {
+    std::unique_ptr<std::istream> owned;
+    std::istream* in = nullptr;
+    std::string source;
+    int lineNo = 0;
+    // Left uninitialised: the longest line allowed is a megabyte, and zeroing it all would touch
+    // every page of it for a script of a few short lines (getline writes only what it reads).
+    static constexpr std::size_t kBufferSize = kMaxScriptLine + 1;
+    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+};
+
 int ScriptDriver::runFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -195,33 +241,58 @@ int ScriptDriver::run(std::string_view text, std::string_view source) {
     return run(in, source);
 }
 
-// One line at a time, so a script of any size (or a stream that never ends) costs one line of
-// memory; a line longer than kMaxScriptLine is an error rather than an ever-growing buffer.
 int ScriptDriver::run(std::istream& in, std::string_view source) {
-    // Left uninitialised: the longest line allowed is a megabyte, and zeroing it all would touch
-    // every page of it for a script of a few short lines (getline writes only what it reads).
-    constexpr std::size_t kBufferSize = kMaxScriptLine + 1;
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
-    int lineNo = 0;
+    reader_ = std::make_unique<Reader>();
+    reader_->in = &in;
+    reader_->source = std::string(source);
+    for (;;)
+        if (const std::optional<int> rc = step(std::numeric_limits<int>::max())) return *rc;
+}
+
+void ScriptDriver::start(std::unique_ptr<std::istream> in, std::string source) {
+    reader_ = std::make_unique<Reader>();
+    reader_->in = in.get();
+    reader_->owned = std::move(in);
+    reader_->source = std::move(source);
+}
+
+int ScriptDriver::finish(int code) {
+    reader_.reset();
+    pending_.clear();
+    return code;
+}
+
+std::optional<int> ScriptDriver::step(int maxFrames) {
+    if (!reader_) return kScriptError;
+    int budget = maxFrames;
+    Reader& r = *reader_;
     for (;;) {
-        in.getline(buffer.get(), static_cast<std::streamsize>(kBufferSize));
+        if (const int rc = drainPending(budget); rc != kScriptOk) return finish(rc);
+        if (stopped_) return finish(kInterrupted);
+        if (!pending_.empty()) return std::nullopt;  // the frame budget of this step is spent
+        std::istream& in = *r.in;
+        in.getline(r.buffer.get(), static_cast<std::streamsize>(Reader::kBufferSize));
         const auto got = static_cast<std::size_t>(in.gcount());
         if (in.eof() && got == 0) break;
-        ++lineNo;
+        ++r.lineNo;
         if (in.fail() && !in.eof())
-            return scriptError(source, lineNo,
-                               "line is longer than " + std::to_string(kMaxScriptLine) + " bytes");
+            return finish(
+                scriptError(r.source, r.lineNo,
+                            "line is longer than " + std::to_string(kMaxScriptLine) + " bytes"));
         // gcount counts the newline that getline consumed.
         const std::size_t length = in.eof() ? got : got - 1;
-        std::string_view line(buffer.get(), length);
-        if (!isValidUtf8(line)) return scriptError(source, lineNo, "line is not valid UTF-8 text");
+        std::string_view line(r.buffer.get(), length);
+        if (!isValidUtf8(line))
+            return finish(scriptError(r.source, r.lineNo, "line is not valid UTF-8 text"));
         if (const auto hash = line.find('#'); hash != std::string_view::npos)
             line = line.substr(0, hash);
-        if (int rc = execute(line, lineNo, source); rc != kScriptOk) return rc;
-        if (stopped_) return kInterrupted;
-        if (in.eof()) break;
+        if (int rc = execute(line, r.lineNo, r.source); rc != kScriptOk) return finish(rc);
+        if (in.eof() && pending_.empty()) break;
     }
-    return engine_.resources().errorCount() > 0 ? kAssetError : kScriptOk;
+    if (const int rc = drainPending(budget); rc != kScriptOk) return finish(rc);
+    if (stopped_) return finish(kInterrupted);
+    if (!pending_.empty()) return std::nullopt;
+    return finish(engine_.resources().errorCount() > 0 ? kAssetError : kScriptOk);
 }
 
 int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view source) {
@@ -239,14 +310,14 @@ int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view so
         // inside an int at any --fps.
         if (!parseNumber(w[1], s) || s < 0 || s > 86400.0)
             return scriptError(source, lineNo, "wait: expected seconds from 0 to 86400");
-        advanceSeconds(s);
+        queueFrames(static_cast<int>(std::ceil(s * options_.fps - 1e-6)));
     } else if (cmd == "frames") {
         if (int rc = need(2, "frames N")) return rc;
         double n;
         if (!parseNumber(w[1], n) || n < 0 || n != std::floor(n) || n > 1e8)
             return scriptError(source, lineNo,
                                "frames: expected a whole number from 0 to 100000000");
-        frames(static_cast<int>(n));
+        queueFrames(static_cast<int>(n));
     } else if (cmd == "click") {
         const std::string target = restAfter(line, 1);
         if (target.empty()) return scriptError(source, lineNo, "usage: click NAME_OR_TAG");
@@ -269,8 +340,23 @@ int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view so
         }
         if (!window_) {
             matches.front()->click();
-        } else if (const std::string why = window_->click(*matches.front()); !why.empty()) {
-            return scriptError(source, lineNo, "click: " + why);
+        } else {
+            // Down in one frame, up in the next, as a finger does; the UI decides what was hit.
+            const Button* button = matches.front();
+            if (const std::string why = window_->press(*button); !why.empty())
+                return scriptError(source, lineNo, "click: " + why);
+            ScriptWindow* window = window_;
+            pending_.push_back({1, [window] {
+                                    window->release();
+                                    return int{kScriptOk};
+                                }});
+            const std::string where(source);
+            pending_.push_back({1, [this, window, button, where, lineNo] {
+                                    const std::string why = window->pressResult(*button);
+                                    return why.empty()
+                                               ? int{kScriptOk}
+                                               : scriptError(where, lineNo, "click: " + why);
+                                }});
         }
     } else if (cmd == "pointer") {
         if (int rc = need(2, "pointer down|up")) return rc;
