@@ -17,8 +17,7 @@ namespace ts {
 
 namespace {
 
-constexpr std::chrono::milliseconds kGatherDelay{50};  // lets one frame's writes share a commit
-constexpr int kBusyTimeoutMs = 2000;                   // the `store` tool may hold the lock briefly
+constexpr int kBusyTimeoutMs = 2000;  // the `store` tool may hold the lock briefly
 
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS progress ("
@@ -147,8 +146,9 @@ ErrorSink stderrErrorSink() {
     };
 }
 
-SqliteProgressStore::SqliteProgressStore(std::filesystem::path dbPath, ErrorSink onError)
-    : path_(std::move(dbPath)), onError_(std::move(onError)) {
+SqliteProgressStore::SqliteProgressStore(std::filesystem::path dbPath, ErrorSink onError,
+                                         SqliteStoreOptions options)
+    : path_(std::move(dbPath)), onError_(std::move(onError)), options_(std::move(options)) {
     {
         std::lock_guard dbLock(dbMutex_);
         std::error_code ec;
@@ -230,6 +230,10 @@ void SqliteProgressStore::set(std::string_view key, StoredValue value) {
         wakeWriter = !pending_;
         pending_ = true;
     }
+    if (!options_.writerThread) {
+        if (wakeWriter) firstUnsaved_ = std::chrono::steady_clock::now();
+        return;
+    }
     // The writer starts with the first change: a run that changes nothing (a tool that only
     // reads, a short scripted run) never pays for the thread.
     if (!writer_.joinable())
@@ -250,6 +254,14 @@ void SqliteProgressStore::flush() {
     persistNow();
 }
 
+void SqliteProgressStore::writeIfDue() {
+    if (options_.writerThread || !pending_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < firstUnsaved_ + kGatherDelay || now < lastWrite_ + kWriteInterval) return;
+    persistNow();
+    lastWrite_ = std::chrono::steady_clock::now();
+}
+
 void SqliteProgressStore::clear() {
     std::lock_guard dbLock(dbMutex_);
     {
@@ -268,6 +280,7 @@ void SqliteProgressStore::clear() {
         return;
     }
     lastSaveOk_ = true;
+    if (options_.afterSave) options_.afterSave();
 }
 
 bool SqliteProgressStore::lastSaveSucceeded() const {
@@ -368,7 +381,9 @@ bool SqliteProgressStore::persistNow() {
         return lastSaveOk_ = false;
     }
     writeFailureReported_ = false;
-    return lastSaveOk_ = true;
+    lastSaveOk_ = true;
+    if (options_.afterSave) options_.afterSave();
+    return true;
 }
 
 void SqliteProgressStore::reportWriteFailure(const std::string& error) {
