@@ -84,6 +84,7 @@ bool DataFolder::write(std::string_view name, std::string_view bytes, std::strin
         std::filesystem::remove(temp, ec);
         return false;
     }
+    if (afterWrite_) afterWrite_(name);
     return true;
 }
 

@@ -7,6 +7,7 @@
 // and '.', no part empty or starting with '.', at most 4 parts of 64 bytes. So no name reaches
 // outside the folder, whatever a scene or a caller passes.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,8 +32,15 @@ class DataFolder final : public EngineSystem {
 
     static constexpr std::uintmax_t kMaxBytes = 64u << 20;
 
+    // Called with the file's name after each write that replaced it whole (the browser build
+    // copies the file into the browser's storage then).
+    void setAfterWrite(std::function<void(std::string_view name)> afterWrite) {
+        afterWrite_ = std::move(afterWrite);
+    }
+
   private:
     std::filesystem::path root_;
+    std::function<void(std::string_view name)> afterWrite_;
 };
 
 // The engine's data folder, or nullptr when the run keeps no files.

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/data_folder.h"
 
@@ -39,6 +41,9 @@ TEST_F(DataFolderTest, NamesThatCouldLeaveTheFolderAreRefused) {
 
 TEST_F(DataFolderTest, WritesReplaceTheFileWholeAndReadBack) {
     DataFolder folder(dir_ / "data");
+    // Told of every file that was replaced whole, and of nothing else.
+    std::vector<std::string> written;
+    folder.setAfterWrite([&](std::string_view name) { written.emplace_back(name); });
     std::string error;
     EXPECT_FALSE(folder.read("ghosts/Level1.ghost", error));
     EXPECT_TRUE(error.empty()) << "a missing file is not an error: " << error;
@@ -53,6 +58,8 @@ TEST_F(DataFolderTest, WritesReplaceTheFileWholeAndReadBack) {
     EXPECT_FALSE(folder.read("ghosts/Level2.ghost", error));
     EXPECT_NE(error.find("not a file"), std::string::npos) << error;
     EXPECT_FALSE(folder.write("ghosts/Level2.ghost", "x", error));
+    EXPECT_FALSE(folder.write("../x", "x", error));
+    EXPECT_EQ(written, (std::vector<std::string>{"ghosts/Level1.ghost", "ghosts/Level1.ghost"}));
 }
 
 }  // namespace

@@ -192,8 +192,9 @@ TEST(SqliteProgressStore, WithoutAWriterThreadTheOwnersCallWritesOnceTheChangesA
     store.setInt("Cash", 100);
     std::this_thread::sleep_for(2 * SqliteProgressStore::kGatherDelay);
     store.writeIfDue();
-    if (std::chrono::steady_clock::now() < written + SqliteProgressStore::kWriteInterval)
+    if (std::chrono::steady_clock::now() < written + SqliteProgressStore::kWriteInterval) {
         EXPECT_EQ(saves, 1) << "written again within the interval";
+    }
     store.flush();
     EXPECT_EQ(saves, 2);
     store.clear();
