@@ -88,7 +88,7 @@ GameContext makeGame(const AppOptions& options, const GameOptions& game) {
     else
         g.store = std::make_unique<SqliteProgressStore>(
             resolveDataDir(options) / "progress.db",
-            [&engine](std::string_view message) { engine.log().error(message); });
+            [&engine](std::string_view message) { engine.log().error(message); }, game.store);
     engine.setStore(*g.store);
     KeyValueStore* store = g.store.get();
     engine.setBeforeSceneLoad([store] { store->flush(); });

@@ -6,6 +6,7 @@
 #include "app/app_options.h"
 #include "platform/engine.h"
 #include "platform/local_ad_service.h"
+#include "platform/store/sqlite_store.h"
 
 namespace ts {
 class KeyValueStore;
@@ -46,6 +47,9 @@ struct GameOptions {
     // true: the store lives in memory only and the data folder is not touched (replays start
     // from the store content their file holds and must not change the player's progress).
     bool memoryStore = false;
+    // How the progress store writes behind the game (the browser build has no threads, and
+    // copies the file into the browser's storage after each write).
+    SqliteStoreOptions store;
 };
 
 // An engine over the options' assets folder and seed, with the persistent progress
