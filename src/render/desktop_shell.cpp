@@ -1,3 +1,13 @@
+// The desktop conventions as game logic on the engine's objects (no SDL, no window).
+//
+// Index of this file:
+// - Walking the shown widgets: eachShown, liveButton, numbered
+// - Where buttons are: widgetRect, buttonAt
+// - The gamepad's focus targets: canTakeFocus, focusableButtons, nearestInDirection
+// - What Esc and the wheel press: topmostPanelClose, pagerArrow
+// - The quit confirm's layout: quitConfirmLayout
+// - DesktopShell: back, enter, answer (Esc, Enter, the confirm); wheel; focus, moveFocus;
+//   padButton, padAxis, stick, padRemoved (the gamepad)
 #include "render/desktop_shell.h"
 
 #include <algorithm>

@@ -1,3 +1,15 @@
+// The window front-end's frame loop and device plumbing.
+//
+// Index of this file:
+// - Frame times: summarizeFrameTimes
+// - The dashboard's speed from motion: FrontEnd::MotionSpeed
+// - Construction and teardown: FrontEnd, ~FrontEnd, the pad and joystick closers
+// - Device events: pollEvents, dispatch, onKey, padButtonOf / padAxisOf, onControllerEvent
+// - What a script sends: key, pointer, windowSize, wheel, padConnect, padDisconnect,
+//   virtualPadOpen, padButton, padAxis
+// - What a script asks: centre, whereDrawn, pressedLastFrame
+// - One frame: frame, draw, present, clearOnly, capture
+// - The windowed run: runWindowed
 #include "render/front_end.h"
 
 #include <algorithm>

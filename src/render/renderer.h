@@ -13,6 +13,11 @@
 // frame's shadow distance, drawn from the shadow casters; receivers look it up with
 // percentage-closer filtering for soft-ish edges. A frame without shadows (low quality)
 // skips the pass and uses a shader without the lookups.
+//
+// The code, by job: renderer.cpp (construction, render() and the passes it runs), shaders.cpp
+// (building the programs) with shader_sources.cpp (their GLSL), mesh_cache.cpp (the GPU copies
+// of meshes and the instanced batches), shadows.cpp (fitting the sun's view, the shadow pass and
+// the per-caster redraw rectangles).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -136,14 +141,24 @@ class Renderer {
     // The mesh shader's variants: lit per pixel, the same with the sun's shadows, lit per vertex.
     enum MeshShading { kPerPixel, kShadowed, kVertexLit, kMeshShadings };
 
+    // The shader programs and their uniform locations (shaders.cpp).
+    void buildPrograms();
+    void deletePrograms();
+
+    // The mesh cache and the batches (mesh_cache.cpp).
     Geometry* geometryFor(const std::shared_ptr<const Mesh>& mesh);
     void upload(Geometry& geometry);
+    void evictUnused();
     // `lightViewProj` null: no shadow pass this frame.
     void buildBatches(const RenderFrame& frame, const glm::mat4& viewProj,
                       const glm::mat4* lightViewProj);
     void drawBatches(int firstBatch, int endBatch);
     // `count` placements of `geometry` from instance `first` on, in one instanced draw.
     void drawInstances(const Geometry& geometry, int first, int count);
+
+    // The sun's shadows (shadows.cpp).
+    bool fitSunView(const RenderFrame& frame, float aspect, glm::mat4& lightViewProj);
+    bool ensureShadowMap();
     void drawShadowMap(const glm::mat4& lightViewProj);
     // Which parts of the map this frame's casters need drawn again, as texel rectangles
     // [x0, x1) × [y0, y1) that do not overlap: none when the map is still right, one whole
@@ -153,11 +168,19 @@ class Renderer {
     };
     void findStaleShadowTexels(const glm::mat4& lightViewProj, std::vector<TexelRect>& stale) const;
     static glm::vec4 casterTexels(const DrawnCaster& caster, const glm::mat4& lightViewProj);
-    bool ensureShadowMap();
+    void setShadowUniforms(const MeshUniforms& u, const RenderFrame& frame,
+                           const glm::mat4& lightViewProj);
+
+    // The passes, in the order render() runs them (renderer.cpp).
+    void clearTarget(const RenderFrame& frame, int target, int width, int height);
+    // The program bound, for the see-through pass to bind again.
+    unsigned useMeshProgram(const RenderFrame& frame, const glm::mat4& viewProj,
+                            const glm::mat4* lightViewProj);
     void drawSky(const RenderFrame& frame, const glm::mat4& invViewProj);
     void drawSkids(const RenderFrame& frame, const glm::mat4& viewProj);
     void drawSprites(const RenderFrame& frame, const glm::mat4& viewProj);
-    void evictUnused();
+    void drawSeeThrough(unsigned program, bool shadows);
+    void endFrame(bool shadows);
 
     bool ok_ = false;
     std::string error_;

@@ -1,3 +1,15 @@
+// The Dear ImGui pass: the scene's widgets, the dashboard, the telemetry overlay and the quit
+// confirm.
+//
+// Index of this file:
+// - Drawing helpers: colours, shadowed and centred text, button slabs, the focus ring
+// - Construction and teardown: Ui, ~Ui
+// - Events: processEvent
+// - One frame: frame, drawnRect
+// - The quit confirm: drawQuitConfirm
+// - The scene's widgets: drawWidgets
+// - The dashboard: drawDashboard
+// - The telemetry overlay: drawTelemetry
 #include "render/ui.h"
 
 #include <algorithm>
@@ -15,6 +27,7 @@
 #include "render/ad_panel.h"
 #include "render/canvas.h"
 #include "render/desktop_shell.h"
+#include "render/shader_sources.h"
 #include "render/window.h"
 
 namespace ts::render {
@@ -94,7 +107,7 @@ Ui::Ui(Window& window, UiSettings settings) : settings_(std::move(settings)), wi
     io.IniFilename = nullptr;  // no imgui.ini next to the player's working directory
     io.LogFilename = nullptr;
     if (!ImGui_ImplSDL2_InitForOpenGL(window.sdl(), window.glContext()) ||
-        !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+        !ImGui_ImplOpenGL3_Init(glsl::kGlslVersion)) {
         warning_ = "the UI backends did not start";
         return;
     }
