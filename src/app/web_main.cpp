@@ -38,18 +38,22 @@
 #include "render/page_watch.h"
 
 // The page's side (web/shell.html): the first frame's time, and a message over the game.
+// The bodies are JavaScript, which the C++ formatter must leave alone.
+// clang-format off
 EM_JS(void, ts_page_first_frame, (), {
     if (Module.tsFirstFrame) Module.tsFirstFrame();
 });
 EM_JS(void, ts_page_say, (const char* text), {
     if (Module.tsNotice) Module.tsNotice(UTF8ToString(text));
 });
-EM_JS(void, ts_page_bench, (double mean, double p95),
-      { Module.tsBench = {mean : mean, p95 : p95}; });
+EM_JS(void, ts_page_bench, (double mean, double p95), {
+    Module.tsBench = {mean: mean, p95: p95};
+});
 // The frame's drawing done, for frame times that include the work WebGL queued.
 EM_JS(void, ts_page_finish_drawing, (), {
-    if (typeof GLctx != = 'undefined') GLctx.finish();
+    if (typeof GLctx !== 'undefined') GLctx.finish();
 });
+// clang-format on
 
 namespace ts::app {
 namespace {

@@ -15,8 +15,11 @@ extern char** environ;
 
 // In the browser an address opens in a new tab of the player's own browser; "noopener" keeps the
 // opened page from reaching back into the game's.
-EM_JS(void, ts_open_in_new_tab, (const char* url),
-      { window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer'); });
+// clang-format off
+EM_JS(void, ts_open_in_new_tab, (const char* url), {
+    window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer');
+});
+// clang-format on
 #endif
 
 namespace ts {

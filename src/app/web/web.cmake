@@ -19,12 +19,13 @@ target_link_options(trapspeed PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -lopenal -lGL
   -sENVIRONMENT=web
+  # Emscripten 3.1.6 cannot call its HTML minifier (a list where a string is due); the page is
+  # small anyway.
+  -sMINIFY_HTML=0
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728
   -sFORCE_FILESYSTEM=1
   "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free]"
   "-sEXPORTED_RUNTIME_METHODS=[FS]"
-  # SDL's audio driver names these (its port adds them for it).
-  "SHELL:-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE='[\"$autoResumeAudioContext\",\"$dynCall\"]'"
   "SHELL:--shell-file ${_web}/shell.html"
   "SHELL:--pre-js ${_web}/page.pre.js"
   "SHELL:--pre-js ${_platform_web}/browser_storage.pre.js"

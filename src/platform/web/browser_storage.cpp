@@ -5,8 +5,11 @@
 #include <cstdlib>
 
 // browser_storage.pre.js defines Module.tsStorage: the restore before the game starts, the copies.
-EM_JS(int, ts_storage_save, (const char* path, const char* name, int large),
-      { return Module.tsStorage.save(UTF8ToString(path), UTF8ToString(name), !!large) ? 1 : 0; });
+// The bodies are JavaScript, which the C++ formatter must leave alone.
+// clang-format off
+EM_JS(int, ts_storage_save, (const char* path, const char* name, int large), {
+    return Module.tsStorage.save(UTF8ToString(path), UTF8ToString(name), !!large) ? 1 : 0;
+});
 
 EM_JS(char*, ts_storage_startup_problem, (), {
     const text = Module.tsStorage.problem || "";
@@ -15,6 +18,7 @@ EM_JS(char*, ts_storage_startup_problem, (), {
     stringToUTF8(text, out, bytes);
     return out;
 });
+// clang-format on
 
 namespace ts {
 
