@@ -35,9 +35,12 @@ target_include_directories(ts_web_stb SYSTEM PUBLIC "${TS_WEB_HEADERS_DIR}" "${T
 ts_third_party(ts_web_stb)
 
 # SQLite: the amalgamation, for one thread (the web build has no threads), without loadable
-# extensions (no dynamic loading in a browser).
+# extensions (no dynamic loading in a browser) and without WAL: the page copies the database
+# file into the browser's storage after each commit, so every commit must land in that one file
+# (the store's request for WAL then keeps the rollback journal).
 add_library(ts_web_sqlite STATIC "${TS_WEB_SQLITE_DIR}/sqlite3.c")
 target_compile_definitions(ts_web_sqlite PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION
+                                                 SQLITE_OMIT_WAL
                                                  SQLITE_DEFAULT_MEMSTATUS=0 SQLITE_DQS=0)
 target_include_directories(ts_web_sqlite SYSTEM PUBLIC "${TS_WEB_SQLITE_DIR}")
 ts_third_party(ts_web_sqlite)

@@ -15,6 +15,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cstring>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +34,7 @@
 #include "core/format.h"
 #include "platform/data_folder.h"
 #include "platform/store/sqlite_store.h"
+#include "platform/widgets.h"
 #include "platform/web/browser_storage.h"
 #include "render/front_end.h"
 #include "render/page_watch.h"
@@ -52,6 +54,25 @@ EM_JS(void, ts_page_bench, (double mean, double p95), {
 // The frame's drawing done, for frame times that include the work WebGL queued.
 EM_JS(void, ts_page_finish_drawing, (), {
     if (typeof GLctx !== 'undefined') GLctx.finish();
+});
+// The session's console calls, on the page's Module (see WebSession::print and where).
+EM_JS(void, ts_page_set_session, (void* session), {
+    Module.tsPrint = function(pointer) {
+        const arg = allocateUTF8(pointer);
+        const out = _ts_web_print(session, arg);
+        _free(arg);
+        const value = UTF8ToString(out);
+        _free(out);
+        return JSON.parse(value);
+    };
+    Module.tsWhere = function(name) {
+        const arg = allocateUTF8(name);
+        const out = _ts_web_where(session, arg);
+        _free(arg);
+        const text = UTF8ToString(out);
+        _free(out);
+        return text ? text.split(' ').map(Number) : null;
+    };
 });
 // clang-format on
 
@@ -78,6 +99,9 @@ struct PageArgs {
     bool realtime = false;
     bool mute = false;
     int bench = 0;  // > 0: time this many frames at a fixed step, then play on
+    // Seconds between the progress store's writes behind the game (tests lengthen it to see
+    // that hiding the page saves what was not written yet).
+    double saveEvery = 0.25;
 };
 
 template <class T>
@@ -123,6 +147,8 @@ PageArgs parseArgs(int argc, char** argv) {
             a.realtime = value != "0";
         } else if (name == "mute") {
             a.mute = value != "0";
+        } else if (name == "saveEvery") {
+            ok = parseNumber(value, a.saveEvery) && a.saveEvery >= 0 && a.saveEvery <= 3600;
         } else if (name == "bench") {
             ok = parseNumber(value, a.bench) && a.bench >= 0 && a.bench <= 100000;
         } else {
@@ -141,6 +167,11 @@ class WebSession {
     bool ok() const { return ok_; }
     // One turn of the frame loop: the browser calls it once per animation frame.
     void frame();
+    // For the page's console and its tests (Module.tsPrint, Module.tsWhere): a value of the
+    // state the script driver's `print` shows, as JSON; where a shown button is drawn ("x y",
+    // window points) or nothing.
+    std::string print(const std::string& pointer);
+    std::string where(const std::string& name);
 
   private:
     bool startScript(const PageArgs& args);
@@ -187,6 +218,8 @@ GameOptions gameOptions(const PageArgs& args, BrowserStorage& storage) {
     game.browser = true;
     game.store.writerThread = false;
     game.store.afterSave = [&storage] { storage.save("progress.db"); };
+    game.store.writeInterval =
+        std::chrono::milliseconds(static_cast<long long>(args.saveEvery * 1000.0));
     return game;
 }
 
@@ -285,7 +318,6 @@ void WebSession::stepScript(Clock::time_point start) {
               << formatF0(static_cast<float>(engine.time().time)) << " s of game time in scene \""
               << engine.activeSceneName() << "\"\n"
               << std::flush;
-    game_.store->flush();
     driver_.reset();
     window_.reset();
     last_ = Clock::now();
@@ -340,6 +372,35 @@ void frameCallback(void* session) {
 }
 
 }  // namespace
+
+std::string WebSession::print(const std::string& pointer) {
+    if (!game_.engine) return "null";
+    try {
+        const auto state = dumpState(*game_.engine, false);
+        const nlohmann::ordered_json::json_pointer ptr(pointer);
+        return state.contains(ptr) ? state.at(ptr).dump() : "null";
+    } catch (const nlohmann::ordered_json::exception&) {
+        return "null";
+    }
+}
+
+std::string WebSession::where(const std::string& name) {
+    if (!game_.engine || !front_) return "";
+    for (Button* b : game_.engine->findComponents<Button>(false)) {
+        const SceneObject& o = b->object();
+        if (!b->isActive() || (o.name() != name && o.path() != name && o.tag() != name)) continue;
+        if (const auto at = front_->whereDrawn(*b)) {
+            char text[48];
+            std::snprintf(text, sizeof text, "%.1f %.1f", at->x, at->y);
+            return text;
+        }
+    }
+    return "";
+}
+
+namespace {
+
+}  // namespace
 }  // namespace ts::app
 
 int main(int argc, char** argv) {
@@ -348,6 +409,17 @@ int main(int argc, char** argv) {
     if (!session->ok()) return 1;
     // The page owns the session from here on: it lives as long as the page, whose closing
     // saves the progress (PageLeaveWatch) and takes the memory back.
+    ts_page_set_session(session.get());
     emscripten_set_main_loop_arg(frameCallback, session.release(), 0, false);
     return 0;
+}
+
+// The calls behind Module.tsPrint and Module.tsWhere: each answer is the caller's to free.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE char* ts_web_print(void* session, const char* pointer) {
+    return strdup(static_cast<ts::app::WebSession*>(session)->print(pointer).c_str());
+}
+EMSCRIPTEN_KEEPALIVE char* ts_web_where(void* session, const char* name) {
+    return strdup(static_cast<ts::app::WebSession*>(session)->where(name).c_str());
+}
 }

@@ -24,7 +24,7 @@ class Browser:
              "--disable-background-networking", "--disable-component-update",
              "--disable-sync", "--mute-audio", "--remote-debugging-pipe",
              # The real rule for sound: only after the player touched the page.
-             "--autoplay-policy=user-gesture-required",
+             "--autoplay-policy=document-user-activation-required",
              # A page in a tab the harness does not look at still gets its frames.
              "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
              "--disable-backgrounding-occluded-windows"]
@@ -204,7 +204,10 @@ class Page:
     def wait_for(self, expression, timeout=120, poll=0.1):
         deadline = time.monotonic() + timeout
         while True:
-            v = self.eval(expression)
+            try:
+                v = self.eval(expression)
+            except BrowserError:
+                v = None  # the page is still loading (its Module is not there yet)
             if v:
                 return v
             if time.monotonic() > deadline:

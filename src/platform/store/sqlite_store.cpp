@@ -257,7 +257,7 @@ void SqliteProgressStore::flush() {
 void SqliteProgressStore::writeIfDue() {
     if (options_.writerThread || !pending_) return;
     const auto now = std::chrono::steady_clock::now();
-    if (now < firstUnsaved_ + kGatherDelay || now < lastWrite_ + kWriteInterval) return;
+    if (now < firstUnsaved_ + kGatherDelay || now < lastWrite_ + options_.writeInterval) return;
     persistNow();
     lastWrite_ = std::chrono::steady_clock::now();
 }
@@ -302,7 +302,7 @@ void SqliteProgressStore::writerLoop() {
         wake_.wait(lock, [this] { return stop_ || pending_; });
         if (stop_) return;
         const auto due =
-            std::max(lastPersist + kWriteInterval, std::chrono::steady_clock::now() + kGatherDelay);
+            std::max(lastPersist + options_.writeInterval, std::chrono::steady_clock::now() + kGatherDelay);
         if (wake_.wait_until(lock, due, [this] { return stop_; })) return;
         lock.unlock();
         persistNow();

@@ -70,6 +70,8 @@ struct SqliteStoreOptions {
     // the browser build copies the file into the browser's storage then. Called on the thread
     // that wrote.
     std::function<void()> afterSave;
+    // How often at most changes are written behind the game.
+    std::chrono::milliseconds writeInterval{250};
 };
 
 class SqliteProgressStore final : public KeyValueStore {
@@ -96,7 +98,8 @@ class SqliteProgressStore final : public KeyValueStore {
     void flush() override;
     void clear() override;
     // Without a writer thread: writes the changes once the gather delay and the write interval
-    // have passed since the first unsaved change and the last write. Cheap when nothing is due.
+    // (SqliteStoreOptions) have passed since the first unsaved change and the last write.
+    // Cheap when nothing is due.
     void writeIfDue();
 
     const std::filesystem::path& path() const { return path_; }
