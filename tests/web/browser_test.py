@@ -225,17 +225,19 @@ class WebPage(unittest.TestCase):
                 page.touch("touchStart", x, y)
                 page.touch("touchEnd")
                 page.wait_for("Module.tsSoundState() === 'running'", 10)
-                page.wait_for("Module.tsPrint('/objects/Canvas~1Pre-run/shown') === false", 10)
-                hold = "/objects/Car1/components/HoldSpeed/screenpressed"
+                # PLAY armed the hold; the next touch, anywhere, releases the car and holds.
+                hold = "/objects/Car1/components/HoldSpeed/"
+                page.wait_for("Module.tsPrint('%scanpress') === true" % hold, 10)
                 page.touch("touchStart", size[0] * 0.5, size[1] * 0.4)
-                page.wait_for("Module.tsPrint('%s') === true" % hold, 10)
-                time.sleep(7)
+                page.wait_for("Module.tsPrint('%sscreenpressed') === true" % hold, 10)
+                page.wait_for("Module.tsPrint('/objects/Canvas~1Pre-run/shown') === false", 10)
+                time.sleep(10)
                 speed = page.eval("Module.tsPrint('/objects/Car1/components/VTX_CarControllerV3/speed')")
                 self.shot(page, "phone-%s-held.png" % name)
                 page.touch("touchEnd")
-                page.wait_for("Module.tsPrint('%s') === false" % hold, 10)
+                page.wait_for("Module.tsPrint('%sscreenpressed') === false" % hold, 10)
                 # Past the driver's own limit (98 km/h): the hold lifted it.
-                self.assertGreater(speed, 99.0)
+                self.assertGreater(speed, 100.0)
                 page.close()
 
     # ---- outside pages ----
