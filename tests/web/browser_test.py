@@ -158,6 +158,22 @@ class WebPage(unittest.TestCase):
         time.sleep(0.5)
         self.shot(page, "after-reload.png")
 
+    # ---- the whole game: upgrades, menus, a run, collect x4 with the local video ----
+
+    def test_the_menus_the_free_upgrade_and_collect_x4_play_through_the_local_video(self):
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "tour.txt")) as f:
+            tour = f.read()
+        page = self.open(scriptText=tour, seed="1")
+        lines = self.wait_script(page)
+        for name in ("tour-video", "tour-garage", "tour-levels", "tour-settings",
+                     "tour-collect-video"):
+            self.script_shot(page, name + ".png")
+        store = [l for l in lines if l.startswith("/store {")]
+        self.assertTrue(store, lines[-10:])
+        self.assertIn('"EngineLevel":1', store[0])  # the free engine upgrade, after its video
+        total = int(printed(lines, "/objects/Canvas~1Finish Panel~1Total/text").strip('"'))
+        self.assertEqual(int(printed(lines, "/store/Cash")), 4 * total)
+
     # ---- progress in the browser's storage ----
 
     def test_closing_the_page_a_frame_after_a_change_keeps_it(self):
