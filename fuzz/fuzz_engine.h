@@ -60,7 +60,7 @@ class FuzzEngine {
         engine_ = std::make_unique<EngineContext>(std::move(config));
         engine_->log().setEchoToStderr(false);
         engine_->setStore(store_);
-        app::registerAllTypes(engine_->types());
+        app::registerAllTypes(*engine_);
         engine_->addSystem<PhysicsSystem>(*engine_);
         addAudioSystem(*engine_, false);
         app::loadSceneList(*engine_);

@@ -1,4 +1,5 @@
-// Frame-loop overhead and sequence wait/resume cost.
+// Frame-loop overhead, sequence wait/resume cost, and what live reload's watch of the shipped
+// assets costs at a scene load when nothing changed.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -7,6 +8,7 @@
 
 #include "common/alloc_counter.h"
 #include "platform/engine.h"
+#include "platform/file_watch.h"
 
 namespace {
 
@@ -61,5 +63,19 @@ void BM_SequenceWaitResume(benchmark::State& state) {
 BENCHMARK(BM_SequenceWaitResume)->Arg(1)->Arg(1000);
 
 }  // namespace
+
+// Each scene load of a watched run polls once: the scan stats every file of the assets folder,
+// the kernel's watch reads an empty queue.
+void BM_AssetsWatchPoll(benchmark::State& state) {
+    auto watch = state.range(0) == 0 ? ts::watchFolderByScanning(TS_SOURCE_DIR "/assets")
+                                     : ts::watchFolderByKernel(TS_SOURCE_DIR "/assets");
+    if (!watch) {
+        state.SkipWithError("no kernel watch on this platform");
+        return;
+    }
+    state.SetLabel(std::string(watch->kind()));
+    for (auto _ : state) benchmark::DoNotOptimize(watch->poll());
+}
+BENCHMARK(BM_AssetsWatchPoll)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

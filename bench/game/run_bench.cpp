@@ -16,12 +16,12 @@
 #include <memory>
 
 #include "app/game_setup.h"
+#include "game/car_controller.h"
 #include "platform/audio/audio_system.h"
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/store/key_value_store.h"
 #include "platform/widgets.h"
-#include "vehicle/car_controller.h"
 
 #include "common/alloc_counter.h"
 
@@ -36,7 +36,7 @@ std::unique_ptr<EngineContext> makeEngine() {
     config.assetsRoot = std::filesystem::path(TS_SOURCE_DIR) / "assets";
     auto engine = std::make_unique<EngineContext>(config);
     engine->log().setEchoToStderr(false);
-    app::registerAllTypes(engine->types());
+    app::registerAllTypes(*engine);
     engine->addSystem<PhysicsSystem>(*engine);
     addAudioSystem(*engine, false);
     app::loadSceneList(*engine);

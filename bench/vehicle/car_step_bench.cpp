@@ -32,6 +32,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/game_setup.h"
 #include "app/vehicle_commands.h"
 
 #include "platform/audio/audio_player.h"
@@ -41,7 +42,7 @@
 #include "platform/physics/physics.h"
 #include "platform/widgets.h"
 #include "vehicle/car_controller.h"
-#include "vehicle/register_vehicle_types.h"
+#include "vehicle/fixed_pedal_driver.h"
 
 #include "common/alloc_counter.h"
 
@@ -52,28 +53,13 @@ using namespace ts;
 constexpr float kDt = 0.02f;
 constexpr int kRespawnEvery = 500;  // steps
 
-// A car of the behaviours' own kind: pedals fed every physics step, as the AI driver does.
-struct FullGas : Component {
-    void onFirstFrame() override {
-        object().getComponent<VTX_CarControllerV3>()->externalController = true;
-    }
-    void onPhysicsStep() override {
-        auto* car = object().getComponent<VTX_CarControllerV3>();
-        car->gasInput = car->direction == 1 ? 1.0f : 0.0f;
-        car->brakeInput = car->direction == 1 ? 0.0f : 1.0f;
-    }
-};
-
 std::unique_ptr<EngineContext> makeEngine() {
     EngineContext::Config config;
     config.assetsRoot = std::string(TS_SOURCE_DIR) + "/assets";
     auto engine = std::make_unique<EngineContext>(config);
     engine->log().setEchoToStderr(false);
-    registerWidgetTypes(engine->types());
-    registerMeshTypes(engine->types());
-    registerPhysicsTypes(engine->types());
-    registerAudioTypes(engine->types());
-    registerVehicleTypes(engine->types());
+    // The test car names the controller the game composes (its game layer is off).
+    app::registerAllTypes(*engine);
     engine->addSystem<PhysicsSystem>(*engine);
     addAudioSystem(*engine, false);
     engine->loadSceneNow("TestTrack");
@@ -106,7 +92,7 @@ struct Track {
         const glm::quat rot(1.0f, 0.0f, 0.0f, 0.0f);
         if (full) {
             car.reset(engine->instantiate("Cars/TestCar", at, rot));
-            car->addComponent<FullGas>();
+            car->addComponent<FixedPedalDriver>().gas = 1.0f;
         } else {
             car.reset(engine->instantiateTree(
                 physicsOnly(*engine->resources().json("Cars/TestCar")), at, rot));
@@ -121,7 +107,7 @@ void runSteps(benchmark::State& state, bool full) {
     Track track(full);
     long long allocations = 0, steps = 0, quietAllocations = 0, quietSteps = 0;
     int sinceSpawn = 0;
-    auto* car = full ? track.car->getComponent<VTX_CarControllerV3>() : nullptr;
+    auto* car = full ? track.car->getComponent<VehicleController>() : nullptr;
     for (auto _ : state) {
         const bool changingBefore = car && car->changingGear;
         const long long before = ts::bench::allocationCount();
@@ -138,7 +124,7 @@ void runSteps(benchmark::State& state, bool full) {
         if (++sinceSpawn == kRespawnEvery) {
             state.PauseTiming();
             track.spawn();
-            car = full ? track.car->getComponent<VTX_CarControllerV3>() : nullptr;
+            car = full ? track.car->getComponent<VehicleController>() : nullptr;
             sinceSpawn = 0;
             state.ResumeTiming();
         }
@@ -148,7 +134,7 @@ void runSteps(benchmark::State& state, bool full) {
     state.counters["allocs_per_step_outside_gear_changes"] = benchmark::Counter(
         static_cast<double>(quietAllocations) / static_cast<double>(std::max(1LL, quietSteps)));
     if (full && track.car)
-        state.counters["kmh"] = track.car->getComponent<VTX_CarControllerV3>()->speed;
+        state.counters["kmh"] = track.car->getComponent<VehicleController>()->speed;
 }
 
 void BM_CarStep_Full(benchmark::State& state) {

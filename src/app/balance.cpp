@@ -1,3 +1,8 @@
+// The balance runs: one engine per run played through the script driver (Session), a run held
+// down to the finish (holdToTheFinish), the grid's runs (playRun), the shop's policies
+// (pickUpgrade, spend, takeFreeOffer), the level selector and showroom as a player uses them,
+// the fresh player's climb up the ladder (simulateFreshPlayer) and the threads (runParallel).
+// The levels, their lines and their next-level buttons come from the ladder (flow/levels.h).
 #include "app/balance.h"
 
 #include <algorithm>
@@ -12,6 +17,8 @@
 
 #include "app/game_setup.h"
 #include "app/script_driver.h"
+#include "flow/levels.h"
+#include "game/car_controller.h"
 #include "platform/audio/audio_system.h"
 #include "platform/engine.h"
 #include "platform/local_ad_service.h"
@@ -19,7 +26,6 @@
 #include "platform/store/key_value_store.h"
 #include "platform/widgets.h"
 #include "vehicle/ai_car_controller.h"
-#include "vehicle/car_controller.h"
 
 namespace ts::app::balance {
 
@@ -33,22 +39,6 @@ constexpr int kLookFrames = 10;
 constexpr int kWayOutFrames = 25;
 // Cash enough for every upgrade state a run asks for (engine 40 costs 287 000 in all).
 constexpr std::int32_t kSetupCash = 100'000'000;
-
-std::string levelScene(int level) {
-    return "Level" + std::to_string(level);
-}
-
-// The finish tags and their fast-pass lines, as the game's finish volumes know them.
-struct FinishLine {
-    const char* tag;
-    float kmh;
-};
-constexpr FinishLine kFinishLines[] = {
-    {"Finish1", 210.0f}, {"Finish2", 250.0f}, {"Finish3", 285.0f},
-    {"Finish4", 310.0f}, {"Finish5", 340.0f},
-};
-// The next-level buttons' tags, by the level they lead to (2 … 6).
-constexpr const char* kNextTags[] = {"nextdoi", "nexttrei", "nextpatru", "nextcinci", "nextsase"};
 
 // The three shop tracks as the player sees them: a button (by tag), its free badge, the car's
 // level and price.
@@ -106,7 +96,7 @@ class Session {
         engine.log().setEchoToStderr(false);
         engine.web().settings().dryRun = true;
         engine.setStore(store_);
-        registerAllTypes(engine.types());
+        registerAllTypes(engine);
         engine.addSystem<PhysicsSystem>(engine);
         addAudioSystem(engine, false);
         auto& service = engine.addSystem<LocalAdService>(engine);
@@ -176,9 +166,13 @@ VTX_CarControllerV3* playerCar(EngineContext& engine) {
     return o ? o->getComponent<VTX_CarControllerV3>() : nullptr;
 }
 
+// The fast-pass line of the finish volume the scene carries, as the game's finish handling
+// reads the ladder: the first level with a level after it whose finish tag is in the scene.
 std::optional<float> sceneThreshold(EngineContext& engine) {
-    for (const FinishLine& f : kFinishLines)
-        if (engine.findWithTag(f.tag)) return f.kmh;
+    const LevelTable& ladder = levelTable(engine);
+    for (int level = 1; level < ladder.count(); ++level)
+        if (engine.findWithTag(ladder.level(level)->finishTag))
+            return ladder.level(level)->fastPass;
     return std::nullopt;
 }
 
@@ -189,12 +183,15 @@ int carNumber(const VTX_CarControllerV3& car) {
     return 0;
 }
 
-// The level the active scene is (1 … 6), 0 for any other scene.
+// The level the active scene is (1 … the ladder's last), 0 for any other scene.
 int activeLevel(EngineContext& engine) {
-    const std::string& name = engine.activeSceneName();
-    for (int l = 1; l <= kLevels; ++l)
-        if (name == levelScene(l)) return l;
-    return 0;
+    return levelTable(engine).levelOfScene(engine.activeSceneName());
+}
+
+// The tag of the finish panel's button that leads to `level`.
+std::string nextButtonTag(EngineContext& engine, int level) {
+    const LevelRow* row = levelTable(engine).level(level);
+    return row ? row->nextButtonTag : std::string();
 }
 
 struct Outcome {
@@ -238,14 +235,10 @@ Outcome holdToTheFinish(Session& s, const Settings& settings) {
     s.exec("pointer up");
     s.frames(1);
     o.finishKmh = car->caughtspeed;
-    const Ref<SceneObject> VTX_CarControllerV3::*next[] = {
-        &VTX_CarControllerV3::NextLvl2But, &VTX_CarControllerV3::NextLvl3But,
-        &VTX_CarControllerV3::NextLvl4But, &VTX_CarControllerV3::NextLvl5But,
-        &VTX_CarControllerV3::NextLvl6But};
-    for (int k = 0; k < 5; ++k)
-        if (shownObject(car->*next[k])) {
+    for (std::size_t level = 2; level < car->nextLevelButtons.size(); ++level)
+        if (shownObject(car->nextLevelButtons[level])) {
             o.pass = true;
-            o.nextLevel = k + 2;
+            o.nextLevel = static_cast<int>(level);
         }
     return o;
 }
@@ -263,12 +256,6 @@ void dismissRatingPrompt(Session& s) {
 }
 
 }  // namespace
-
-std::optional<float> fastPassThreshold(const std::string& finishTag) {
-    for (const FinishLine& f : kFinishLines)
-        if (finishTag == f.tag) return f.kmh;
-    return std::nullopt;
-}
 
 std::string flags(const RunResult& r, const Bounds& b) {
     std::string out;
@@ -292,12 +279,18 @@ RunResult playRun(const Settings& settings, const RunSpec& plan) {
     Session s(settings, AdStartState::Off);
     EngineContext& engine = s.engine();
     KeyValueStore& store = s.store();
+    const LevelTable& ladder = levelTable(engine);
+    if (!ladder.level(plan.level)) {
+        r.error = "the ladder has no level " + std::to_string(plan.level);
+        return r;
+    }
     // The car chosen and every level up to this one open, as a player who got here has them.
     store.setInt("carselected", plan.car);
     if (plan.car >= 2) store.setInt("locked" + std::to_string(plan.car), 1);
-    for (int l = 2; l <= plan.level; ++l) store.setInt("lockedlvl" + std::to_string(l), 1);
+    for (int l = 2; l <= plan.level; ++l)
+        if (const std::string& key = ladder.level(l)->unlockKey; !key.empty()) store.setInt(key, 1);
     store.setInt("Cash", kSetupCash);
-    const std::string scene = levelScene(plan.level);
+    const std::string scene = ladder.level(plan.level)->scene;
     if (!engine.loadSceneNow(scene)) {
         r.error = "cannot load scene \"" + scene + "\"";
         return r;
@@ -337,7 +330,7 @@ RunResult playRun(const Settings& settings, const RunSpec& plan) {
         // credit at once.
         VTX_CarControllerV3* car = playerCar(engine);
         const std::string target =
-            o.pass ? std::string(kNextTags[o.nextLevel - 2]) : "CollectCoinsButton";
+            o.pass ? nextButtonTag(engine, o.nextLevel) : "CollectCoinsButton";
         if (s.exec("click " + target) && car) r.cash = car->Cash;
     }
     if (s.failed()) r.error = s.error();
@@ -375,7 +368,9 @@ bool sellable(const VTX_CarControllerV3& car, const ShopTrack& t) {
     return b && b->interactable && button->activeInHierarchy();
 }
 
-int pick(const VTX_CarControllerV3& car, Policy policy) {
+}  // namespace
+
+int pickUpgrade(const VTX_CarControllerV3& car, Policy policy) {
     const int preferred = policy == Policy::EngineFirst ? 0 : policy == Policy::BoostFirst ? 1 : -1;
     if (preferred >= 0 && sellable(car, kShop[preferred])) return preferred;
     int best = -1;
@@ -386,12 +381,14 @@ int pick(const VTX_CarControllerV3& car, Policy policy) {
     return best;
 }
 
+namespace {
+
 // Spends the cash: one upgrade after another until the policy finds nothing to buy.
 void spend(Session& s, Policy policy) {
     for (int guard = 0; guard < 10000 && !s.failed(); ++guard) {
         VTX_CarControllerV3* car = playerCar(s.engine());
         if (!car) return;
-        const int i = pick(*car, policy);
+        const int i = pickUpgrade(*car, policy);
         if (i < 0) return;
         const std::int32_t before = car->*(kShop[i].level);
         if (!buy(s, kShop[i], 1)) return;
@@ -476,8 +473,11 @@ SimResult simulateFreshPlayer(const Settings& settings, Policy policy, bool vide
     sim.videos = videos;
     Session s(settings, videos ? AdStartState::On : AdStartState::Off);
     EngineContext& engine = s.engine();
-    const std::string first =
-        engine.sceneList().names.empty() ? levelScene(1) : engine.sceneList().names.front();
+    const LevelTable& ladder = levelTable(engine);
+    sim.runsToPass.assign(static_cast<std::size_t>(ladder.count()), 0);
+    const std::string first = !engine.sceneList().names.empty() ? engine.sceneList().names.front()
+                              : ladder.level(1)                 ? ladder.level(1)->scene
+                                                                : std::string("Level1");
     if (!engine.loadSceneNow(first)) {
         sim.error = "cannot load scene \"" + first + "\"";
         return sim;
@@ -518,7 +518,7 @@ SimResult simulateFreshPlayer(const Settings& settings, Policy policy, bool vide
         // The way out: collect ×4 when videos are watched, else next level after a fast pass,
         // else collect.
         const std::string target = videos   ? "CollectRewardedButton"
-                                   : o.pass ? kNextTags[o.nextLevel - 2]
+                                   : o.pass ? nextButtonTag(engine, o.nextLevel)
                                             : "CollectCoinsButton";
         if (!s.exec("click " + target)) break;
         s.frames(kWayOutFrames);
@@ -527,7 +527,8 @@ SimResult simulateFreshPlayer(const Settings& settings, Policy policy, bool vide
         if (o.pass && r.level >= 1 && sim.runsToPass[r.level - 1] == 0)
             sim.runsToPass[r.level - 1] = run;
         sim.runs.push_back(r);
-        if (o.pass && r.level == 5) {
+        // The ladder is done when the last level that opens another is passed.
+        if (o.pass && r.level == ladder.count() - 1) {
             sim.ladderDone = true;
             break;
         }

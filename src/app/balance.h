@@ -15,10 +15,13 @@
 
 #include "app/app_options.h"
 
+namespace ts {
+class VTX_CarControllerV3;
+}
+
 namespace ts::app::balance {
 
 constexpr int kCars = 10;
-constexpr int kLevels = 6;
 
 // What a run counts as out of bounds for the car: the road is 12 m wide and a car about 1.9 m.
 struct Bounds {
@@ -59,15 +62,18 @@ struct RunResult {
 // The flags a run earns against the bounds: "DNF", "WEAVE", "OFFROAD", "ROLL" (space separated).
 std::string flags(const RunResult& r, const Bounds& b);
 
-// The fast-pass line of the finish volume a level carries ("Finish1" … "Finish5").
-std::optional<float> fastPassThreshold(const std::string& finishTag);
-
 // Plays one run from a fresh store; never throws.
 RunResult playRun(const Settings& settings, const RunSpec& plan);
 
 enum class Policy { Cheapest, EngineFirst, BoostFirst };
 const char* toString(Policy p);
 std::optional<Policy> parsePolicy(const std::string& text);
+
+// The shop track the policy buys next in the car's scene (0 engine, 1 boost, 2 earnings), -1
+// when it buys nothing: a track is for sale when it is affordable, its button pressable, and its
+// free offer (which only shows a video) not open. Cheapest takes the lowest price; the others
+// take their own track when it is for sale and otherwise the lowest price.
+int pickUpgrade(const VTX_CarControllerV3& car, Policy policy);
 
 struct SimRun {
     int run = 0;                              // 1, 2, …
@@ -91,9 +97,9 @@ struct SimResult {
     Policy policy = Policy::Cheapest;
     bool videos = false;
     std::vector<SimRun> runs;
-    std::array<int, kLevels> runsToPass{};  // run of each level's first fast pass; 0: never
-    bool ladderDone = false;                // level 5 was fast-passed
-    std::vector<std::string> script;        // what the player did, as a script
+    std::vector<int> runsToPass;  // per level of the ladder, its first fast pass's run; 0: never
+    bool ladderDone = false;      // the last level that opens another was fast-passed
+    std::vector<std::string> script;  // what the player did, as a script
     std::string error;
 };
 

@@ -13,7 +13,10 @@
 
 #include "app/balance.h"
 #include "app/balance_report.h"
+#include "app/game_setup.h"
 #include "app/script_driver.h"
+#include "flow/levels.h"
+#include "platform/engine.h"
 
 namespace ts::app {
 
@@ -23,7 +26,7 @@ using namespace balance;
 
 struct BalanceArgs {
     std::string cars = "1,2,3,4,5,6,7,8,9,10";
-    std::string levels = "1,2,3,4,5,6";
+    std::string levels;  // empty: every level of the ladder
     std::string engine = "0,5,10,20,40";
     std::string boost = "0,5,10,20,40";
     std::string earnings = "0";
@@ -88,11 +91,25 @@ bool writeFile(const std::string& path, const std::string& text, const char* wha
 }
 
 int runBalance(const AppOptions& options, const BalanceArgs& a) {
+    // The ladder the runs play on (its asset errors go to stderr with the engine's log).
+    EngineContext::Config config;
+    config.assetsRoot = resolveAssetsDir(options);
+    EngineContext assets(std::move(config));
+    const int ladder = levelTable(assets).count();
+    if (assets.resources().errorCount() > 0 || ladder == 0) {
+        std::cerr << "trapspeed balance: cannot read the level ladder (Config/Levels)\n";
+        return kAssetError;
+    }
+    std::string allLevels;
+    for (int level = 1; level <= ladder; ++level)
+        allLevels += (level > 1 ? "," : "") + std::to_string(level);
+
     Report report;
     std::string error;
     constexpr int kMaxUpgrade = 1000;  // prices stay far inside int32 cash
     if (!parseList("--cars", a.cars, 1, kCars, "a car", report.cars, error) ||
-        !parseList("--levels", a.levels, 1, kLevels, "a level", report.levels, error) ||
+        !parseList("--levels", a.levels.empty() ? allLevels : a.levels, 1, ladder, "a level",
+                   report.levels, error) ||
         !parseList("--engine", a.engine, 0, kMaxUpgrade, "an upgrade level", report.engine,
                    error) ||
         !parseList("--boost", a.boost, 0, kMaxUpgrade, "an upgrade level", report.boost, error) ||
@@ -193,7 +210,7 @@ void addBalanceCommand(CLI::App& app, const AppOptions& options, int& exitCode) 
         "Play every car, level and upgrade state headless, holding the screen, and a fresh "
         "player up the ladder; print the table (docs/balance.md)");
     cmd->add_option("--cars", args->cars, "Cars to run, e.g. 1,3 (default all ten)");
-    cmd->add_option("--levels", args->levels, "Levels to run, e.g. 1,2 (default all six)");
+    cmd->add_option("--levels", args->levels, "Levels to run, e.g. 1,2 (default all the ladder's)");
     cmd->add_option("--engine", args->engine, "Engine upgrade levels (default 0,5,10,20,40)");
     cmd->add_option("--boost", args->boost, "Boost upgrade levels (default 0,5,10,20,40)");
     cmd->add_option("--earnings", args->earnings, "Earnings upgrade levels (default 0)");

@@ -92,7 +92,7 @@ void printSim(const SimResult& sim, std::ostream& out) {
     out << "\nfresh player, " << toString(sim.policy) << ", "
         << (sim.videos ? "videos watched" : "no videos") << ": ";
     bool any = false;
-    for (int l = 1; l <= kLevels; ++l)
+    for (std::size_t l = 1; l <= sim.runsToPass.size(); ++l)
         if (sim.runsToPass[l - 1] > 0) {
             out << (any ? ", " : "") << "level " << l << " passed on run " << sim.runsToPass[l - 1];
             any = true;
@@ -246,7 +246,7 @@ nlohmann::ordered_json reportJson(const Report& r) {
         s["videos"] = sim.videos;
         s["ladderDone"] = sim.ladderDone;
         J passes = J::object();
-        for (int l = 1; l <= kLevels; ++l)
+        for (std::size_t l = 1; l <= sim.runsToPass.size(); ++l)
             if (sim.runsToPass[l - 1] > 0) passes[std::to_string(l)] = sim.runsToPass[l - 1];
         s["runsToPass"] = std::move(passes);
         J list = J::array();
@@ -403,8 +403,11 @@ std::string reportSvg(const Report& r) {
 
     if (!r.sims.empty()) {
         int most = 1;
-        for (const SimResult& sim : r.sims)
+        int ladder = 1;  // the levels of the ladder, the plot's height
+        for (const SimResult& sim : r.sims) {
             most = std::max(most, static_cast<int>(sim.runs.size()));
+            ladder = std::max(ladder, static_cast<int>(sim.runsToPass.size()));
+        }
         Panel p{left,
                 top + rows * (panelH + gapY) + 40,
                 columns * (panelW + gapX) - gapX,
@@ -412,7 +415,7 @@ std::string reportSvg(const Report& r) {
                 0,
                 static_cast<double>(most),
                 1,
-                kLevels};
+                static_cast<double>(ladder)};
         axes(s, p, "Fresh player: level played against run number", "run", "level",
              std::max(1.0, std::ceil(most / 12.0)), 1);
         const char* paint[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd", "#8c564b"};

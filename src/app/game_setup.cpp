@@ -1,5 +1,6 @@
 #include "app/game_setup.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "ads/register_ads_types.h"
@@ -7,10 +8,12 @@
 #include "app/probes.h"
 #include "app/test_drive.h"
 #include "flow/boot.h"
+#include "flow/levels.h"
 #include "game/register_game_types.h"
 #include "menus/register_menu_types.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_system.h"
+#include "platform/live_reload.h"
 #include "platform/local_ad_service.h"
 #include "platform/mesh/mesh_renderer.h"
 #include "platform/physics/physics.h"
@@ -22,16 +25,19 @@
 
 namespace ts::app {
 
-void registerAllTypes(TypeRegistry& types) {
+void registerAllTypes(EngineContext& engine) {
+    TypeRegistry& types = engine.types();
+    // The numbered members and operations of the levels are registered from the ladder.
+    const LevelTable& levels = levelTable(engine);
     registerWidgetTypes(types);
     registerMeshTypes(types);
     registerPhysicsTypes(types);
     registerAudioTypes(types);
     registerVehicleTypes(types);
-    registerGameTypes(types);
+    registerGameTypes(types, levels);
     registerAdsTypes(types);
     registerFlowTypes(types);
-    registerMenuTypes(types);
+    registerMenuTypes(types, levels);
     registerSceneHelperTypes(types);
     registerProbeTypes(types);
     registerAdProbeTypes(types);
@@ -92,12 +98,20 @@ GameContext makeGame(const AppOptions& options, const GameOptions& game) {
     engine.setStore(*g.store);
     KeyValueStore* store = g.store.get();
     engine.setBeforeSceneLoad([store] { store->flush(); });
-    registerAllTypes(engine.types());
+    registerAllTypes(engine);
     engine.addSystem<PhysicsSystem>(engine);
     addAudioSystem(engine, game.audio);
     auto& ads = engine.addSystem<LocalAdService>(engine);
     ads.apply(game.ads);
     ads.setVideoSeconds(game.adSeconds);
+    if (game.liveReload != LiveReloadMode::None) {
+        auto& reload = engine.addSystem<LiveReload>(engine);
+        reload.setWatching(game.liveReload == LiveReloadMode::Watching);
+        reload.onReloaded([&engine](std::span<const std::string> files) {
+            if (std::binary_search(files.begin(), files.end(), std::string("scenes.json")))
+                loadSceneList(engine);
+        });
+    }
     loadSceneList(engine);
     return g;
 }

@@ -14,8 +14,9 @@ class KeyValueStore;
 
 namespace ts::app {
 
-// Every component type scene and template files may name.
-void registerAllTypes(TypeRegistry& types);
+// Every component type scene and template files may name, into the engine's registry; the
+// level ladder (assets/Config/Levels.json) is read for the numbered members of the levels.
+void registerAllTypes(EngineContext& engine);
 
 // Reads "scenes" (assets/scenes.json: {"scenes": ["Level1", ...]}) into the scene list.
 bool loadSceneList(EngineContext& engine);
@@ -37,6 +38,11 @@ struct GameContext {
     bool processExitsAfter = false;
 };
 
+// Live reload of the assets (platform/live_reload.h): absent (headless runs, replays, tools),
+// a switch that starts off (the window's developer overlay turns it on), or watching from the
+// start (`play --watch`).
+enum class LiveReloadMode { None, Switch, Watching };
+
 struct GameOptions {
     bool audio = false;  // true: play through OpenAL Soft when a device exists; false: silent
     AdStartState ads = AdStartState::On;  // the local ad service's readiness and results
@@ -50,11 +56,13 @@ struct GameOptions {
     // How the progress store writes behind the game (the browser build has no threads, and
     // copies the file into the browser's storage after each write).
     SqliteStoreOptions store;
+    LiveReloadMode liveReload = LiveReloadMode::None;
 };
 
 // An engine over the options' assets folder and seed, with the persistent progress
-// store of the options' data folder (flushed before every scene load), physics, audio and the
-// local ad service.
+// store of the options' data folder (flushed before every scene load), physics, audio, the
+// local ad service and, when asked, live reload (which reads the scene list again when it
+// changes).
 GameContext makeGame(const AppOptions& options, const GameOptions& game = {});
 
 }  // namespace ts::app

@@ -37,6 +37,7 @@ struct PlayArgs {
     std::string replay;               // play this replay file back
     bool ghost = false;               // headless runs: keep and show the best run's ghost
     std::string quality;              // "low", "high" or empty: the saved setting
+    bool watch = false;               // live reload of the assets from the start
 };
 
 // The data folder's small files (the best runs' ghosts and their switch): windowed games and
@@ -104,10 +105,15 @@ class RunRecording {
     std::unique_ptr<ReplayRecorder> recorder_;
 };
 
-// The ad service as the options start it; a video lasts `defaultSeconds` unless told.
-GameOptions gameOptions(const PlayArgs& args, double defaultSeconds, bool audio) {
+// The ad service as the options start it; a video lasts `defaultSeconds` unless told. Live
+// reload watches with --watch; without it a window still has the switch (`reloadSwitch`).
+GameOptions gameOptions(const PlayArgs& args, double defaultSeconds, bool audio,
+                        bool reloadSwitch) {
     GameOptions game;
     game.audio = audio;
+    game.liveReload = args.watch     ? LiveReloadMode::Watching
+                      : reloadSwitch ? LiveReloadMode::Switch
+                                     : LiveReloadMode::None;
     game.ads = parseAdStartState(args.ads).value_or(AdStartState::On);
     game.adSeconds = args.adSeconds.value_or(defaultSeconds);
     return game;
@@ -122,7 +128,7 @@ bool loadStartScene(EngineContext& engine, const PlayArgs& args) {
 
 int runHeadless(const AppOptions& appOptions, const PlayArgs& args) {
     const AppOptions options = withSeed(appOptions);
-    const GameOptions gameOpts = gameOptions(args, 0.0f, false);
+    const GameOptions gameOpts = gameOptions(args, 0.0f, false, false);
     auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
@@ -148,7 +154,7 @@ int runHeadless(const AppOptions& appOptions, const PlayArgs& args) {
                   << engine.time().time << " s of game time in scene \"" << engine.activeSceneName()
                   << "\"\n";
         for (const TestCarSpawner* s : engine.findComponents<TestCarSpawner>())
-            if (const VTX_CarControllerV3* car = s->car())
+            if (const VehicleController* car = s->car())
                 std::cout << "demo: the test car reached " << formatF0(s->topSpeed)
                           << " km/h, drove " << formatF0(s->distance) << " m and now stands at "
                           << formatF0(car->speed) << " km/h\n";
@@ -161,7 +167,7 @@ int runHeadless(const AppOptions& appOptions, const PlayArgs& args) {
 
 int runWindowedGame(const AppOptions& appOptions, const PlayArgs& args) {
     const AppOptions options = withSeed(appOptions);
-    GameOptions gameOpts = gameOptions(args, 5.0f, !args.window.mute);
+    GameOptions gameOpts = gameOptions(args, 5.0f, !args.window.mute, true);
     gameOpts.browser = true;  // only the windowed game opens outside pages
     auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
@@ -181,7 +187,7 @@ int runWindowedGame(const AppOptions& appOptions, const PlayArgs& args) {
 int runWindowedScript(const AppOptions& appOptions, const PlayArgs& args) {
     const AppOptions options = withSeed(appOptions);
     // Videos last as long as headless (0 s unless told), so a script ends the same either way.
-    const GameOptions gameOpts = gameOptions(args, 0.0f, !args.window.mute);
+    const GameOptions gameOpts = gameOptions(args, 0.0f, !args.window.mute, true);
     auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
@@ -240,7 +246,7 @@ int runReplay(const AppOptions& appOptions, PlayArgs args) {
     args.ads = file.start.ads;
     args.adSeconds = file.start.adSeconds;
     GameOptions gameOpts =
-        gameOptions(args, file.start.adSeconds, !args.headless && !args.window.mute);
+        gameOptions(args, file.start.adSeconds, !args.headless && !args.window.mute, false);
     gameOpts.memoryStore = true;
     auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
@@ -342,12 +348,19 @@ void addPlayCommand(CLI::App& app, const AppOptions& options, int& exitCode) {
     auto* record = play->add_option("--record", args->record,
                                     "Write what the player does to a replay file "
                                     "(docs/replays.md)");
-    play->add_option("--replay", args->replay,
-                     "Play a replay file back (headless with --headless) and print the run's "
-                     "finish speeds and state hash")
-        ->check(CLI::ExistingFile)
-        ->excludes(script)
-        ->excludes(record);
+    auto* replay = play->add_option("--replay", args->replay,
+                                    "Play a replay file back (headless with --headless) and "
+                                    "print the run's finish speeds and state hash")
+                       ->check(CLI::ExistingFile)
+                       ->excludes(script)
+                       ->excludes(record);
+    // A reloaded file changes the run under the recording, which its replay could not repeat.
+    play->add_flag("--watch", args->watch,
+                   "Live reload: watch the assets folder, and read the changed cars, levels, "
+                   "scenes and configuration files again at the next scene load (F5 loads the "
+                   "current scene again)")
+        ->excludes(record)
+        ->excludes(replay);
     play->add_option("--width", args->window.width, "Window width in pixels")
         ->check(CLI::Range(64, 16384));
     play->add_option("--height", args->window.height, "Window height in pixels")

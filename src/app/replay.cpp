@@ -10,12 +10,12 @@
 
 #include "app/ads_commands.h"
 #include "core/utf8.h"
+#include "game/car_controller.h"
 #include "platform/engine.h"
 #include "platform/local_ad_service.h"
 #include "platform/physics/physics.h"
 #include "platform/store/key_value_store.h"
 #include "platform/widgets.h"
-#include "vehicle/car_controller.h"
 
 #ifndef TS_VERSION
 #define TS_VERSION "unknown"

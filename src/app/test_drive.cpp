@@ -23,11 +23,11 @@ void TestCarSpawner::onCreate() {
         return;
     }
     SceneObject* made = engine().instantiate(carTemplate.path, at->position(), at->rotation());
-    if (made) car_.reset(made->getComponent<VTX_CarControllerV3>());
+    if (made) car_.reset(made->getComponent<VehicleController>());
     spawnedAt_ = at->position();
     // A keyboard-driven car announces no spawn (that is for external controllers), so the
     // scene's chase camera is told which car to follow.
-    if (VTX_CarControllerV3* car = car_.get())
+    if (VehicleController* car = car_.get())
         for (VTX_CameraRig* rig : engine().findComponents<VTX_CameraRig>()) {
             rig->playerCar = car;
             rig->snapTo(*car);
@@ -35,14 +35,14 @@ void TestCarSpawner::onCreate() {
 }
 
 void TestCarSpawner::onFrame() {
-    if (const VTX_CarControllerV3* c = car_.get()) {
+    if (const VehicleController* c = car_.get()) {
         topSpeed = std::max(topSpeed, c->speed);
         distance = glm::length(c->object().position() - spawnedAt_);
     }
 }
 
 TelemetrySample TestCarSpawner::telemetry() const {
-    const VTX_CarControllerV3* c = car_.get();
+    const VehicleController* c = car_.get();
     return c ? carTelemetry(*c) : TelemetrySample{};
 }
 

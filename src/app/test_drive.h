@@ -12,7 +12,7 @@
 #include "platform/visual_sources.h"
 
 namespace ts {
-class VTX_CarControllerV3;
+class VehicleController;
 }
 
 namespace ts::app {
@@ -29,11 +29,11 @@ class TestCarSpawner : public Component, public TelemetrySource {
     void onFrame() override;
     TelemetrySample telemetry() const override;
 
-    VTX_CarControllerV3* car() const { return car_.get(); }
+    VehicleController* car() const { return car_.get(); }
     static void describe(TypeBuilder<TestCarSpawner>& t);
 
   private:
-    Ref<VTX_CarControllerV3> car_;
+    Ref<VehicleController> car_;
     glm::vec3 spawnedAt_{0.0f};
 };
 

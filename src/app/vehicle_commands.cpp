@@ -15,47 +15,20 @@
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/fixed_pedal_driver.h"
 
 namespace ts::app {
 
 namespace {
 
-// Feeds fixed pedals and steering every physics step the way the AI driver does: it takes the
-// car over on its first frame, writes only while the car is under control, and hands its
-// throttle to the brake pedal when the car is not in a forward gear (the automatic gearbox then
-// uses the brake pedal as the throttle).
-class FixedInputDriver : public Component {
-  public:
-    float gas = 0.0f;
-    float brake = 0.0f;
-    float steer = 0.0f;
-
-    void onFirstFrame() override {
-        if (auto* car = object().getComponent<VTX_CarControllerV3>())
-            car->externalController = true;
-    }
-    void onPhysicsStep() override {
-        auto* car = object().getComponent<VTX_CarControllerV3>();
-        if (!car || !car->canControl) return;
-        if (car->direction == 1) {
-            car->gasInput = gas;
-            car->brakeInput = brake;
-        } else {
-            car->gasInput = 0.0f;
-            car->brakeInput = gas;
-        }
-        car->steerInput = steer;
-    }
-};
-
-VTX_CarControllerV3* spawnCar(EngineContext& engine, const std::string& car, const glm::vec3& at,
-                              const glm::quat& rotation, std::ostream& err) {
+VehicleController* spawnCar(EngineContext& engine, const std::string& car, const glm::vec3& at,
+                            const glm::quat& rotation, std::ostream& err) {
     SceneObject* made = engine.instantiate(car, at, rotation);
     if (!made) {
         err << "trapspeed: cannot make car \"" << car << "\"\n";
         return nullptr;
     }
-    auto* controller = made->getComponent<VTX_CarControllerV3>();
+    auto* controller = made->getComponent<VehicleController>();
     if (!controller) err << "trapspeed: \"" << car << "\" has no VTX_CarControllerV3\n";
     return controller;
 }
@@ -67,7 +40,7 @@ std::unique_ptr<EngineContext> makeToolEngine(const AppOptions& options, bool op
     config.assetsRoot = resolveAssetsDir(options);
     config.seed = options.seed.value_or(1);
     auto engine = std::make_unique<EngineContext>(std::move(config));
-    registerAllTypes(engine->types());
+    registerAllTypes(*engine);
     loadSceneList(*engine);
     engine->addSystem<PhysicsSystem>(*engine);
     addAudioSystem(*engine, openAL);
@@ -89,10 +62,10 @@ bool runDrive(EngineContext& engine, const DriveArgs& args, DriveResult& result,
         err << "trapspeed: scene \"" << args.scene
             << "\" has no object tagged \"SpawnPoint\"; spawning at the origin\n";
     }
-    VTX_CarControllerV3* car = spawnCar(engine, args.car, at, rotation, err);
+    VehicleController* car = spawnCar(engine, args.car, at, rotation, err);
     if (!car) return false;
-    Ref<VTX_CarControllerV3> carRef(car);
-    auto& driver = car->object().addComponent<FixedInputDriver>();
+    Ref<VehicleController> carRef(car);
+    auto& driver = car->object().addComponent<FixedPedalDriver>();
     driver.gas = args.gas;
     driver.brake = args.brake;
     driver.steer = args.steer;
@@ -201,7 +174,7 @@ bool writeDriveCsv(const DriveResult& r, const std::string& path, std::ostream& 
 
 bool printCarInfo(EngineContext& engine, const std::string& carPath, std::ostream& out,
                   std::ostream& err) {
-    VTX_CarControllerV3* car =
+    VehicleController* car =
         spawnCar(engine, carPath, glm::vec3(0.0f, 0.6f, 0.0f), glm::quat(1, 0, 0, 0), err);
     if (!car) return false;
     out << std::fixed << std::setprecision(2);

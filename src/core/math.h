@@ -1,8 +1,9 @@
 #pragma once
 // Scalar helpers shared by the vehicle, run and menu code.
 //
-// Everything here is a pure function on floats (or glm::vec3). Cash credits use roundHalfEven so a
-// reward that lands exactly between two whole units goes to the even one.
+// Everything here is a pure function on floats (or glm::vec3), or on whole cash units. Cash credits
+// use roundHalfEven so a reward that lands exactly between two whole units goes to the even one,
+// and cash sums saturate.
 #include <cmath>
 #include <cstdint>
 
@@ -71,6 +72,19 @@ inline glm::vec3 moveTowards(const glm::vec3& current, const glm::vec3& target, 
         return target;
     }
     return current + diff * (maxDistance / std::sqrt(distSq));
+}
+
+// Whole-unit sums (cash, prices, levels) within the int32 range: a result beyond it stops at
+// INT32_MAX or INT32_MIN instead of wrapping round to the other end.
+constexpr int32_t addSaturated(int32_t a, int32_t b) {
+    const int64_t sum = int64_t{a} + int64_t{b};
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
+}
+constexpr int32_t subtractSaturated(int32_t a, int32_t b) {
+    const int64_t difference = int64_t{a} - int64_t{b};
+    return difference > INT32_MAX   ? INT32_MAX
+           : difference < INT32_MIN ? INT32_MIN
+                                    : static_cast<int32_t>(difference);
 }
 
 // Nearest integer, ties to the even one: 0.5 -> 0, 1.5 -> 2, 2.5 -> 2, -1.5 -> -2.

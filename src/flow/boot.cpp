@@ -28,9 +28,11 @@ void LoadLevel::onFirstFrame() {
     starts = store.getInt("starts", 0);
     resetint = store.getInt("resetint", 0);
     if (starts == 0) {
-        // Any other recorded value (0, 1, 7 …) loads nothing.
-        for (int level = 2; level <= kLevelCount; ++level)
-            if (store.getInt("levelreach", 0) == level) e.loadScene(levelSceneName(level));
+        // A level after the first of the ladder; any other recorded value (0, 1, 7 …) loads
+        // nothing.
+        const int reached = store.getInt("levelreach", 0);
+        if (const LevelRow* level = levelTable(e).level(reached); level && reached >= 2)
+            e.loadScene(level->scene);
     }
     // A hold that was in its first wait when the game was closed runs out from here.
     if (resetint == 1) start(ress());

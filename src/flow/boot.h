@@ -1,7 +1,7 @@
 #pragma once
 // LoadLevel: the boot object of "Level1" (tagged "LoadLevel"). It makes itself persistent and,
-// unless a resume hold is in force, loads the level recorded in "levelreach", so a player who
-// reached level 3 lands in "Level3" at every launch.
+// unless a resume hold is in force, loads the level recorded in "levelreach" (its scene from the
+// ladder, flow/levels.h), so a player who reached level 3 lands in "Level3" at every launch.
 //
 // A resume hold (NextLVL) keeps the resume from firing for 1.4 s, so the settings panel can send
 // the player back to "Level1" without being sent straight on. Its state lives in the store

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "game/car_controller.h"
 #include "platform/engine.h"
 #include "platform/store/key_value_store.h"
-#include "vehicle/car_controller.h"
 #include "vehicle/car_telemetry.h"
 
 namespace ts {

@@ -2,14 +2,15 @@
 // Helpers shared by the game layer's routines (run_economy.cpp, run_finish.cpp, upgrades.cpp):
 // tag lookups that name a missing tag in the log, and null-safe widget calls, so a level scene
 // that lacks one of its objects still runs.
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "game/car_controller.h"
 #include "platform/engine.h"
 #include "platform/ref.h"
 #include "platform/scene_object.h"
 #include "platform/widgets.h"
-#include "vehicle/car_controller.h"
 
 namespace ts::game_layer {
 
@@ -47,31 +48,37 @@ inline void setText(const Ref<SceneObject>& o, std::string_view text) {
 // One of the three upgrade tracks (engine, boost, earnings): they differ only in these values.
 struct UpgradeTrack {
     using Car = VTX_CarControllerV3;
-    std::int32_t Car::*level;
+    // The car's members and the progress store's keys.
+    std::int32_t Car::*level;  // upgrades obtained so far
     const char* levelKey;
-    std::int32_t Car::*price;
+    std::int32_t Car::*price;  // cash, the next upgrade's price
     const char* priceKey;
-    std::int32_t firstPrice;
-    std::int32_t priceStep;
-    float Car::*effect;
+    float Car::*effect;  // what the upgrade raises
     const char* effectKey;
-    float effectStep;
-    std::int32_t Car::*first;
+    std::int32_t Car::*first;  // 1 once the upgrade was obtained at least once
     const char* firstKey;
+    // The economy: the price until the first upgrade, and what each upgrade adds.
+    std::int32_t firstPrice;  // cash
+    std::int32_t priceStep;   // cash
+    float effectStep;         // in the effect's unit
+    // The effect until the first upgrade, set at creation; none keeps what the car has then.
+    std::optional<float> baseEffect;
+    // The scene objects (members, found by tag at creation).
     Ref<SceneObject> Car::*button;
     Ref<SceneObject> Car::*levelText;
     Ref<SceneObject> Car::*priceText;
-    Ref<SceneObject> Car::*badge;
+    Ref<SceneObject> Car::*badge;  // shown while the free offer is open
     const char* buttonTag;
     const char* levelTag;
     const char* priceTag;
     const char* badgeTag;
+    // The operations: bought, deducted, offered free, granted by the video's answer.
     void (Car::*paid)();
     void (Car::*deduct)();
     void (Car::*freeAction)();
     void (Car::*grant)(AdShowResult);
-    const char* placement;
-    const char* clip;
+    const char* placement;  // the free offer's video
+    const char* clip;       // the button's clip animation
 };
 
 enum Track : int { EngineTrack = 0, BoostTrack = 1, EarningsTrack = 2 };
@@ -80,5 +87,7 @@ extern const UpgradeTrack kTracks[3];
 // The level and price texts ("LEVEL 3", "700$").
 void showLevel(VTX_CarControllerV3& car, const UpgradeTrack& track);
 void showPrice(VTX_CarControllerV3& car, const UpgradeTrack& track);
+// Creation: the track's price, first flag and effect from the progress store, and its price text.
+void readTrack(VTX_CarControllerV3& car, const UpgradeTrack& track);
 
 }  // namespace ts::game_layer

@@ -4,8 +4,7 @@
 // (pointer, touch or space) and restores it when it is let go. The run's finish switches the
 // whole behaviour off, so the limit and `screenpressed` keep the values they had then.
 //
-// Defined in the header: the car's game layer (in the vehicle library) switches it and reads
-// its flags, and must not need the game library to link.
+// Defined in its header: the car's game layer switches it and reads its flags.
 #include "platform/component.h"
 #include "platform/engine.h"
 #include "platform/fields.h"

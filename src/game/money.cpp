@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/format.h"
+#include "core/math.h"
 #include "platform/ad_service.h"
 #include "platform/engine.h"
 #include "platform/game_config.h"
@@ -34,15 +35,15 @@ void Money::onFrame() {
 }
 
 void Money::EngineUpgrade() {
-    Cash -= 350;
+    Cash = subtractSaturated(Cash, 350);
     engine().store().setInt("Cash", Cash);
 }
 void Money::BoostUpgrade() {
-    Cash -= 250;
+    Cash = subtractSaturated(Cash, 250);
     engine().store().setInt("Cash", Cash);
 }
 void Money::EarningsUpgrade() {
-    Cash -= 320;
+    Cash = subtractSaturated(Cash, 320);
     engine().store().setInt("Cash", Cash);
 }
 

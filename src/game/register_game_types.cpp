@@ -1,5 +1,6 @@
 #include "game/register_game_types.h"
 
+#include "game/car_controller.h"
 #include "game/car_selector.h"
 #include "game/ghost.h"
 #include "game/hold_speed.h"
@@ -9,7 +10,9 @@
 
 namespace ts {
 
-void registerGameTypes(TypeRegistry& types) {
+void registerGameTypes(TypeRegistry& types, const LevelTable& levels) {
+    TypeBuilder<VTX_CarControllerV3> car(types.add<VTX_CarControllerV3>("VTX_CarControllerV3"));
+    VTX_CarControllerV3::describe(car, levels);
     types.add<HoldSpeed>("HoldSpeed");
     types.add<CarSelector>("CarSelector");
     types.add<Money>("Money");

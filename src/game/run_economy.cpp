@@ -1,15 +1,17 @@
 // The run-and-economy routines of the player's car: the ad service call of the creation
-// set-up, and the game layer's creation steps and per-frame steps. They are members of the car
-// controller (their state is its RunEconomyObjects and RunEconomyState parts) and are called
-// from its creation set-up and frame routine. The run and its finish are in run_finish.cpp, the
-// upgrades in upgrades.cpp.
-#include "platform/game_config.h"
-#include "vehicle/car_controller.h"
+// set-up, and the game layer's creation steps and per-frame steps. They are members of the
+// composed controller (their state is its RunEconomyObjects and RunEconomyState parts) and are
+// called from its creation set-up and frame routine (car_controller.cpp). The run and its finish
+// are in run_finish.cpp, the upgrades in upgrades.cpp.
+#include <string>
 
 #include "core/format.h"
 #include "core/math.h"
+#include "flow/levels.h"
+#include "game/car_controller.h"
 #include "game/game_layer.h"
 #include "game/hold_speed.h"
+#include "platform/game_config.h"
 #include "platform/store/key_value_store.h"
 
 namespace ts {
@@ -44,13 +46,13 @@ void VTX_CarControllerV3::GameLayerCreate() {
     RewardedText = lookup(e, "RewardedText");
     CollectText = lookup(e, "CollectText");
     CollectRewarded = lookup(e, "CollectRewardedButton");
-    NextLvl2But = lookup(e, "nextdoi");
-    NextLvl3But = lookup(e, "nexttrei");
-    NextLvl4But = lookup(e, "nextpatru");
-    NextLvl5But = lookup(e, "nextcinci");
-    NextLvl6But = lookup(e, "nextsase");
-    for (auto* next : {&NextLvl2But, &NextLvl3But, &NextLvl4But, &NextLvl5But, &NextLvl6But})
-        setShown(*next, false);
+    // A next-level button for every level after the first ("nextdoi" leads to level 2 …).
+    const LevelTable& ladder = levels();
+    nextLevelButtons.assign(static_cast<std::size_t>(ladder.count()) + 1, {});
+    for (int level = 2; level <= ladder.count(); ++level)
+        if (const std::string& tag = ladder.level(level)->nextButtonTag; !tag.empty())
+            nextLevelButtons[static_cast<std::size_t>(level)] = lookup(e, tag);
+    for (const Ref<SceneObject>& next : nextLevelButtons) setShown(next, false);
 
     NitroExh1 = lookup(e, "NitroExh1");
     NitroExh2 = lookup(e, "NitroExh2");
@@ -72,34 +74,10 @@ void VTX_CarControllerV3::GameLayerCreate() {
         showLevel(*this, track);
     }
 
-    // Until the first engine upgrade every car drives with 800 N·m, whatever its own torque;
-    // afterwards with the stored one.
+    // Until the first engine upgrade every car drives with the engine track's base torque,
+    // whatever its own; afterwards with the stored one.
     origtorque = engineTorque;
-    EngineUpgradePrice = store.getInt("EngineUpgradePrice", 0);
-    enginefirst = store.getInt("enginefirst", 0);
-    if (enginefirst == 1) {
-        engineTorque = store.getFloat("engineTorque", 0.0f);
-    } else {
-        engineTorque = 800.0f;
-        EngineUpgradePrice = 350;
-    }
-    showPrice(*this, kTracks[EngineTrack]);
-
-    BoostUpgradePrice = store.getInt("BoostUpgradePrice", 0);
-    boostfirst = store.getInt("boostfirst", 0);
-    if (boostfirst == 1)
-        boost = store.getFloat("Boost", 0.0f);
-    else
-        BoostUpgradePrice = 250;  // boost keeps the car's own value
-    showPrice(*this, kTracks[BoostTrack]);
-
-    EarningsUpgradePrice = store.getInt("EarningsUpgradePrice", 0);
-    earningsfirst = store.getInt("earningsfirst", 0);
-    if (earningsfirst == 1)
-        earnings = store.getFloat("earnings", 0.0f);
-    else
-        EarningsUpgradePrice = 230;
-    showPrice(*this, kTracks[EarningsTrack]);
+    for (const UpgradeTrack& track : kTracks) readTrack(*this, track);
 
     PlayBut = lookup(e, "PlayBut");
     PlayButdoi = lookup(e, "PlayButdoi");
@@ -110,21 +88,14 @@ void VTX_CarControllerV3::GameLayerCreate() {
     Confetti1 = lookup(e, "Confetti1");
     Confetti2 = lookup(e, "Confetti2");
 
-    // The offer rotates at every level scene load; any other stored value opens none.
+    // The offer rotates at every level scene load. A stored number outside the rotation starts it
+    // again at the engine: opening none would end the free offers for good.
     freeupgrade = store.getInt("freeupgrade", 0);
-    switch (freeupgrade) {
-        case 0:
-            start(freeeng());
-            break;
-        case 1:
-            start(freeboost());
-            break;
-        case 2:
-            start(freeearnings());
-            break;
-        default:
-            break;
-    }
+    if (freeupgrade < 0 || freeupgrade > 2) freeupgrade = 0;
+    Sequence (VTX_CarControllerV3::*const offers[])() = {&VTX_CarControllerV3::freeeng,
+                                                         &VTX_CarControllerV3::freeboost,
+                                                         &VTX_CarControllerV3::freeearnings};
+    start((this->*offers[freeupgrade])());
 }
 
 // Per frame: the cash text, stored every frame (the store keeps it in memory).

@@ -1,10 +1,12 @@
 #pragma once
 // The run-and-economy layer of the player's car: the run from the play button to the finish
 // line, its reward, the three upgrades bought with cash, free upgrade offers and nitro pickups.
+// VTX_CarControllerV3 (game/car_controller.h) is the vehicle's parts and these two.
 //
 // The scene objects are looked up by tag when the car is created and belong to the scene. Money
 // is whole cash units; speeds km/h; times s.
 #include <cstdint>
+#include <vector>
 
 #include "platform/ad_service.h"
 #include "platform/ref.h"
@@ -44,11 +46,9 @@ struct RunEconomyObjects {
     Ref<SceneObject> EngineUpgFree;    // the free-upgrade badges
     Ref<SceneObject> BoostUpgFree;
     Ref<SceneObject> EarningsUpgFree;
-    Ref<SceneObject> NextLvl2But;  // next-level buttons
-    Ref<SceneObject> NextLvl3But;
-    Ref<SceneObject> NextLvl4But;
-    Ref<SceneObject> NextLvl5But;
-    Ref<SceneObject> NextLvl6But;
+    // The finish panel's next-level buttons NextLvl2But …, by the level they lead to (one per
+    // level of the ladder after the first; [0] and [1] stay empty).
+    std::vector<Ref<SceneObject>> nextLevelButtons;
 };
 
 struct RunEconomyState {

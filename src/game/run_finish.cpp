@@ -9,6 +9,8 @@
 
 #include "core/format.h"
 #include "core/math.h"
+#include "flow/levels.h"
+#include "game/car_controller.h"
 #include "game/game_layer.h"
 #include "game/hold_speed.h"
 #include "platform/ad_service.h"
@@ -25,24 +27,6 @@ using game_layer::part;
 using game_layer::setShown;
 using game_layer::setText;
 using C = VTX_CarControllerV3;
-
-// One finish volume and what its fast pass unlocks.
-struct FinishRow {
-    const char* tag;
-    float threshold;  // km/h, strictly above is a fast pass
-    std::int32_t level;
-    Ref<SceneObject> C::*nextButton;
-    const char* unlockKey;
-    void (C::*next)();
-};
-
-const FinishRow kFinishRows[5] = {
-    {"Finish1", 210.0f, 2, &C::NextLvl2But, "lockedlvl2", &C::Nextlvl2},
-    {"Finish2", 250.0f, 3, &C::NextLvl3But, "lockedlvl3", &C::Nextlvl3},
-    {"Finish3", 285.0f, 4, &C::NextLvl4But, "lockedlvl4", &C::Nextlvl4},
-    {"Finish4", 310.0f, 5, &C::NextLvl5But, "lockedlvl5", &C::Nextlvl5},
-    {"Finish5", 340.0f, 6, &C::NextLvl6But, "lockedlvl6", &C::Nextlvl6},
-};
 
 void playEffect(const Ref<SceneObject>& o) {
     if (ParticleEffect* fx = part<ParticleEffect>(o)) fx->play();
@@ -61,7 +45,7 @@ void setF0(const Ref<SceneObject>& o, float value, std::string_view suffix = {})
 bool credit(C& car, float amount) {
     if (car.runCredited) return false;
     car.runCredited = true;
-    car.Cash += roundHalfEven(amount);
+    car.Cash = addSaturated(car.Cash, roundHalfEven(amount));  // cash near the limit stays there
     car.engine().store().setInt("Cash", car.Cash);
     return true;
 }
@@ -90,19 +74,22 @@ void finishDisplay(C& car) {
     playEffect(car.Confetti2);
 }
 
-void fastPass(C& car, const FinishRow& row) {
+// The fast pass into `level`: its button on the panel, its unlock and the resume at it.
+void fastPass(C& car, int level) {
+    const LevelRow& row = *car.levels().level(level);
+    const std::size_t i = static_cast<std::size_t>(level);
+    const Ref<SceneObject> next =
+        i < car.nextLevelButtons.size() ? car.nextLevelButtons[i] : nullptr;
     setShown(car.CollectCoinsBut, false);
-    setShown(car.*row.nextButton, true);
-    if (Button* b = button(car.*row.nextButton)) b->addAction(car, row.next);
+    setShown(next, true);
+    // Skipped, like a method's action, once the car is gone.
+    if (Button* b = button(next))
+        b->addAction([car = Ref<C>(&car), level] {
+            if (C* c = car.get()) c->Nextlvl(level);
+        });
     KeyValueStore& store = car.engine().store();
-    store.setInt(row.unlockKey, 1);
-    store.setInt("levelreach", row.level);
-}
-
-void nextLevel(C& car, std::int32_t level) {
-    if (!credit(car, car.total_coins)) return;
-    setShown(car.FinishPanel, false);
-    car.engine().loadScene(level - 1);  // "Level2" … "Level6" stand at indices 1 … 5
+    if (!row.unlockKey.empty()) store.setInt(row.unlockKey, 1);
+    store.setInt("levelreach", level);
 }
 
 }  // namespace
@@ -115,19 +102,26 @@ void VTX_CarControllerV3::Play() {
     if (hold) hold->screenpressed = true;
 }
 
+// The finish of level N opens level N + 1, so every level but the last has a finish line of its
+// own; the last one's volume may carry the tag of an earlier one (Level6 carries "Finish5").
 void VTX_CarControllerV3::FinishTrigger(Collider& volume) {
     if (!useGameLayer) return;
     const std::string& tag = volume.object().tag();
-    for (const FinishRow& row : kFinishRows) {
-        if (tag == row.tag) {
+    const LevelTable& ladder = levels();
+    const auto ends = [&](int level) {
+        const std::string& finish = ladder.level(level)->finishTag;
+        return !finish.empty() && tag == finish;
+    };
+    for (int level = 1; level < ladder.count(); ++level) {
+        if (ends(level)) {
             finishDisplay(*this);
             start(disani());
         }
     }
-    for (const FinishRow& row : kFinishRows) {
-        if (tag == row.tag && speed > row.threshold) {
+    for (int level = 1; level < ladder.count(); ++level) {
+        if (ends(level) && speed > ladder.level(level)->fastPass) {
             finishDisplay(*this);
-            fastPass(*this, row);
+            fastPass(*this, level + 1);
             start(disani());
         }
     }
@@ -157,20 +151,10 @@ void VTX_CarControllerV3::collectrewe(AdShowResult result) {
     engine().loadScene(engine().activeSceneIndex());
 }
 
-void VTX_CarControllerV3::Nextlvl2() {
-    nextLevel(*this, 2);
-}
-void VTX_CarControllerV3::Nextlvl3() {
-    nextLevel(*this, 3);
-}
-void VTX_CarControllerV3::Nextlvl4() {
-    nextLevel(*this, 4);
-}
-void VTX_CarControllerV3::Nextlvl5() {
-    nextLevel(*this, 5);
-}
-void VTX_CarControllerV3::Nextlvl6() {
-    nextLevel(*this, 6);
+void VTX_CarControllerV3::Nextlvl(int level) {
+    if (!credit(*this, total_coins)) return;
+    setShown(FinishPanel, false);
+    engine().loadScene(level - 1);  // level N stands at scene-list index N − 1
 }
 
 Sequence VTX_CarControllerV3::disani() {

@@ -1,7 +1,10 @@
-// The game layer's upgrades: paid upgrades, the free offer of the scene (opened by a timed
-// sequence at creation, granted by a rewarded video) and the cash deductions.
+// The game layer's upgrades: the three tracks as one table, paid upgrades, the free offer of the
+// scene (opened by a timed sequence at creation, granted by a rewarded video) and the cash
+// deductions. A purchase and a grant advance a track by the same routine.
 #include <charconv>
+#include <cmath>
 
+#include "core/math.h"
 #include "game/game_layer.h"
 #include "platform/ad_service.h"
 #include "platform/store/key_value_store.h"
@@ -13,81 +16,84 @@ namespace game_layer {
 using C = VTX_CarControllerV3;
 
 const UpgradeTrack kTracks[3] = {
-    {&C::EngineLevel,
-     "EngineLevel",
-     &C::EngineUpgradePrice,
-     "EngineUpgradePrice",
-     350,
-     350,
-     &C::engineTorque,
-     "engineTorque",
-     10.0f,
-     &C::enginefirst,
-     "enginefirst",
-     &C::EngineUpgradeBut,
-     &C::EngineLevelText,
-     &C::EngineUpgradeText,
-     &C::EngineUpgFree,
-     "EngineUpgradeBut",
-     "EngineLevel",
-     "EngineUpgradePrice",
-     "EngineUpgFree",
-     &C::EngineUpg,
-     &C::EngineUpgrade,
-     &C::EngineFree,
-     &C::enginfree,
-     "RewardEngineFree",
-     "EngineUpgBut"},
-    {&C::BoostLevel,
-     "BoostLevel",
-     &C::BoostUpgradePrice,
-     "BoostUpgradePrice",
-     250,
-     250,
-     &C::boost,
-     "Boost",
-     0.02f,
-     &C::boostfirst,
-     "boostfirst",
-     &C::BoostUpgradeBut,
-     &C::BoostLevelText,
-     &C::BoostUpgradeText,
-     &C::BoostUpgFree,
-     "BoostUpgradeBut",
-     "BoostLevel",
-     "BoostUpgradePrice",
-     "BoostUpgFree",
-     &C::BoostUpg,
-     &C::BoostUpgrade,
-     &C::BoostFree,
-     &C::boostfree,
-     "RewardBoostFree",
-     "BoostUpgradeBut"},
-    {&C::EarningsLevel,
-     "EarningsLevel",
-     &C::EarningsUpgradePrice,
-     "EarningsUpgradePrice",
-     230,
-     250,
-     &C::earnings,
-     "earnings",
-     1.0f,
-     &C::earningsfirst,
-     "earningsfirst",
-     &C::EarningsUpgradeBut,
-     &C::EarningsLevelText,
-     &C::EarningsUpgradeText,
-     &C::EarningsUpgFree,
-     "EarningsUpgradeBut",
-     "EarningsLevel",
-     "EarningsUpgradePrice",
-     "EarningsUpgFree",
-     &C::EarningsUpg,
-     &C::EarningsUpgrade,
-     &C::EarningsFree,
-     &C::earningsfree,
-     "RewardEarningsFree",
-     "EarningsUpgBut"},
+    {.level = &C::EngineLevel,
+     .levelKey = "EngineLevel",
+     .price = &C::EngineUpgradePrice,
+     .priceKey = "EngineUpgradePrice",
+     .effect = &C::engineTorque,
+     .effectKey = "engineTorque",
+     .first = &C::enginefirst,
+     .firstKey = "enginefirst",
+     .firstPrice = 350,
+     .priceStep = 350,
+     .effectStep = 10.0f,   // N·m
+     .baseEffect = 800.0f,  // every car drives with 800 N·m until the first engine upgrade
+     .button = &C::EngineUpgradeBut,
+     .levelText = &C::EngineLevelText,
+     .priceText = &C::EngineUpgradeText,
+     .badge = &C::EngineUpgFree,
+     .buttonTag = "EngineUpgradeBut",
+     .levelTag = "EngineLevel",
+     .priceTag = "EngineUpgradePrice",
+     .badgeTag = "EngineUpgFree",
+     .paid = &C::EngineUpg,
+     .deduct = &C::EngineUpgrade,
+     .freeAction = &C::EngineFree,
+     .grant = &C::enginfree,
+     .placement = "RewardEngineFree",
+     .clip = "EngineUpgBut"},
+    {.level = &C::BoostLevel,
+     .levelKey = "BoostLevel",
+     .price = &C::BoostUpgradePrice,
+     .priceKey = "BoostUpgradePrice",
+     .effect = &C::boost,
+     .effectKey = "Boost",
+     .first = &C::boostfirst,
+     .firstKey = "boostfirst",
+     .firstPrice = 250,
+     .priceStep = 250,
+     .effectStep = 0.02f,         // s and N·m of a nitro pickup
+     .baseEffect = std::nullopt,  // the car's own boost
+     .button = &C::BoostUpgradeBut,
+     .levelText = &C::BoostLevelText,
+     .priceText = &C::BoostUpgradeText,
+     .badge = &C::BoostUpgFree,
+     .buttonTag = "BoostUpgradeBut",
+     .levelTag = "BoostLevel",
+     .priceTag = "BoostUpgradePrice",
+     .badgeTag = "BoostUpgFree",
+     .paid = &C::BoostUpg,
+     .deduct = &C::BoostUpgrade,
+     .freeAction = &C::BoostFree,
+     .grant = &C::boostfree,
+     .placement = "RewardBoostFree",
+     .clip = "BoostUpgradeBut"},
+    {.level = &C::EarningsLevel,
+     .levelKey = "EarningsLevel",
+     .price = &C::EarningsUpgradePrice,
+     .priceKey = "EarningsUpgradePrice",
+     .effect = &C::earnings,
+     .effectKey = "earnings",
+     .first = &C::earningsfirst,
+     .firstKey = "earningsfirst",
+     .firstPrice = 230,  // the record's 220 differs on purpose
+     .priceStep = 250,
+     .effectStep = 1.0f,          // bonus factor
+     .baseEffect = std::nullopt,  // the stored factor, read with the cash (0 when absent)
+     .button = &C::EarningsUpgradeBut,
+     .levelText = &C::EarningsLevelText,
+     .priceText = &C::EarningsUpgradeText,
+     .badge = &C::EarningsUpgFree,
+     .buttonTag = "EarningsUpgradeBut",
+     .levelTag = "EarningsLevel",
+     .priceTag = "EarningsUpgradePrice",
+     .badgeTag = "EarningsUpgFree",
+     .paid = &C::EarningsUpg,
+     .deduct = &C::EarningsUpgrade,
+     .freeAction = &C::EarningsFree,
+     .grant = &C::earningsfree,
+     .placement = "RewardEarningsFree",
+     .clip = "EarningsUpgBut"},
 };
 
 namespace {
@@ -118,27 +124,52 @@ void showPrice(C& car, const UpgradeTrack& track) {
     setText(car.*track.priceText, std::string_view(text, d.size() + 1));
 }
 
+void readTrack(C& car, const UpgradeTrack& track) {
+    KeyValueStore& store = car.engine().store();
+    car.*track.price = store.getInt(track.priceKey, 0);
+    car.*track.first = store.getInt(track.firstKey, 0);
+    if (car.*track.first == 1) {
+        car.*track.effect = store.getFloat(track.effectKey, 0.0f);
+        // A stored value no upgrade can have written (missing, of another type, not finite,
+        // below the base) counts as not set: with a torque of 0 no run could ever finish.
+        const float stored = car.*track.effect;
+        if (track.baseEffect && !(std::isfinite(stored) && stored >= *track.baseEffect))
+            car.*track.effect = *track.baseEffect;
+    } else {
+        if (track.baseEffect) car.*track.effect = *track.baseEffect;
+        car.*track.price = track.firstPrice;
+    }
+    showPrice(car, track);
+}
+
 namespace {
 
-void paidUpgrade(C& car, const UpgradeTrack& track) {
+// One step up the track, bought or granted alike: level, price and effect, each stored and the
+// first two shown, and the first flag. Level and price stop at the int32 limit: a wrapped price
+// would be negative, and every press would pay the player.
+void advance(C& car, const UpgradeTrack& track) {
     KeyValueStore& store = car.engine().store();
-    if (car.Cash < car.*track.price) return;
-    car.*track.level += 1;
+    car.*track.level = addSaturated(car.*track.level, 1);
     store.setInt(track.levelKey, car.*track.level);
     showLevel(car, track);
-    (car.*track.deduct)();  // the price before this purchase
-    car.*track.price += track.priceStep;
+    car.*track.price = addSaturated(car.*track.price, track.priceStep);
     store.setInt(track.priceKey, car.*track.price);
     showPrice(car, track);
     car.*track.effect += track.effectStep;
     store.setFloat(track.effectKey, car.*track.effect);
     car.*track.first = 1;
     store.setInt(track.firstKey, 1);
+}
+
+void paidUpgrade(C& car, const UpgradeTrack& track) {
+    if (car.Cash < car.*track.price) return;
+    (car.*track.deduct)();  // the price before this purchase
+    advance(car, track);
     car.freeupg = true;
 }
 
 void deduct(C& car, const UpgradeTrack& track) {
-    car.Cash -= car.*track.price;
+    car.Cash = subtractSaturated(car.Cash, car.*track.price);
     car.engine().store().setInt("Cash", car.Cash);
 }
 
@@ -172,22 +203,12 @@ void requestFree(C& car, const UpgradeTrack& track) {
 
 void freeGrant(C& car, const UpgradeTrack& track, AdShowResult result) {
     if (result != AdShowResult::Finished) return;
-    KeyValueStore& store = car.engine().store();
     if (Button* b = button(car.*track.button)) {
         b->removeAction(car, track.freeAction);
         b->addAction(car, track.paid);
         b->interactable = false;
     }
-    car.*track.level += 1;
-    store.setInt(track.levelKey, car.*track.level);
-    showLevel(car, track);
-    car.*track.price += track.priceStep;
-    store.setInt(track.priceKey, car.*track.price);
-    showPrice(car, track);
-    car.*track.effect += track.effectStep;
-    store.setFloat(track.effectKey, car.*track.effect);
-    car.*track.first = 1;
-    store.setInt(track.firstKey, 1);
+    advance(car, track);  // no cash taken; the price still rises
     setShown(car.*track.badge, false);
     setShown(car.*track.priceText, true);
     car.freeupg = true;

@@ -1,12 +1,15 @@
 #pragma once
-// LevelSelector: the panel on which the player pages through the six levels, one picture each,
-// and starts an unlocked one. Level 1 is always open; level N opens for good once a fast pass
-// on level N − 1 stored 1 under "lockedlvlN". The selector only reads those keys.
+// LevelSelector: the panel on which the player pages through the levels of the ladder
+// (flow/levels.h), one picture each, and starts an unlocked one. Level 1 is always open; level N
+// opens for good once a fast pass on level N − 1 stored 1 under its unlock key ("lockedlvlN").
+// The selector only reads those keys.
 //
 // Every step acts at once, within the press. The scene starts on the page of level 1
 // (`LevelImg1`, `Select1`, `Next2` shown, the rest hidden); the load operations do not look at
 // the locks, since only an unlocked level's select button is shown.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "platform/component.h"
 #include "platform/fields.h"
@@ -15,69 +18,33 @@
 
 namespace ts {
 
+struct LevelTable;
+
 class LevelSelector : public Component {
   public:
-    static constexpr int kEntries = 6;
+    // The scenes' panel has forward arrows Next2 … Next9, more than the ladder has levels; the
+    // ones beyond the last level are never switched.
+    static constexpr int kAuthoredForwardArrows = 9;
 
-    Ref<SceneObject> LevelImg1;
-    Ref<SceneObject> LevelImg2;
-    Ref<SceneObject> LevelImg3;
-    Ref<SceneObject> LevelImg4;
-    Ref<SceneObject> LevelImg5;
-    Ref<SceneObject> LevelImg6;
-    Ref<SceneObject> Select1;
-    Ref<SceneObject> Select2;
-    Ref<SceneObject> Select3;
-    Ref<SceneObject> Select4;
-    Ref<SceneObject> Select5;
-    Ref<SceneObject> Select6;
-    Ref<SceneObject> Locked2;
-    Ref<SceneObject> Locked3;
-    Ref<SceneObject> Locked4;
-    Ref<SceneObject> Locked5;
-    Ref<SceneObject> Locked6;
-    // Next7 … Next9 are part of the scenes' panel but never switched.
-    Ref<SceneObject> Next2;
-    Ref<SceneObject> Next3;
-    Ref<SceneObject> Next4;
-    Ref<SceneObject> Next5;
-    Ref<SceneObject> Next6;
-    Ref<SceneObject> Next7;
-    Ref<SceneObject> Next8;
-    Ref<SceneObject> Next9;
-    Ref<SceneObject> Back1;
-    Ref<SceneObject> Back2;
-    Ref<SceneObject> Back3;
-    Ref<SceneObject> Back4;
-    Ref<SceneObject> Back5;
-    std::int32_t lockedlvl2;
-    std::int32_t lockedlvl3;
-    std::int32_t lockedlvl4;
-    std::int32_t lockedlvl5;
-    std::int32_t lockedlvl6;
+    // The numbered members, by level number (index 0, and 1 where the level has none, empty):
+    // LevelImg1 …, Select1 … (bound in the scene to LoadLVL1 …), Locked2 …, Next2 … (the
+    // forward arrow that leads to level N, on the page of N − 1), Back1 … (the back arrow that
+    // leads to level N, on the page of N + 1), and the lock flags lockedlvl2 … (1: unlocked),
+    // mirrors of the progress keys of the same names.
+    std::vector<Ref<SceneObject>> LevelImg;
+    std::vector<Ref<SceneObject>> Select;
+    std::vector<Ref<SceneObject>> Locked;
+    std::vector<Ref<SceneObject>> Next;
+    std::vector<Ref<SceneObject>> Back;
+    std::vector<std::int32_t> lockedlvl;
 
     // Reads the lock flags; sets no page.
     void onFirstFrame() override;
 
-    // Forward step to level K (2 … 6), back step to level K (1 … 5), load level N (1 … 6).
+    // Forward step to level K (2 … last), back step to level K (1 … last − 1), load level N.
     void forwardStep(int K);
     void backStep(int K);
     void loadLevel(int N);
-
-    // The numbered operations the scenes' buttons bind: Next2c … Next6c, Back1c … Back5c,
-    // LoadLVL1 … LoadLVL6.
-    template <int K>
-    void NextC() {
-        forwardStep(K);
-    }
-    template <int K>
-    void BackC() {
-        backStep(K);
-    }
-    template <int N>
-    void LoadLVL() {
-        loadLevel(N);
-    }
 
     // Members by level number; nullptr where the level has none.
     Ref<SceneObject>* picture(int k);
@@ -86,8 +53,15 @@ class LevelSelector : public Component {
     Ref<SceneObject>* next(int k);
     Ref<SceneObject>* back(int k);
     bool unlocked(int k) const;
+    int entries();  // the levels of the ladder
 
-    static void describe(TypeBuilder<LevelSelector>& t);
+    // The numbered fields and the operations the scenes' buttons bind (Next2c …, Back1c …,
+    // LoadLVL1 …), one per level of `levels`.
+    static void describe(TypeBuilder<LevelSelector>& t, const LevelTable& levels);
+
+  private:
+    const LevelTable& levels();
+    std::shared_ptr<const LevelTable> levels_;
 };
 
 }  // namespace ts

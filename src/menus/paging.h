@@ -7,7 +7,7 @@
 //
 // `Panel` gives, for an entry number, pointers to its members (nullptr where the entry has no
 // such member, e.g. no lock for entry 1): picture(k), select(k), lock(k), next(k) (the arrow that
-// leads to k), back(k) (the arrow that leads to k), and unlocked(k); Panel::kEntries is the count.
+// leads to k), back(k) (the arrow that leads to k), unlocked(k), and entries(), the count.
 #include "platform/ref.h"
 #include "platform/scene_object.h"
 
@@ -25,11 +25,11 @@ void lockDisplay(Panel& p, int k) {
     setShown(p.select(k), open);
 }
 
-// From the page of K − 1 to the page of K (K = 2 … kEntries).
+// From the page of K − 1 to the page of K (K = 2 … entries).
 template <class Panel>
 void forwardStep(Panel& p, int K) {
     setShown(p.next(K), false);
-    if (K < Panel::kEntries) setShown(p.next(K + 1), true);
+    if (K < p.entries()) setShown(p.next(K + 1), true);
     setShown(p.select(K - 1), false);
     setShown(p.lock(K - 1), false);
     setShown(p.picture(K - 1), false);
@@ -39,11 +39,11 @@ void forwardStep(Panel& p, int K) {
     lockDisplay(p, K);
 }
 
-// From the page of K + 1 to the page of K (K = 1 … kEntries − 1).
+// From the page of K + 1 to the page of K (K = 1 … entries − 1).
 template <class Panel>
 void backStep(Panel& p, int K) {
     setShown(p.next(K + 1), true);
-    if (K + 2 <= Panel::kEntries) setShown(p.next(K + 2), false);
+    if (K + 2 <= p.entries()) setShown(p.next(K + 2), false);
     setShown(p.select(K + 1), false);
     setShown(p.lock(K + 1), false);
     setShown(p.picture(K + 1), false);

@@ -9,14 +9,15 @@
 
 namespace ts {
 
-void registerMenuTypes(TypeRegistry& types) {
+void registerMenuTypes(TypeRegistry& types, const LevelTable& levels) {
     types.add<LoadStats>("LoadStats");
     types.add<SaveStats>("SaveStats");
     types.add<TuningStep>("TuningStep");
     types.add<Settings>("Settings");
     types.add<RateUs>("RateUs");
     types.add<Links>("Links");
-    types.add<LevelSelector>("LevelSelector");
+    TypeBuilder<LevelSelector> selector(types.add<LevelSelector>("LevelSelector"));
+    LevelSelector::describe(selector, levels);
     types.add<SelectCarPanel>("SelectCarPanel");
     types.add<PanelSwitch>("PanelSwitch");
 }

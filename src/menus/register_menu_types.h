@@ -3,9 +3,10 @@
 namespace ts {
 
 class TypeRegistry;
+struct LevelTable;
 
-// "LoadStats", "SaveStats", "Settings", "RateUs", "Links", "LevelSelector", "SelectCarPanel",
-// "PanelSwitch".
-void registerMenuTypes(TypeRegistry& types);
+// "LoadStats", "SaveStats", "TuningStep", "Settings", "RateUs", "Links", "LevelSelector" (its
+// numbered members and operations one per level of `levels`), "SelectCarPanel", "PanelSwitch".
+void registerMenuTypes(TypeRegistry& types, const LevelTable& levels);
 
 }  // namespace ts

@@ -120,6 +120,7 @@ class SelectCarPanel : public Component {
     Ref<SceneObject>* next(int k);
     Ref<SceneObject>* back(int k);
     bool unlocked(int k) const;
+    static constexpr int entries() { return kEntries; }
 
     static void describe(TypeBuilder<SelectCarPanel>& t);
 

@@ -18,7 +18,7 @@ namespace ts {
 
 namespace {
 
-bool isFront(const VTX_CarControllerV3& car, const VTX_WheelCollider* wheel) {
+bool isFront(const VehicleController& car, const VTX_WheelCollider* wheel) {
     return wheel == car.FrontLeftWheelCollider.get() || wheel == car.FrontRightWheelCollider.get();
 }
 
@@ -35,7 +35,7 @@ float distanceOf(const Ref<VTX_WheelCollider>& wheel) {
     return w ? w->suspensionDistance : 0.0f;
 }
 
-void setCambers(EngineContext& engine, VTX_CarControllerV3* car, float angle, bool front) {
+void setCambers(EngineContext& engine, VehicleController* car, float angle, bool front) {
     if (!LoadStats::CheckVehicle(engine, car)) return;
     if (!std::isfinite(angle)) {
         engine.log().warning("camber of \"" + car->object().name() +
@@ -57,8 +57,7 @@ void setDistance(const Ref<VTX_WheelCollider>& wheel, float distance) {
     if (PhysicsWheel* w = physicsWheelOf(wheel)) w->setSuspensionDistance(distance);
 }
 
-void setTargetPos(EngineContext& engine, VTX_CarControllerV3* car, float targetPosition,
-                  bool front) {
+void setTargetPos(EngineContext& engine, VehicleController* car, float targetPosition, bool front) {
     if (!LoadStats::CheckVehicle(engine, car)) return;
     const Ref<VTX_WheelCollider>& left =
         front ? car->FrontLeftWheelCollider : car->RearLeftWheelCollider;
@@ -76,38 +75,38 @@ void setTargetPos(EngineContext& engine, VTX_CarControllerV3* car, float targetP
     LoadStats::OverrideVTX(car);
 }
 
-std::string key(const VTX_CarControllerV3& car, std::string_view suffix) {
+std::string key(const VehicleController& car, std::string_view suffix) {
     return car.object().name() + std::string(suffix);
 }
 
-VTX_CarControllerV3* findPlayerCar(EngineContext& engine, Ref<SceneObject>& object) {
+VehicleController* findPlayerCar(EngineContext& engine, Ref<SceneObject>& object) {
     object.reset(engine.findWithTag("Player"));
-    return object ? object->getComponent<VTX_CarControllerV3>() : nullptr;
+    return object ? object->getComponent<VehicleController>() : nullptr;
 }
 
 }  // namespace
 
-bool LoadStats::CheckVehicle(EngineContext& engine, VTX_CarControllerV3* vehicle) {
+bool LoadStats::CheckVehicle(EngineContext& engine, VehicleController* vehicle) {
     if (vehicle) return true;
     engine.log().error("Vehicle is missing!");
     return false;
 }
 
-void LoadStats::OverrideVTX(VTX_CarControllerV3* vehicle) {
+void LoadStats::OverrideVTX(VehicleController* vehicle) {
     if (vehicle) vehicle->isSleeping = false;
 }
 
-void LoadStats::SetFrontCambers(EngineContext& engine, VTX_CarControllerV3* vehicle,
+void LoadStats::SetFrontCambers(EngineContext& engine, VehicleController* vehicle,
                                 float camberAngle) {
     setCambers(engine, vehicle, camberAngle, true);
 }
 
-void LoadStats::SetRearCambers(EngineContext& engine, VTX_CarControllerV3* vehicle,
+void LoadStats::SetRearCambers(EngineContext& engine, VehicleController* vehicle,
                                float camberAngle) {
     setCambers(engine, vehicle, camberAngle, false);
 }
 
-void LoadStats::SetFrontSuspensionsDistances(EngineContext& engine, VTX_CarControllerV3* vehicle,
+void LoadStats::SetFrontSuspensionsDistances(EngineContext& engine, VehicleController* vehicle,
                                              float distance) {
     if (!CheckVehicle(engine, vehicle)) return;
     const float d = usableDistance(distance);
@@ -116,7 +115,7 @@ void LoadStats::SetFrontSuspensionsDistances(EngineContext& engine, VTX_CarContr
     OverrideVTX(vehicle);
 }
 
-void LoadStats::SetRearSuspensionsDistances(EngineContext& engine, VTX_CarControllerV3* vehicle,
+void LoadStats::SetRearSuspensionsDistances(EngineContext& engine, VehicleController* vehicle,
                                             float distance) {
     if (!CheckVehicle(engine, vehicle)) return;
     const float d = usableDistance(distance);
@@ -127,20 +126,20 @@ void LoadStats::SetRearSuspensionsDistances(EngineContext& engine, VTX_CarContro
     OverrideVTX(vehicle);
 }
 
-void LoadStats::SetFrontSuspensionsTargetPos(EngineContext& engine, VTX_CarControllerV3* vehicle,
+void LoadStats::SetFrontSuspensionsTargetPos(EngineContext& engine, VehicleController* vehicle,
                                              float targetPosition) {
     setTargetPos(engine, vehicle, targetPosition, true);
 }
 
-void LoadStats::SetRearSuspensionsTargetPos(EngineContext& engine, VTX_CarControllerV3* vehicle,
+void LoadStats::SetRearSuspensionsTargetPos(EngineContext& engine, VehicleController* vehicle,
                                             float targetPosition) {
     setTargetPos(engine, vehicle, targetPosition, false);
 }
 
-void LoadStats::LoadStatsTuning(EngineContext& engine, VTX_CarControllerV3* vehicle) {
+void LoadStats::LoadStatsTuning(EngineContext& engine, VehicleController* vehicle) {
     if (!CheckVehicle(engine, vehicle)) return;
     KeyValueStore& store = engine.store();
-    VTX_CarControllerV3& car = *vehicle;
+    VehicleController& car = *vehicle;
     // Each default is read just before its own step, after the steps before it have applied.
     SetFrontCambers(
         engine, vehicle,
@@ -180,11 +179,11 @@ void SaveStats::SaveTuning() {
     save(findPlayerCar(engine(), vehicleobj));
 }
 
-void SaveStats::SaveTuning(VTX_CarControllerV3*) {
+void SaveStats::SaveTuning(VehicleController*) {
     SaveTuning();
 }
 
-void SaveStats::save(VTX_CarControllerV3* car) {
+void SaveStats::save(VehicleController* car) {
     if (!CheckVehicle(engine(), car)) return;
     KeyValueStore& store = engine().store();
     store.setFloat(key(*car, tuningkeys::kFrontCamber), camberOf(car->FrontLeftWheelCollider));
@@ -212,7 +211,7 @@ bool isCamber(TuningSetting s) {
     return s == TuningSetting::FrontCamber || s == TuningSetting::RearCamber;
 }
 
-float valueOf(const VTX_CarControllerV3& car, TuningSetting s) {
+float valueOf(const VehicleController& car, TuningSetting s) {
     switch (s) {
         case TuningSetting::FrontCamber:
             return camberOf(car.FrontLeftWheelCollider);
@@ -226,7 +225,7 @@ float valueOf(const VTX_CarControllerV3& car, TuningSetting s) {
     return 0.0f;
 }
 
-void apply(EngineContext& engine, VTX_CarControllerV3& car, TuningSetting s, float value) {
+void apply(EngineContext& engine, VehicleController& car, TuningSetting s, float value) {
     switch (s) {
         case TuningSetting::FrontCamber:
             LoadStats::SetFrontCambers(engine, &car, value);
@@ -245,7 +244,7 @@ void apply(EngineContext& engine, VTX_CarControllerV3& car, TuningSetting s, flo
 
 }  // namespace
 
-VTX_CarControllerV3* TuningStep::car() {
+VehicleController* TuningStep::car() {
     // The car is found again only when the one held is gone (a reload, another car spawned).
     if (!car_) {
         Ref<SceneObject> object;
@@ -255,7 +254,7 @@ VTX_CarControllerV3* TuningStep::car() {
 }
 
 float TuningStep::current() {
-    VTX_CarControllerV3* c = car();
+    VehicleController* c = car();
     return c ? valueOf(*c, setting) : std::numeric_limits<float>::quiet_NaN();
 }
 
@@ -268,7 +267,7 @@ void TuningStep::Decrease() {
 }
 
 void TuningStep::stepBy(float direction) {
-    VTX_CarControllerV3* c = car();
+    VehicleController* c = car();
     if (!LoadStats::CheckVehicle(engine(), c)) return;
     float lo = minimum, hi = maximum;
     if (!isCamber(setting)) lo = std::max(lo, LoadStats::kMinSuspensionDistance);

@@ -25,7 +25,7 @@ namespace ts {
 
 class EngineContext;
 class TypeRegistry;
-class VTX_CarControllerV3;
+class VehicleController;
 
 namespace tuningkeys {
 inline constexpr std::string_view kFrontCamber = "_FrontCamber";
@@ -36,35 +36,35 @@ inline constexpr std::string_view kRearDistance = "_RearSuspensionsDistance";
 
 class LoadStats : public Component {
   public:
-    Ref<SceneObject> vehicleobj;       // the car found by the tag "Player"
-    Ref<VTX_CarControllerV3> vehicle;  // its controller
+    Ref<SceneObject> vehicleobj;     // the car found by the tag "Player"
+    Ref<VehicleController> vehicle;  // its controller
 
     // A suspension travel of 0 or less (or not a finite number) is replaced by this, metres:
     // a wheel without travel cannot stand on the ground.
     static constexpr float kMinSuspensionDistance = 0.05f;
 
     // True when a car is given; otherwise logs "Vehicle is missing!".
-    static bool CheckVehicle(EngineContext& engine, VTX_CarControllerV3* vehicle);
+    static bool CheckVehicle(EngineContext& engine, VehicleController* vehicle);
     // Reads the car's four keys and applies them; an absent key re-applies the car's own value.
-    static void LoadStatsTuning(EngineContext& engine, VTX_CarControllerV3* vehicle);
+    static void LoadStatsTuning(EngineContext& engine, VehicleController* vehicle);
     // Degrees. The front pair, or every other wheel of the car (extra rear wheels too). A camber
     // that is not a finite number is refused with a warning: it would turn the wheel models.
-    static void SetFrontCambers(EngineContext& engine, VTX_CarControllerV3* vehicle,
+    static void SetFrontCambers(EngineContext& engine, VehicleController* vehicle,
                                 float camberAngle);
-    static void SetRearCambers(EngineContext& engine, VTX_CarControllerV3* vehicle,
+    static void SetRearCambers(EngineContext& engine, VehicleController* vehicle,
                                float camberAngle);
     // Metres of travel on the front pair, or on the rear pair and every extra rear wheel.
-    static void SetFrontSuspensionsDistances(EngineContext& engine, VTX_CarControllerV3* vehicle,
+    static void SetFrontSuspensionsDistances(EngineContext& engine, VehicleController* vehicle,
                                              float distance);
-    static void SetRearSuspensionsDistances(EngineContext& engine, VTX_CarControllerV3* vehicle,
+    static void SetRearSuspensionsDistances(EngineContext& engine, VehicleController* vehicle,
                                             float distance);
     // Spring rest point of an axle's two wheels: 0 … 1 (clamped), stored as 1 − the value.
-    static void SetFrontSuspensionsTargetPos(EngineContext& engine, VTX_CarControllerV3* vehicle,
+    static void SetFrontSuspensionsTargetPos(EngineContext& engine, VehicleController* vehicle,
                                              float targetPosition);
-    static void SetRearSuspensionsTargetPos(EngineContext& engine, VTX_CarControllerV3* vehicle,
+    static void SetRearSuspensionsTargetPos(EngineContext& engine, VehicleController* vehicle,
                                             float targetPosition);
     // Wakes the car so the wheels run their next physics step.
-    static void OverrideVTX(VTX_CarControllerV3* vehicle);
+    static void OverrideVTX(VehicleController* vehicle);
 
     void onFirstFrame() override;
     void Loadtuning();  // finds the car and loads its keys, as on the first frame
@@ -75,22 +75,22 @@ class LoadStats : public Component {
 class SaveStats : public Component {
   public:
     Ref<SceneObject> vehicleobj;
-    Ref<VTX_CarControllerV3> vehicle;
+    Ref<VehicleController> vehicle;
 
     // Finds the car tagged "Player" (keeping it and its controller) and stores its four values.
     void Saves();
     // The same as Saves(), keeping only the car object. The argument is not looked at: the car
     // is always the one tagged "Player".
     void SaveTuning();
-    void SaveTuning(VTX_CarControllerV3* ignored);
-    static bool CheckVehicle(EngineContext& engine, VTX_CarControllerV3* vehicle) {
+    void SaveTuning(VehicleController* ignored);
+    static bool CheckVehicle(EngineContext& engine, VehicleController* vehicle) {
         return LoadStats::CheckVehicle(engine, vehicle);
     }
 
     static void describe(TypeBuilder<SaveStats>& t);
 
   private:
-    void save(VTX_CarControllerV3* car);
+    void save(VehicleController* car);
 };
 
 // The four settings a tuning panel steps, each read from the car's left wheel of its axle.
@@ -131,9 +131,9 @@ class TuningStep : public Component {
   private:
     void stepBy(float direction);
     void show();
-    VTX_CarControllerV3* car();
+    VehicleController* car();
 
-    Ref<VTX_CarControllerV3> car_;
+    Ref<VehicleController> car_;
     // What the label was last given, and which label: the text is rebuilt only on a change.
     float shown_ = std::numeric_limits<float>::quiet_NaN();
     const SceneObject* shownOn_ = nullptr;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -37,6 +38,7 @@
 namespace ts {
 
 class KeyValueStore;
+class EngineContext;
 
 struct Time {
     double time = 0.0;            // game seconds since start, at the start of this frame
@@ -67,6 +69,13 @@ class EngineSystem {
     // running (the ad service's result handlers).
     virtual void betweenFrames() {}
     virtual void sceneUnloading() {}
+    // A scene is about to be read (loadSceneNow), before any of its files is: live reload reads
+    // the changed files again here.
+    virtual void sceneReading() {}
+    // Live reload: the resource files whose cached content was read again ("Cars/Car1.json"),
+    // sorted. A system holding something built from one of them builds it again.
+    virtual void resourcesReloaded(EngineContext& /*engine*/,
+                                   std::span<const std::string> /*files*/) {}
     // An object moved to another parent (its components may now belong to another body).
     virtual void objectReparented(SceneObject& /*object*/) {}
 };
@@ -178,6 +187,11 @@ class EngineContext {
     void dispatchTriggerEnter(SceneObject& target, Collider& other);
     void dispatchTriggerLeave(SceneObject& target, Collider& other);
     void dispatchCollisionBegin(SceneObject& target, const Collision& collision);
+
+    // Tells every system which resource files a live reload read again.
+    void resourcesReloaded(std::span<const std::string> files) {
+        forEachSystem([&](EngineSystem& sys) { sys.resourcesReloaded(*this, files); });
+    }
 
     // Calls op "Type.Op" (or "Op" on any component having it) on an object. False when absent.
     bool callOperation(SceneObject& target, std::string_view typeName, std::string_view op);

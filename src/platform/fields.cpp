@@ -1,5 +1,8 @@
 #include "platform/fields.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/vecmath.h"
 #include "platform/engine.h"
 
@@ -115,6 +118,13 @@ const FieldInfo* TypeInfo::field(std::string_view n) const {
     for (auto& f : fields)
         if (f.name == n) return &f;
     return nullptr;
+}
+
+void refuseSecondRegistration(const TypeInfo& type, std::string_view kind, std::string_view name) {
+    std::fprintf(stderr, "%s: the %.*s \"%.*s\" is registered twice\n", type.name.c_str(),
+                 static_cast<int>(kind.size()), kind.data(), static_cast<int>(name.size()),
+                 name.data());
+    std::abort();
 }
 
 const OpInfo* TypeInfo::op(std::string_view n) const {

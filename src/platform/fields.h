@@ -8,6 +8,11 @@
 //   }
 // Member types are handled by FieldCodec<T>; a layer adds a specialisation for its own
 // value types (audio clips, curves...).
+//
+// In this file, in order: FieldContext and TemplateRef; the codecs (bool, integers, floats and
+// FieldRange, strings, vectors, rotations, enums, lists, keyed curves, object and component
+// references, templates); FieldInfo, OpInfo and TypeInfo, a type's table; TypeBuilder, which
+// builds it (fields, ranged fields, a part's whole table, numbered elements, operations).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -339,14 +344,41 @@ struct TypeInfo {
     const OpInfo* op(std::string_view n) const;
 };
 
+// A field or operation registered a second time under the same name: a fault in the code (the
+// second would be unreachable from every file and script). Prints one line naming the type and
+// the name, and aborts.
+[[noreturn]] void refuseSecondRegistration(const TypeInfo& type, std::string_view kind,
+                                           std::string_view name);
+
+template <class T>
+class TypeBuilder;
+
+// A type that registers its own fields and operations: static void describe(TypeBuilder<T>&).
+template <class T>
+concept Describable = requires(TypeBuilder<T>& b) {
+    T::describe(b);
+};
+
+// Builds a type's field table and operations. Each name is registered once: a second field or
+// operation of the same name is refused (refuseSecondRegistration).
 template <class T>
 class TypeBuilder {
   public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
+    // Everything the base class B registers for itself (its static describe), as fields and
+    // operations of T: a type composed of parts takes each part's table whole.
+    template <class B>
+    requires std::is_base_of_v<B, T> && Describable<B> TypeBuilder& include() {
+        TypeBuilder<B> base(info_);
+        B::describe(base);
+        return *this;
+    }
+
     // `member` may belong to a base class of T.
     template <class M, class B>
     requires std::is_base_of_v<B, T> TypeBuilder& field(std::string name, M B::*member) {
+        if (info_.field(name)) refuseSecondRegistration(info_, "field", name);
         info_.fields.push_back(FieldInfo{
             std::move(name),
             [member](Component& c, const Json& j, FieldContext& ctx, std::string& err) {
@@ -387,10 +419,40 @@ class TypeBuilder {
         return *this;
     }
 
+    // One element of a vector member as a field of its own: the numbered members of a family
+    // whose size is content (a level's next-level button, say). Reading it grows the vector to
+    // hold the element; an element the vector does not hold yet reads back as a default value.
+    template <class E, class B>
+    requires std::is_base_of_v<B, T> TypeBuilder& element(std::string name,
+                                                          std::vector<E> B::*member,
+                                                          std::size_t index) {
+        if (info_.field(name)) refuseSecondRegistration(info_, "field", name);
+        info_.fields.push_back(FieldInfo{
+            std::move(name),
+            [member, index](Component& c, const Json& j, FieldContext& ctx, std::string& err) {
+                std::vector<E>& v = static_cast<B&>(static_cast<T&>(c)).*member;
+                if (v.size() <= index) v.resize(index + 1);
+                return FieldCodec<E>::read(j, v[index], ctx, err);
+            },
+            [member, index](const Component& c) {
+                const std::vector<E>& v = static_cast<const B&>(static_cast<const T&>(c)).*member;
+                return FieldCodec<E>::write(index < v.size() ? v[index] : E{});
+            }});
+        return *this;
+    }
+
     template <class B>
     requires std::is_base_of_v<B, T> TypeBuilder& op(std::string name, void (B::*fn)()) {
+        return op(std::move(name),
+                  std::function<void(T&)>([fn](T& c) { (static_cast<B&>(c).*fn)(); }));
+    }
+
+    // An operation that is not a member function of its own: one routine of a numbered family
+    // called with its number ("LoadLVL3" loads level 3).
+    TypeBuilder& op(std::string name, std::function<void(T&)> fn) {
+        if (info_.op(name)) refuseSecondRegistration(info_, "operation", name);
         info_.ops.push_back(
-            {std::move(name), [fn](Component& c) { (static_cast<B&>(static_cast<T&>(c)).*fn)(); }});
+            {std::move(name), [fn = std::move(fn)](Component& c) { fn(static_cast<T&>(c)); }});
         return *this;
     }
 

@@ -1,7 +1,8 @@
 #pragma once
 // GameConfig: the game's own configuration values that are neither content nor code: the two
 // ad-service game identifiers and the outside web addresses the menus open. They live in
-// assets/Config/Game.json (resource path "Config/Game"), loaded once per engine and shared.
+// assets/Config/Game.json (resource path "Config/Game"), loaded once per engine and shared (a
+// live reload loads it again when the file changes).
 //
 //   adService(engine()).initialize(gameConfig(engine()).menuGameId, true);
 #include <string>

@@ -4,12 +4,19 @@
 // for the rest of the engine's life; the store is an engine system, so the record lives in the
 // engine context, never in a global, and tools and tests can swap it with set().
 //
+// With live reload the store notes the resource files its load read; when the resources read
+// one of them again, it builds the record anew, and keeps the record it has when that build
+// reports an error. Behaviours made from then on get the new record; those holding the old one
+// keep it (it stays alive) until they go.
+//
 //   class VTX_SettingsStore : public SharedRecordStore<VTX_Settings> {
 //       VTX_Settings load(EngineContext& engine) override;  // resources, parse, fallback
 //   };
 //   VTX_SettingsStore& store = sharedRecordStore<VTX_SettingsStore>(engine);
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,14 +36,40 @@ class SharedRecordStore : public EngineSystem {
     using Record = R;
 
     // The shared record, built by load() on the first call. Nothing retries the load, so a
-    // failure is reported once and its fallback record stays.
+    // failure is reported once and its fallback record stays (until a live reload reads one of
+    // its files again).
     std::shared_ptr<const Record> get(EngineContext& engine) {
-        if (!record_) record_ = std::make_shared<const Record>(load(engine));
+        if (!record_) {
+            Resources::ReadTrace trace(engine.resources());
+            record_ = std::make_shared<const Record>(load(engine));
+            readFiles_ = trace.files();
+        }
         return record_;
     }
 
-    // Replaces the shared record (tools and tests that want other content).
-    void set(std::shared_ptr<const Record> record) { record_ = std::move(record); }
+    // Replaces the shared record (tools and tests that want other content); a live reload
+    // leaves it as set.
+    void set(std::shared_ptr<const Record> record) {
+        record_ = std::move(record);
+        readFiles_.clear();
+    }
+
+    // Live reload: builds the record again when it was built from any of `files`. A build that
+    // reports an error is dropped and the record stays as it was.
+    void resourcesReloaded(EngineContext& engine, std::span<const std::string> files) override {
+        if (!record_) return;
+        const bool read = std::any_of(files.begin(), files.end(), [&](const std::string& f) {
+            return std::binary_search(readFiles_.begin(), readFiles_.end(), f);
+        });
+        if (!read) return;
+        Resources::ReadTrace trace(engine.resources());
+        Record fresh = load(engine);
+        if (trace.errors() > 0) return;
+        // The old record stays alive: a behaviour or a caller may still hold a reference to it.
+        retired_.push_back(std::move(record_));
+        record_ = std::make_shared<const Record>(std::move(fresh));
+        readFiles_ = trace.files();
+    }
 
   protected:
     // Builds the record the first get() hands out. It must always give a usable record: when
@@ -61,6 +94,8 @@ class SharedRecordStore : public EngineSystem {
 
   private:
     std::shared_ptr<const Record> record_;
+    std::vector<std::string> readFiles_;  // what load() read, sorted
+    std::vector<std::shared_ptr<const Record>> retired_;
 };
 
 // The engine's store of that kind, added on first use.

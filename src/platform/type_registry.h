@@ -2,6 +2,8 @@
 // The component types that scene and template files may name, with their field tables
 // and operations. Each layer adds its types in one register function
 // (registerPhysicsTypes, registerVehicleTypes...); nothing registers itself.
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,16 +15,13 @@
 
 namespace ts {
 
-template <class T>
-concept Describable = requires(TypeBuilder<T>& b) {
-    T::describe(b);
-};
-
 class TypeRegistry {
   public:
     template <class T>
     TypeInfo& add(std::string name) {
         static_assert(std::is_base_of_v<Component, T>);
+        // A second type under one name would leave the first unreachable from every file.
+        if (byName_.count(name)) refuseSecondType(name);
         auto info = std::make_unique<TypeInfo>();
         info->name = std::move(name);
         info->type = typeid(T);
@@ -52,6 +51,11 @@ class TypeRegistry {
     std::size_t size() const { return types_.size(); }
 
   private:
+    [[noreturn]] static void refuseSecondType(const std::string& name) {
+        std::fprintf(stderr, "the component type \"%s\" is registered twice\n", name.c_str());
+        std::abort();
+    }
+
     std::vector<std::unique_ptr<TypeInfo>> types_;
     std::unordered_map<std::string, const TypeInfo*> byName_;
     std::unordered_map<std::type_index, const TypeInfo*> byType_;

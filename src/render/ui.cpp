@@ -9,7 +9,8 @@
 // - The quit confirm: drawQuitConfirm
 // - The scene's widgets: drawWidgets
 // - The dashboard: drawDashboard
-// - The telemetry overlay: drawTelemetry
+// - The telemetry overlay: drawTelemetry (with the live reload switch)
+// - Live reload's error line: drawReloadError
 #include "render/ui.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <imgui.h>
 
 #include "platform/engine.h"
+#include "platform/live_reload.h"
 #include "platform/widgets.h"
 #include "render/ad_panel.h"
 #include "render/canvas.h"
@@ -227,7 +229,8 @@ void Ui::frame(EngineContext& engine, int /*width*/, int /*height*/,
         drawAdPanel(engine, large_, display.x, display.y, downThisFrame_ && adClosePress_, over);
     }
     if (!downThisFrame_) adClosePress_ = false;
-    if (settings_.showTelemetry) drawTelemetry(history, frameMs);
+    if (settings_.showTelemetry) drawTelemetry(engine, history, frameMs);
+    drawReloadError(engine, {display.x, display.y});
 
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -396,7 +399,7 @@ void Ui::drawDashboard(const TelemetrySample& s, int width, int height) {
                  IM_COL32(200, 210, 230, 255), buf);
 }
 
-void Ui::drawTelemetry(const TelemetryHistory& history, float frameMs) {
+void Ui::drawTelemetry(EngineContext& engine, const TelemetryHistory& history, float frameMs) {
     ImGui::SetNextWindowPos(ImVec2(12, 12), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowBgAlpha(0.8f);
     if (!ImGui::Begin("Telemetry (F3)", nullptr,
@@ -428,7 +431,40 @@ void Ui::drawTelemetry(const TelemetryHistory& history, float frameMs) {
         ImGui::PlotLines(r.name, history.data(r.channel), n, off, overlay, r.lo, r.hi,
                          ImVec2(360, 46));
     }
+    // The switch a content maker turns on while editing cars and levels beside the game.
+    if (LiveReload* reload = engine.system<LiveReload>()) {
+        bool on = reload->watching();
+        if (ImGui::Checkbox("live reload (F5 loads the scene again)", &on)) reload->setWatching(on);
+    }
     ImGui::End();
+}
+
+// One line across the top naming the file that failed to load, over everything else: the
+// person editing it is looking at the game, not at the log.
+void Ui::drawReloadError(EngineContext& engine, glm::vec2 win) {
+    const LiveReload* reload = engine.system<LiveReload>();
+    if (!reload || reload->errorLine().empty()) return;
+    const std::string& line = reload->errorLine();
+    const float scale = canvasScale(win);
+    const float px = std::max(13.0f, 26.0f * scale);
+    const float pad = std::max(3.0f, 7.0f * scale);
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    dl->AddRectFilled(ImVec2(0, 0), ImVec2(win.x, px + 2 * pad), IM_COL32(150, 24, 24, 225));
+    // Cut to the window's width, with an ellipsis when cut.
+    const char* begin = line.c_str();
+    const char* end = begin + line.size();
+    const char* fits = end;
+    small_->CalcTextSizeA(px, win.x - 2 * pad, 0.0f, begin, end, &fits);
+    std::string shown(begin, fits);
+    if (fits != end) {
+        const char* shorter = fits;
+        small_->CalcTextSizeA(px,
+                              win.x - 2 * pad - small_->CalcTextSizeA(px, FLT_MAX, 0.0f, "...").x,
+                              0.0f, begin, end, &shorter);
+        shown.assign(begin, shorter);
+        shown += "...";
+    }
+    shadowedText(dl, small_, px, ImVec2(pad, pad), IM_COL32_WHITE, shown.c_str());
 }
 
 }  // namespace ts::render

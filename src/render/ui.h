@@ -1,7 +1,8 @@
 #pragma once
 // The game's interface over the 3D view, with Dear ImGui: the scene's text widgets and
 // buttons at their authored rectangles (bold font, large rounded buttons), the
-// dashboard, and the telemetry overlay (F3).
+// dashboard, the telemetry overlay (F3, with the live reload switch) and live reload's error
+// line.
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,7 +76,8 @@ class Ui {
     void drawWidgets(EngineContext& engine, int width, int height, DesktopShell* shell);
     void drawQuitConfirm(const DesktopShell& shell, ImDrawList* dl, glm::vec2 window);
     void drawDashboard(const TelemetrySample& sample, int width, int height);
-    void drawTelemetry(const TelemetryHistory& history, float frameMs);
+    void drawTelemetry(EngineContext& engine, const TelemetryHistory& history, float frameMs);
+    void drawReloadError(EngineContext& engine, glm::vec2 window);
 
     UiSettings settings_;
     Window& window_;

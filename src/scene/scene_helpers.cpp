@@ -13,7 +13,7 @@ namespace ts {
 namespace {
 
 void enableOwnController(SceneObject& object) {
-    if (auto* controller = object.getComponent<VTX_CarControllerV3>()) controller->setEnabled(true);
+    if (auto* controller = object.getComponent<VehicleController>()) controller->setEnabled(true);
 }
 
 void setShown(const Ref<SceneObject>& object, bool shown) {

@@ -38,8 +38,8 @@ void VTX_AICarController::describe(TypeBuilder<VTX_AICarController>& t) {
 }
 
 void VTX_AICarController::onFirstFrame() {
-    car_.reset(object().getComponent<VTX_CarControllerV3>());
-    if (VTX_CarControllerV3* car = car_.get()) car->externalController = true;
+    car_.reset(object().getComponent<VehicleController>());
+    if (VehicleController* car = car_.get()) car->externalController = true;
     // A car made from a template cannot name the scene's waypoints: it finds them by tag.
     if (!waypoints) waypoints.reset(engine().findWithTag("Waypoints"));
     buildCourse();
@@ -105,7 +105,7 @@ void VTX_AICarController::project(const glm::vec3& p, float lookAhead, glm::vec3
 }
 
 void VTX_AICarController::onPhysicsStep() {
-    VTX_CarControllerV3* car = car_.get();
+    VehicleController* car = car_.get();
     if (!car || !car->canControl) return;
     if (course_.empty() && waypoints) buildCourse();
 

@@ -31,7 +31,7 @@
 
 namespace ts {
 
-class VTX_CarControllerV3;
+class VehicleController;
 
 class VTX_AICarController : public Component {
   public:
@@ -60,7 +60,7 @@ class VTX_AICarController : public Component {
     // beyond the end of the last segment.
     void project(const glm::vec3& p, float lookAhead, glm::vec3& target, bool& pastEnd) const;
 
-    Ref<VTX_CarControllerV3> car_;
+    Ref<VehicleController> car_;
     std::vector<glm::vec3> course_;
     glm::vec3 lineOrigin_{0.0f};
     glm::vec3 lineDirection_{0.0f, 0.0f, 1.0f};

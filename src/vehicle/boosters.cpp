@@ -28,7 +28,7 @@ void playBlowOff(EngineContext& engine, AudioPlayer* player, std::span<const Aud
 
 }  // namespace
 
-void VTX_CarControllerV3::Turbo() {
+void VehicleController::Turbo() {
     markStep(CarStep::Turbo);
     if (!useTurbo) return;
     if (!turboSound) {
@@ -56,7 +56,7 @@ void VTX_CarControllerV3::Turbo() {
     whine.pitch = lerpClamped(clamp(whine.pitch, 2.0f, 3.0f), turboBoost / 30.0f * 2.0f, dt * 5.0f);
 }
 
-void VTX_CarControllerV3::NOS() {
+void VehicleController::NOS() {
     markStep(CarStep::NOS);
     if (!useNOS) return;
     if (!NOSSound)
@@ -84,7 +84,7 @@ void VTX_CarControllerV3::NOS() {
     }
 }
 
-void VTX_CarControllerV3::Fuel() {
+void VehicleController::Fuel() {
     markStep(CarStep::Fuel);
     if (!useFuelConsumption) return;
     const float dt = engine().time().fixedDeltaTime;
@@ -92,7 +92,7 @@ void VTX_CarControllerV3::Fuel() {
     fuelTank = clamp(fuelTank, 0.0f, fuelTankCapacity);
 }
 
-void VTX_CarControllerV3::EngineHeat() {
+void VehicleController::EngineHeat() {
     markStep(CarStep::EngineHeat);
     if (!useEngineHeat) return;
     const float dt = engine().time().fixedDeltaTime;

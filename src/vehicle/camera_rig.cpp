@@ -13,7 +13,7 @@ namespace ts {
 void VTX_CameraRig::onEnable() {
     Ref<VTX_CameraRig> self(this);
     collisionSubscription_ = vehicleEvents(engine()).OnVTXPlayerCollision.subscribe(
-        [self](VTX_CarControllerV3& car, const Collision&) {
+        [self](VehicleController& car, const Collision&) {
             VTX_CameraRig* rig = self.get();
             if (rig && rig->target() == &car) rig->shake = 0.3f;
         });
@@ -24,9 +24,9 @@ void VTX_CameraRig::onDisable() {
     collisionSubscription_ = 0;
 }
 
-VTX_CarControllerV3* VTX_CameraRig::target() const {
+VehicleController* VTX_CameraRig::target() const {
     if (auto* car = playerCar.get()) return car;
-    if (auto* owner = object().getComponentInParent<VTX_CarControllerV3>()) return owner;
+    if (auto* owner = object().getComponentInParent<VehicleController>()) return owner;
     if (auto* manager = sceneManager()) return manager->activePlayerVehicle.get();
     return nullptr;
 }
@@ -37,7 +37,7 @@ VTX_SceneManager* VTX_CameraRig::sceneManager() const {
     return manager_.get();
 }
 
-glm::vec3 VTX_CameraRig::desiredPosition(const VTX_CarControllerV3& car) const {
+glm::vec3 VTX_CameraRig::desiredPosition(const VehicleController& car) const {
     const SceneObject& body = car.object();
     // Behind along the car's heading, ignoring its pitch and roll so the view stays level.
     glm::vec3 back = -body.forward();
@@ -47,7 +47,7 @@ glm::vec3 VTX_CameraRig::desiredPosition(const VTX_CarControllerV3& car) const {
     return body.position() + back * distance + glm::vec3(0.0f, height, 0.0f);
 }
 
-void VTX_CameraRig::snapTo(const VTX_CarControllerV3& car) {
+void VTX_CameraRig::snapTo(const VehicleController& car) {
     const glm::vec3 pos = desiredPosition(car);
     const glm::vec3 look = car.object().position() + glm::vec3(0.0f, lookAtHeight, 0.0f);
     object().setPosition(pos);
@@ -55,7 +55,7 @@ void VTX_CameraRig::snapTo(const VTX_CarControllerV3& car) {
 }
 
 void VTX_CameraRig::onFrame() {
-    const VTX_CarControllerV3* car = target();
+    const VehicleController* car = target();
     if (!car) return;
     const float dt = engine().time().frameDeltaTime;
     const glm::vec3 want = desiredPosition(*car);

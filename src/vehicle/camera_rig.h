@@ -14,33 +14,33 @@
 
 namespace ts {
 
-class VTX_CarControllerV3;
+class VehicleController;
 class VTX_SceneManager;
 struct Collision;
 
 class VTX_CameraRig : public Component {
   public:
-    Ref<VTX_CarControllerV3> playerCar;  // the followed car; empty: the active player vehicle
-    float distance = 6.5f;               // metres behind the car
-    float height = 2.2f;                 // metres above the car's origin
-    float lookAtHeight = 0.8f;           // metres above the car's origin
-    float followSharpness = 8.0f;        // 1/s: how fast the rig closes the gap
-    float shakeDecay = 4.0f;             // 1/s
-    float shake = 0.0f;                  // current shake (m), raised by player collisions
+    Ref<VehicleController> playerCar;  // the followed car; empty: the active player vehicle
+    float distance = 6.5f;             // metres behind the car
+    float height = 2.2f;               // metres above the car's origin
+    float lookAtHeight = 0.8f;         // metres above the car's origin
+    float followSharpness = 8.0f;      // 1/s: how fast the rig closes the gap
+    float shakeDecay = 4.0f;           // 1/s
+    float shake = 0.0f;                // current shake (m), raised by player collisions
 
     void onEnable() override;
     void onDisable() override;
     void onFrame() override;
 
     // The car the rig follows this frame, or nullptr.
-    VTX_CarControllerV3* target() const;
+    VehicleController* target() const;
     // Places the rig behind `car` at once (no smoothing).
-    void snapTo(const VTX_CarControllerV3& car);
+    void snapTo(const VehicleController& car);
 
     static void describe(TypeBuilder<VTX_CameraRig>& t);
 
   private:
-    glm::vec3 desiredPosition(const VTX_CarControllerV3& car) const;
+    glm::vec3 desiredPosition(const VehicleController& car) const;
     // The scene manager, found once and kept while it stays active (the lookup walks the whole
     // scene, and the rig asks every frame).
     VTX_SceneManager* sceneManager() const;

@@ -1,5 +1,7 @@
 // The controller's spine: creation set-up, enable start, the frame and physics-step order,
-// engine start and stop, the destroy routine and the handling presets.
+// engine start and stop, the destroy routine and the handling presets. The game layer's steps of
+// the creation set-up and the frame routine (the first and the last) are the composed
+// controller's (game/car_controller.cpp).
 #include "vehicle/car_controller.h"
 #include "platform/physics/physics.h"
 
@@ -36,53 +38,51 @@ glm::vec3 pointInFrameOf(const SceneObject& marker, const SceneObject& frame) {
 
 // ------------------------------------------------------------------ derived values
 
-const VTX_Settings& VTX_CarControllerV3::VTXSettings() {
+const VTX_Settings& VehicleController::VTXSettings() {
     return heldRecord<VTX_SettingsStore>(engine(), VTXSettingsInstance);
 }
 
-bool VTX_CarControllerV3::runEngineAtAwake() {
+bool VehicleController::runEngineAtAwake() {
     return VTXSettings().runEngineAtAwake;
 }
-bool VTX_CarControllerV3::autoReverse() {
+bool VehicleController::autoReverse() {
     return VTXSettings().autoReverse;
 }
-bool VTX_CarControllerV3::automaticGear() {
+bool VehicleController::automaticGear() {
     return VTXSettings().useAutomaticGear;
 }
-std::span<const AudioClipPtr> VTX_CarControllerV3::gearShiftingClips() {
+std::span<const AudioClipPtr> VehicleController::gearShiftingClips() {
     return VTXSettings().gearShiftingClips;
 }
-std::span<const AudioClipPtr> VTX_CarControllerV3::crashClips() {
+std::span<const AudioClipPtr> VehicleController::crashClips() {
     return VTXSettings().crashClips;
 }
-const AudioClipPtr& VTX_CarControllerV3::reversingClip() {
+const AudioClipPtr& VehicleController::reversingClip() {
     return VTXSettings().reversingClip;
 }
-const AudioClipPtr& VTX_CarControllerV3::windClip() {
+const AudioClipPtr& VehicleController::windClip() {
     return VTXSettings().windClip;
 }
-const AudioClipPtr& VTX_CarControllerV3::brakeClip() {
+const AudioClipPtr& VehicleController::brakeClip() {
     return VTXSettings().brakeClip;
 }
-const AudioClipPtr& VTX_CarControllerV3::NOSClip() {
+const AudioClipPtr& VehicleController::NOSClip() {
     return VTXSettings().NOSClip;
 }
-const AudioClipPtr& VTX_CarControllerV3::turboClip() {
+const AudioClipPtr& VehicleController::turboClip() {
     return VTXSettings().turboClip;
 }
-std::span<const AudioClipPtr> VTX_CarControllerV3::blowClip() {
+std::span<const AudioClipPtr> VehicleController::blowClip() {
     return VTXSettings().blowoutClip;
 }
-const TemplateRef& VTX_CarControllerV3::contactSparkle() {
+const TemplateRef& VehicleController::contactSparkle() {
     return VTXSettings().contactParticles;
 }
 
 // ------------------------------------------------------------------ creation set-up
 
-void VTX_CarControllerV3::onCreate() {
+void VehicleController::onCreate() {
     const VTX_Settings& settings = VTXSettings();
-
-    InitializeAds();
 
     // Global on purpose: the settings decide the physics rate of the whole game.
     if (settings.overrideFixedTimeStep) engine().setFixedDeltaTime(settings.fixedTimeStep);
@@ -121,11 +121,9 @@ void VTX_CarControllerV3::onCreate() {
         chassis->addComponent<VTX_ChassisLean>();
 
     ApplyBehaviorType(settings.behaviorType);
-
-    GameLayerCreate();
 }
 
-void VTX_CarControllerV3::ApplyBehaviorType(BehaviorType type) {
+void VehicleController::ApplyBehaviorType(BehaviorType type) {
     const auto atLeast = [](float& v, float lo) {
         if (v < lo) v = lo;
     };
@@ -190,13 +188,13 @@ void VTX_CarControllerV3::ApplyBehaviorType(BehaviorType type) {
 
 // ------------------------------------------------------------------ enable start
 
-void VTX_CarControllerV3::onEnable() {
+void VehicleController::onEnable() {
     start(SpawnAnnouncement());
     currentGear = 0;
     changingGear = false;
 }
 
-Sequence VTX_CarControllerV3::SpawnAnnouncement() {
+Sequence VehicleController::SpawnAnnouncement() {
     // The AI driver sets externalController on its first frame, which runs before the end of
     // the enabling frame: so only AI-driven cars announce themselves.
     co_await endOfFrame();
@@ -207,7 +205,7 @@ Sequence VTX_CarControllerV3::SpawnAnnouncement() {
 
 // ------------------------------------------------------------------ frame routine
 
-void VTX_CarControllerV3::onFrame() {
+void VehicleController::onFrame() {
     if (canControl) {
         if (!externalController) Inputs();
     } else if (externalController) {
@@ -234,15 +232,11 @@ void VTX_CarControllerV3::onFrame() {
     else
         launched -= dt;
     launched = clamp01(launched);
-
-    CashText();
-    SpeedEffectStep();
-    UpgradeButtons();
 }
 
 // ------------------------------------------------------------------ physics-step routine
 
-void VTX_CarControllerV3::onPhysicsStep() {
+void VehicleController::onPhysicsStep() {
     // Rest test, in this order and stopping at the first failure: reading _gasInput may stop an
     // engine whose tank is empty, so it must not be read when the car is moving.
     RigidBody* body = rigid.get();
@@ -287,17 +281,17 @@ void VTX_CarControllerV3::onPhysicsStep() {
 
 // ------------------------------------------------------------------ engine start and stop
 
-void VTX_CarControllerV3::StartEngineNow() {
+void VehicleController::StartEngineNow() {
     fuelInput = 1.0f;
     engineRunning = true;
 }
 
-void VTX_CarControllerV3::StopEngine() {
+void VehicleController::StopEngine() {
     fuelInput = 0.0f;
     engineRunning = false;
 }
 
-Sequence VTX_CarControllerV3::StartEngineDelayed() {
+Sequence VehicleController::StartEngineDelayed() {
     engineRunning = false;
     engineStartSound.reset(
         &VTX_CreateAudioSource::NewAudioSource(object(), "Engine Start AudioSource", 5.0f, 10.0f,
@@ -309,54 +303,50 @@ Sequence VTX_CarControllerV3::StartEngineDelayed() {
     co_await wait(1.0f);
 }
 
-void VTX_CarControllerV3::SetEngine(bool state) {
+void VehicleController::SetEngine(bool state) {
     if (state)
         start(StartEngineDelayed());
     else
         StopEngine();
 }
 
-void VTX_CarControllerV3::StartEngine() {
+void VehicleController::StartEngine() {
     start(StartEngineDelayed());
 }
 
-void VTX_CarControllerV3::StartEngine(bool instantStart) {
+void VehicleController::StartEngine(bool instantStart) {
     if (instantStart)
         StartEngineNow();
     else
         start(StartEngineDelayed());
 }
 
-void VTX_CarControllerV3::KillEngine() {
+void VehicleController::KillEngine() {
     StopEngine();
 }
 
-void VTX_CarControllerV3::KillOrStartEngine() {
+void VehicleController::KillOrStartEngine() {
     if (engineRunning)
         StopEngine();
     else
         start(StartEngineDelayed());
 }
 
-void VTX_CarControllerV3::PreviewSmokeParticle(bool state) {
+void VehicleController::PreviewSmokeParticle(bool state) {
     canControl = state;
     permanentGas = state;
     if (rigid) rigid->setKinematic(state);
 }
 
-// ------------------------------------------------------------------ collisions and triggers
+// ------------------------------------------------------------------ collisions
 
-void VTX_CarControllerV3::onCollisionBegin(const Collision& collision) {
+void VehicleController::onCollisionBegin(const Collision& collision) {
     CollisionHandler(collision);
-}
-
-void VTX_CarControllerV3::onTriggerLeave(Collider& other) {
-    FinishTrigger(other);
 }
 
 // ------------------------------------------------------------------ destroy routine
 
-void VTX_CarControllerV3::onDestroy() {
+void VehicleController::onDestroy() {
     VehicleEvents& events = vehicleEvents(engine());
     if (events.OnVTXPlayerDestroyed.hasListeners()) events.OnVTXPlayerDestroyed.raise(*this);
 

@@ -1,14 +1,15 @@
 #pragma once
-// VTX_CarControllerV3: the behaviour that simulates one car.
+// VehicleController: the vehicle half of the car controller, the behaviour that simulates one car.
 //
 // It sits on the car's root object next to the car's RigidBody. It owns the drivetrain state
 // (engine speed, clutch, gear, direction), the driver inputs, the driving aids, the boosters, the
-// car's sounds and body damage, and the run-and-economy layer of the player's car. The wheels are
-// separate VTX_WheelCollider behaviours that read this record every physics step.
+// car's sounds and body damage. The wheels are separate VTX_WheelCollider behaviours that read
+// this record every physics step. The game composes the controller the car templates name,
+// VTX_CarControllerV3 (game/car_controller.h), from this class and its run-and-economy layer;
+// everything in the vehicle package reaches a car through this class.
 //
-// This is the one header that shows the whole record: the parts it is made of (each in
-// vehicle/parts/, the game layer's in game/), then every routine. Each concern keeps its
-// routines in its own source file:
+// This is the one header that shows the whole vehicle record: the parts it is made of (each in
+// vehicle/parts/), then every routine. Each concern keeps its routines in its own source file:
 //   car_controller.cpp       creation set-up, enable start, frame and physics-step order, engine
 //                            start/stop, destroy, behaviour-type overrides, public operations
 //   car_controller_fields.cpp  the field table and the operations callable by name
@@ -20,9 +21,6 @@
 //   boosters.cpp             Turbo, NOS, Fuel, EngineHeat
 //   vehicle_sounds.cpp       SoundsInitialize, EngineSounds, Sounds
 //   damage.cpp               collisions, dents, sparks, repair, overturn reset
-//   game/run_economy.cpp     ad service call, the game layer's creation and per-frame steps
-//   game/run_finish.cpp      run start, finish display, the ways out, nitro pickup
-//   game/upgrades.cpp        paid upgrades, free offers and grants
 //
 // Properties. C++ has none, so each derived value of the record is a member function named like
 // the value; a writable one has a setter named set_<value>:
@@ -45,7 +43,6 @@
 #include <glm/vec3.hpp>
 
 #include "core/curve.h"
-#include "game/run_economy.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/component.h"
 #include "platform/fields.h"
@@ -85,31 +82,29 @@ enum class BehaviorType : std::int32_t;
 // struct (what the routines keep between steps). The field table (car_controller_fields.cpp)
 // names members of every part; state members listed there may be authored too and start the
 // car from the authored value.
-class VTX_CarControllerV3 : public Component,
-                            public CarBodySettings,
-                            public CarBodyState,
-                            public WheelSetSettings,
-                            public WheelSetState,
-                            public CarEngineSettings,
-                            public CarEngineState,
-                            public ClutchSettings,
-                            public ClutchState,
-                            public GearboxSettings,
-                            public GearboxState,
-                            public SteeringSettings,
-                            public SteeringState,
-                            public DriverInputSettings,
-                            public DriverInputState,
-                            public DrivingAidSettings,
-                            public DrivingAidState,
-                            public BoosterSettings,
-                            public BoosterState,
-                            public EngineSoundSettings,
-                            public EngineSoundState,
-                            public DamageSettings,
-                            public DamageState,
-                            public RunEconomyObjects,
-                            public RunEconomyState {
+class VehicleController : public Component,
+                          public CarBodySettings,
+                          public CarBodyState,
+                          public WheelSetSettings,
+                          public WheelSetState,
+                          public CarEngineSettings,
+                          public CarEngineState,
+                          public ClutchSettings,
+                          public ClutchState,
+                          public GearboxSettings,
+                          public GearboxState,
+                          public SteeringSettings,
+                          public SteeringState,
+                          public DriverInputSettings,
+                          public DriverInputState,
+                          public DrivingAidSettings,
+                          public DrivingAidState,
+                          public BoosterSettings,
+                          public BoosterState,
+                          public EngineSoundSettings,
+                          public EngineSoundState,
+                          public DamageSettings,
+                          public DamageState {
   public:
     // ================================================================ derived values
     // The shared settings; cached in VTXSettingsInstance on first use.
@@ -151,7 +146,6 @@ class VTX_CarControllerV3 : public Component,
     void onFrame() override;                                     // frame routine
     void onPhysicsStep() override;                               // physics-step routine
     void onCollisionBegin(const Collision& collision) override;  // CollisionHandler
-    void onTriggerLeave(Collider& other) override;               // FinishTrigger
     void onDestroy() override;                                   // destroy routine
 
     // ================================================================ public operations
@@ -240,48 +234,8 @@ class VTX_CarControllerV3 : public Component,
     void OtherVisuals();
     void ResetCar();
 
-    // ---- ad service (creation set-up step 1; game/run_economy.cpp)
-    void InitializeAds();
-
-    // ---- game layer (game/run_economy.cpp): creation steps, per-frame steps, run and finish
-    void GameLayerCreate();  // creation set-up step 11
-    void CashText();         // per frame: cash label
-    void SpeedEffectStep();  // per frame: speed lines and camera field of view
-    void UpgradeButtons();   // per frame: upgrade buttons
-    void Play();
-    void FinishTrigger(Collider& volume);  // the car left a trigger volume
-    void CollectCoins();
-    void CollectRew();
-    void collectrewe(AdShowResult result);
-    void Nextlvl2();  // next level after a fast pass: credit, then load the level's scene
-    void Nextlvl3();
-    void Nextlvl4();
-    void Nextlvl5();
-    void Nextlvl6();
-    Sequence disani();
-
-    // ---- game layer: upgrades
-    void EngineUpg();
-    void BoostUpg();
-    void EarningsUpg();
-    void EngineUpgrade();
-    void BoostUpgrade();
-    void EarningsUpgrade();
-    void EngineFree();
-    void BoostFree();
-    void EarningsFree();
-    void enginfree(AdShowResult result);
-    void boostfree(AdShowResult result);
-    void earningsfree(AdShowResult result);
-    Sequence freeeng();
-    Sequence freeboost();
-    Sequence freeearnings();
-
-    // ---- game layer: nitro pickup
-    Sequence nitro();
-
     // Field table and operations (car_controller_fields.cpp).
-    static void describe(TypeBuilder<VTX_CarControllerV3>& t);
+    static void describe(TypeBuilder<VehicleController>& t);
 
   private:
     struct AidContact {

@@ -27,8 +27,8 @@ std::span<const std::string_view> enumNames(IndicatorsOn) {
     return names;
 }
 
-void VTX_CarControllerV3::describe(TypeBuilder<VTX_CarControllerV3>& t) {
-    using C = VTX_CarControllerV3;
+void VehicleController::describe(TypeBuilder<VehicleController>& t) {
+    using C = VehicleController;
     // Read back by dump only; never authored (the set-up and the AI driver set it).
     t.field("externalController", &C::externalController)
         // Wheels.
@@ -175,32 +175,6 @@ void VTX_CarControllerV3::describe(TypeBuilder<VTX_CarControllerV3>& t) {
         .field("NoS", &C::NoS)
         .field("useNOS", &C::useNOS)
         .field("useTurbo", &C::useTurbo)
-        // Game layer values (the objects are looked up by tag at creation).
-        .field("useGameLayer", &C::useGameLayer)
-        .field("origtorque", &C::origtorque)
-        .field("useGameLayer", &C::useGameLayer)
-        .field("origtorque", &C::origtorque)
-        .field("caughtspeed", &C::caughtspeed)
-        .field("EngineLevel", &C::EngineLevel)
-        .field("EngineUpgradePrice", &C::EngineUpgradePrice)
-        .field("BoostLevel", &C::BoostLevel)
-        .field("BoostUpgradePrice", &C::BoostUpgradePrice)
-        .field("EarningsLevel", &C::EarningsLevel)
-        .field("EarningsUpgradePrice", &C::EarningsUpgradePrice)
-        .field("boost", &C::boost)
-        .field("earnings", &C::earnings)
-        .field("enginefirst", &C::enginefirst)
-        .field("boostfirst", &C::boostfirst)
-        .field("earningsfirst", &C::earningsfirst)
-        .field("RewardInt", &C::RewardInt)
-        .field("BonusInt", &C::BonusInt)
-        .field("total_coins", &C::total_coins)
-        .field("rewarded_coins", &C::rewarded_coins)
-        .field("Cash", &C::Cash)
-        .field("freeupgrade", &C::freeupgrade)
-        .field("freeupg", &C::freeupg)
-        .field("t", &C::t)
-        .field("levelreach", &C::levelreach)
         // Operations for buttons, dashboards and scripts.
         .op("StartEngine", static_cast<void (C::*)()>(&C::StartEngine))
         .op("KillEngine", &C::KillEngine)
@@ -209,24 +183,7 @@ void VTX_CarControllerV3::describe(TypeBuilder<VTX_CarControllerV3>& t) {
         .op("CreateWheelColliders", &C::CreateWheelColliders)
         .op("GearShiftUp", &C::GearShiftUp)
         .op("GearShiftDown", &C::GearShiftDown)
-        .op("EngineSounds", &C::EngineSounds)
-        .op("Play", &C::Play)
-        .op("CollectCoins", &C::CollectCoins)
-        .op("CollectRew", &C::CollectRew)
-        .op("Nextlvl2", &C::Nextlvl2)
-        .op("Nextlvl3", &C::Nextlvl3)
-        .op("Nextlvl4", &C::Nextlvl4)
-        .op("Nextlvl5", &C::Nextlvl5)
-        .op("Nextlvl6", &C::Nextlvl6)
-        .op("EngineUpg", &C::EngineUpg)
-        .op("BoostUpg", &C::BoostUpg)
-        .op("EarningsUpg", &C::EarningsUpg)
-        .op("EngineUpgrade", &C::EngineUpgrade)
-        .op("BoostUpgrade", &C::BoostUpgrade)
-        .op("EarningsUpgrade", &C::EarningsUpgrade)
-        .op("EngineFree", &C::EngineFree)
-        .op("BoostFree", &C::BoostFree)
-        .op("EarningsFree", &C::EarningsFree);
+        .op("EngineSounds", &C::EngineSounds);
 }
 
 }  // namespace ts

@@ -6,7 +6,7 @@
 
 namespace ts {
 
-TelemetrySample carTelemetry(const VTX_CarControllerV3& c) {
+TelemetrySample carTelemetry(const VehicleController& c) {
     TelemetrySample s;
     s.hasEngine = true;
     s.speed = c.speed;

@@ -4,10 +4,10 @@
 
 namespace ts {
 
-class VTX_CarControllerV3;
+class VehicleController;
 
 // Speed (km/h), engine speed and its scale (rpm), gear (-1 reverse, 0 neutral, 1… forward),
 // throttle and clutch engagement (0 … 1) and the summed sideways slip.
-TelemetrySample carTelemetry(const VTX_CarControllerV3& car);
+TelemetrySample carTelemetry(const VehicleController& car);
 
 }  // namespace ts

@@ -5,11 +5,11 @@
 namespace ts {
 
 CarWheelView CarWheelView::above(SceneObject& wheelObject) {
-    VTX_CarControllerV3* car = wheelObject.getComponentInParent<VTX_CarControllerV3>();
+    VehicleController* car = wheelObject.getComponentInParent<VehicleController>();
     return car ? CarWheelView(*car) : CarWheelView();
 }
 
-CarWheelView::CarWheelView(VTX_CarControllerV3& car)
+CarWheelView::CarWheelView(VehicleController& car)
     : car_(car),
       raw_(&car),
       body_(&car),

@@ -22,17 +22,17 @@
 namespace ts {
 
 class SceneObject;
-class VTX_CarControllerV3;
+class VehicleController;
 
 class CarWheelView {
   public:
     CarWheelView() = default;
     // The controller on `wheelObject` or its nearest ancestor; empty when there is none.
     static CarWheelView above(SceneObject& wheelObject);
-    explicit CarWheelView(VTX_CarControllerV3& car);
+    explicit CarWheelView(VehicleController& car);
 
     explicit operator bool() const { return car_.get() != nullptr; }
-    VTX_CarControllerV3* controller() const { return car_.get(); }
+    VehicleController* controller() const { return car_.get(); }
     SceneObject& carObject() const;
     bool carEnabled() const;
 
@@ -61,10 +61,10 @@ class CarWheelView {
     void setWheelType(WheelType type) const;
 
   private:
-    Ref<VTX_CarControllerV3> car_;  // tells whether the controller still exists
+    Ref<VehicleController> car_;  // tells whether the controller still exists
     // The same controller for the calls below, which the wheel makes only after checking the
     // view (a Ref checks the controller's life on every read, which the step need not repeat).
-    VTX_CarControllerV3* raw_ = nullptr;
+    VehicleController* raw_ = nullptr;
     const CarBodyState* body_ = nullptr;
     const WheelSetSettings* wheels_ = nullptr;
     const CarEngineSettings* engine_ = nullptr;

@@ -62,7 +62,7 @@ bool isWheelPart(const SceneObject& o, const Ref<SceneObject>& wheel) {
 
 }  // namespace
 
-void VTX_CarControllerV3::DamageInit() {
+void VehicleController::DamageInit() {
     if (deformableMeshFilters.empty()) {
         // Every shown body mesh of the car, but not the wheels: they spin and have their own
         // models.
@@ -106,7 +106,7 @@ const std::vector<glm::vec3>& originalMeshVerts::take() {
     return meshVerts;
 }
 
-void VTX_CarControllerV3::LoadOriginalMeshData() {
+void VehicleController::LoadOriginalMeshData() {
     originalMeshData.clear();
     originalMeshData.reserve(deformableMeshFilters.size());
     for (const Ref<MeshRenderer>& ref : deformableMeshFilters) {
@@ -140,7 +140,7 @@ bool originalMeshDataMissing(std::span<originalMeshVerts> data,
 
 }  // namespace
 
-void VTX_CarControllerV3::CollisionHandler(const Collision& collision) {
+void VehicleController::CollisionHandler(const Collision& collision) {
     if (collision.contacts.empty()) return;
     if (glm::length(collision.relativeVelocity) < minimumCollisionForce) return;
 
@@ -191,9 +191,9 @@ void VTX_CarControllerV3::CollisionHandler(const Collision& collision) {
     }
 }
 
-void VTX_CarControllerV3::DeformMesh(Mesh& mesh, std::span<const glm::vec3> originalMesh,
-                                     const Collision& collision, float cos,
-                                     SceneObject& meshTransform, const glm::quat& rot) {
+void VehicleController::DeformMesh(Mesh& mesh, std::span<const glm::vec3> originalMesh,
+                                   const Collision& collision, float cos,
+                                   SceneObject& meshTransform, const glm::quat& rot) {
     std::vector<glm::vec3> vertices = mesh.copyVertices();
     const bool limit = maximumDamage > 0.0f;
     for (const ContactPoint& contact : collision.contacts) {
@@ -221,7 +221,7 @@ void VTX_CarControllerV3::DeformMesh(Mesh& mesh, std::span<const glm::vec3> orig
     mesh.recalculateBounds();
 }
 
-void VTX_CarControllerV3::CollisionParticles(const glm::vec3& contactPoint) {
+void VehicleController::CollisionParticles(const glm::vec3& contactPoint) {
     // Fire every idle spark from the front of the pool; a spark still playing means the last hit
     // is still showing, so this one fires no more.
     for (const Ref<ParticleEffect>& ref : contactSparkeList) {
@@ -233,7 +233,7 @@ void VTX_CarControllerV3::CollisionParticles(const glm::vec3& contactPoint) {
     }
 }
 
-void VTX_CarControllerV3::Damage() {
+void VehicleController::Damage() {
     markStep(CarStep::Damage);
     if (repaired || !repairNow) return;
     repaired = true;
@@ -258,7 +258,7 @@ void VTX_CarControllerV3::Damage() {
     if (repaired) repairNow = false;
 }
 
-void VTX_CarControllerV3::OtherVisuals() {
+void VehicleController::OtherVisuals() {
     markStep(CarStep::OtherVisuals);
     SceneObject* wheel = SteeringWheel.get();
     if (!wheel) return;
@@ -287,7 +287,7 @@ void VTX_CarControllerV3::OtherVisuals() {
                             angleAxis(steer * steeringWheelAngleMultiplier, axis));
 }
 
-void VTX_CarControllerV3::ResetCar() {
+void VehicleController::ResetCar() {
     markStep(CarStep::ResetCar);
     RigidBody* body = rigid.get();
     if (speed >= kResetMaxSpeed || (body && body->isKinematic) || !VTXSettings().autoReset) return;

@@ -81,7 +81,7 @@ float angleBetween(const glm::quat& a, const glm::quat& b) {
 
 }  // namespace
 
-void VTX_CarControllerV3::ReadAidContacts() {
+void VehicleController::ReadAidContacts() {
     const Ref<VTX_WheelCollider>* corners[] = {&FrontLeftWheelCollider, &FrontRightWheelCollider,
                                                &RearLeftWheelCollider, &RearRightWheelCollider};
     for (std::size_t i = 0; i < aidContacts_.size(); ++i) {
@@ -96,8 +96,8 @@ void VTX_CarControllerV3::ReadAidContacts() {
     aidContactsRead_ = true;
 }
 
-const WheelHit& VTX_CarControllerV3::aidContact(const Ref<VTX_WheelCollider>& wheel,
-                                                bool& grounded) const {
+const WheelHit& VehicleController::aidContact(const Ref<VTX_WheelCollider>& wheel,
+                                              bool& grounded) const {
     if (aidContactsRead_) {
         for (const AidContact& c : aidContacts_)
             if (c.slot == &wheel) {
@@ -115,7 +115,7 @@ const WheelHit& VTX_CarControllerV3::aidContact(const Ref<VTX_WheelCollider>& wh
     return aidScratch_;
 }
 
-void VTX_CarControllerV3::AntiRollBars() {
+void VehicleController::AntiRollBars() {
     markStep(CarStep::AntiRollBars);
     RigidBody* body = rigid.get();
     if (!body) return;
@@ -148,7 +148,7 @@ void VTX_CarControllerV3::AntiRollBars() {
     pushAtWheel(*body, rr, right);
 }
 
-void VTX_CarControllerV3::DriftVariables() {
+void VehicleController::DriftVariables() {
     markStep(CarStep::DriftVariables);
     // Below walking pace the slip ratio is noise, so the last drift angle is kept.
     bool grounded = false;
@@ -159,7 +159,7 @@ void VTX_CarControllerV3::DriftVariables() {
         driftingNow = false;
 }
 
-void VTX_CarControllerV3::SteerHelper() {
+void VehicleController::SteerHelper() {
     markStep(CarStep::SteerHelper);
     // The two markers carry the helper's state between steps (their local yaw), so the first
     // step only makes them.
@@ -219,7 +219,7 @@ void VTX_CarControllerV3::SteerHelper() {
     oldRotation = yaw;
 }
 
-void VTX_CarControllerV3::TractionHelper() {
+void VehicleController::TractionHelper() {
     markStep(CarStep::TractionHelper);
     RigidBody* body = rigid.get();
     if (!body) return;
@@ -247,7 +247,7 @@ void VTX_CarControllerV3::TractionHelper() {
             stiffness(FrontRightWheelCollider);
 }
 
-void VTX_CarControllerV3::ESPCheck(float /*steering*/) {
+void VehicleController::ESPCheck(float /*steering*/) {
     markStep(CarStep::ESPCheck);
     const auto sidewaysSlip = [this](const Ref<VTX_WheelCollider>& wheel) {
         bool grounded = false;

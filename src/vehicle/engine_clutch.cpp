@@ -36,7 +36,7 @@ float ratio(float a, float b) {
 
 namespace {
 
-void stopIfTankEmpty(VTX_CarControllerV3& car) {
+void stopIfTankEmpty(VehicleController& car) {
     if (car.fuelTank <= 0.0f && car.engineRunning) {
         car.fuelInput = 0.0f;
         car.engineRunning = false;
@@ -45,7 +45,7 @@ void stopIfTankEmpty(VTX_CarControllerV3& car) {
 
 }  // namespace
 
-float VTX_CarControllerV3::_gasInput() {
+float VehicleController::_gasInput() {
     stopIfTankEmpty(*this);
     if (fuelTank <= 0.0f) return 0.0f;
     if (fuelInput <= 0.0f) return 0.0f;
@@ -56,7 +56,7 @@ float VTX_CarControllerV3::_gasInput() {
     return clamp01(gasInput);
 }
 
-float VTX_CarControllerV3::_brakeInput() {
+float VehicleController::_brakeInput() {
     stopIfTankEmpty(*this);
     if (automaticGear() && !semiAutomaticGear) {
         if (cutGas) return 0.0f;
@@ -65,19 +65,19 @@ float VTX_CarControllerV3::_brakeInput() {
     return clamp01(brakeInput);
 }
 
-float VTX_CarControllerV3::_boostInput() {
+float VehicleController::_boostInput() {
     stopIfTankEmpty(*this);
     return (useNOS && NoS > 5.0f) ? boostInput : 1.0f;
 }
 
-float VTX_CarControllerV3::_fuelInput() {
+float VehicleController::_fuelInput() {
     stopIfTankEmpty(*this);
     return fuelTank > 0.0f ? fuelInput : 0.0f;
 }
 
 // ---------------------------------------------------------------- engine
 
-void VTX_CarControllerV3::Engine() {
+void VehicleController::Engine() {
     markStep(CarStep::Engine);
     glm::vec3 velocity{0.0f};
     if (RigidBody* body = rigid.get()) velocity = body->velocity();
@@ -86,7 +86,7 @@ void VTX_CarControllerV3::Engine() {
            forwardVelocity, engine().time().deltaTime());
 }
 
-void VTX_CarControllerV3::Engine(float velocityMagnitude, float forwardVelocity, float dt) {
+void VehicleController::Engine(float velocityMagnitude, float forwardVelocity, float dt) {
     speed = velocityMagnitude * 3.6f;
 
     // The steering lock narrows with speed.
@@ -139,12 +139,12 @@ void VTX_CarControllerV3::Engine(float velocityMagnitude, float forwardVelocity,
 
 // ---------------------------------------------------------------- clutch
 
-void VTX_CarControllerV3::Clutch() {
+void VehicleController::Clutch() {
     markStep(CarStep::Clutch);
     Clutch(engine().time().deltaTime());
 }
 
-void VTX_CarControllerV3::Clutch(float dt) {
+void VehicleController::Clutch(float dt) {
     // Full idle throttle with a stalled engine, none from idle speed upwards.
     idleInput = engineRunning ? lerpClamped(1.0f, 0.0f, engineRPM / minEngineRPM) : 0.0f;
 
@@ -173,7 +173,7 @@ void VTX_CarControllerV3::Clutch(float dt) {
 
 // ---------------------------------------------------------------- rev limiter
 
-void VTX_CarControllerV3::RevLimiter() {
+void VehicleController::RevLimiter() {
     markStep(CarStep::RevLimiter);
     // Cut at the limit, release below 95 % of it; in between the cut keeps its state.
     if (useRevLimiter && engineRPM >= maxEngineRPM)

@@ -27,7 +27,7 @@ float physicsWheelRPM(const VTX_WheelCollider& wheel) {
 
 }  // namespace
 
-Sequence VTX_CarControllerV3::ChangeGear(int gear) {
+Sequence VehicleController::ChangeGear(int gear) {
     changingGear = true;
 
     const VTX_Settings& settings = VTXSettings();
@@ -56,17 +56,17 @@ Sequence VTX_CarControllerV3::ChangeGear(int gear) {
     changingGear = false;
 }
 
-void VTX_CarControllerV3::GearShiftUp() {
+void VehicleController::GearShiftUp() {
     if (currentGear < totalGears - 1 && !changingGear)
         start(ChangeGear(direction == -1 ? 0 : currentGear + 1));  // out of reverse into first
 }
 
-void VTX_CarControllerV3::GearShiftDown() {
+void VehicleController::GearShiftDown() {
     // From gear 0 this asks for reverse. It does not wait for a running change.
     start(ChangeGear(currentGear - 1));
 }
 
-void VTX_CarControllerV3::GearBox() {
+void VehicleController::GearBox() {
     markStep(CarStep::GearBox);
     glm::vec3 velocity{0.0f};
     if (RigidBody* body = rigid.get()) velocity = body->velocity();
@@ -77,7 +77,7 @@ void VTX_CarControllerV3::GearBox() {
     GearBox(forwardVelocity, frontLeftRPM);
 }
 
-void VTX_CarControllerV3::GearBox(float forwardVelocity, float frontLeftWheelRPM) {
+void VehicleController::GearBox(float forwardVelocity, float frontLeftWheelRPM) {
     const bool fullyAutomatic = automaticGear() && !semiAutomaticGear;
 
     // Reverse from the pedals: hold the brake at (nearly) rest to back up, let go of it to
@@ -111,7 +111,7 @@ void VTX_CarControllerV3::GearBox(float forwardVelocity, float frontLeftWheelRPM
     ReversingSound();
 }
 
-void VTX_CarControllerV3::ReversingSound() {
+void VehicleController::ReversingSound() {
     AudioPlayer* sound = reversingSound.get();
     if (!sound) return;
     if (direction == -1) {

@@ -20,7 +20,7 @@ IndicatorsOn toggled(IndicatorsOn current, IndicatorsOn wanted) {
 
 }  // namespace
 
-void VTX_CarControllerV3::Inputs() {
+void VehicleController::Inputs() {
     markStep(CarStep::Inputs);
     const VTX_Settings& settings = VTXSettings();
 
@@ -66,11 +66,11 @@ void VTX_CarControllerV3::Inputs() {
     if (permanentGas) gasInput = 1.0f;
 }
 
-float VTX_CarControllerV3::_steerInput() const {
+float VehicleController::_steerInput() const {
     return steerInput + _counterSteerInput();
 }
 
-float VTX_CarControllerV3::_counterSteerInput() const {
+float VehicleController::_counterSteerInput() const {
     // driftAngle is the rear's sideways slip; steering into it catches the slide.
     return applyCounterSteering ? driftAngle * counterSteeringFactor : 0.0f;
 }

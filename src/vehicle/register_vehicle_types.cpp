@@ -12,7 +12,6 @@
 namespace ts {
 
 void registerVehicleTypes(TypeRegistry& types) {
-    types.add<VTX_CarControllerV3>("VTX_CarControllerV3");
     types.add<VTX_WheelCollider>("VTX_WheelCollider");
     types.add<VTX_SceneManager>("VTX_SceneManager");
     types.add<VTX_CameraRig>("VTX_CameraRig");

@@ -4,7 +4,7 @@ namespace ts {
 
 class TypeRegistry;
 
-// "VTX_CarControllerV3", "VTX_WheelCollider", "VTX_SceneManager", "VTX_CameraRig",
+// "VehicleController", "VTX_WheelCollider", "VTX_SceneManager", "VTX_CameraRig",
 // "VTX_ChassisLean", and the other vehicle types as they join the package.
 void registerVehicleTypes(TypeRegistry& types);
 

@@ -11,10 +11,10 @@ namespace ts {
 void VTX_SceneManager::onEnable() {
     VehicleEvents& events = vehicleEvents(engine());
     Ref<VTX_SceneManager> self(this);
-    spawned_ = events.OnVTXPlayerSpawned.subscribe([self](VTX_CarControllerV3& car) {
+    spawned_ = events.OnVTXPlayerSpawned.subscribe([self](VehicleController& car) {
         if (auto* m = self.get()) m->RegisterPlayer(car);
     });
-    destroyed_ = events.OnVTXPlayerDestroyed.subscribe([self](VTX_CarControllerV3& car) {
+    destroyed_ = events.OnVTXPlayerDestroyed.subscribe([self](VehicleController& car) {
         if (auto* m = self.get()) m->UnRegisterPlayer(car);
     });
 }
@@ -26,15 +26,15 @@ void VTX_SceneManager::onDisable() {
     spawned_ = destroyed_ = 0;
 }
 
-void VTX_SceneManager::RegisterPlayer(VTX_CarControllerV3& car) {
+void VTX_SceneManager::RegisterPlayer(VehicleController& car) {
     const bool known = std::any_of(allVehicles.begin(), allVehicles.end(),
-                                   [&](const Ref<VTX_CarControllerV3>& r) { return r == &car; });
+                                   [&](const Ref<VehicleController>& r) { return r == &car; });
     if (!known) allVehicles.emplace_back(&car);
     if (registerLastSpawnedVehicleAsPlayerVehicle) activePlayerVehicle.reset(&car);
 }
 
-void VTX_SceneManager::UnRegisterPlayer(VTX_CarControllerV3& car) {
-    std::erase_if(allVehicles, [&](const Ref<VTX_CarControllerV3>& r) { return !r || r == &car; });
+void VTX_SceneManager::UnRegisterPlayer(VehicleController& car) {
+    std::erase_if(allVehicles, [&](const Ref<VehicleController>& r) { return !r || r == &car; });
     if (activePlayerVehicle == &car) activePlayerVehicle.reset();
 }
 

@@ -12,20 +12,20 @@
 namespace ts {
 
 class EngineContext;
-class VTX_CarControllerV3;
+class VehicleController;
 
 class VTX_SceneManager : public Component {
   public:
     bool registerLastSpawnedVehicleAsPlayerVehicle = true;
-    Ref<VTX_CarControllerV3> activePlayerVehicle;
-    std::vector<Ref<VTX_CarControllerV3>> allVehicles;  // spawn order, each car once
+    Ref<VehicleController> activePlayerVehicle;
+    std::vector<Ref<VehicleController>> allVehicles;  // spawn order, each car once
 
     void onEnable() override;
     void onDisable() override;
 
-    void RegisterPlayer(VTX_CarControllerV3& car);
-    void UnRegisterPlayer(VTX_CarControllerV3& car);
-    void SetActivePlayerVehicle(VTX_CarControllerV3* car) { activePlayerVehicle.reset(car); }
+    void RegisterPlayer(VehicleController& car);
+    void UnRegisterPlayer(VehicleController& car);
+    void SetActivePlayerVehicle(VehicleController* car) { activePlayerVehicle.reset(car); }
 
     // The scene's manager (the first active one), or nullptr.
     static VTX_SceneManager* Instance(EngineContext& engine);

@@ -18,6 +18,7 @@ enum class CarStep : std::uint8_t {
     ResetCar,
     Damage,
     OtherVisuals,
+    // frame routine: the game layer's steps, last (the composed VTX_CarControllerV3)
     CashText,
     SpeedEffect,
     UpgradeButtons,

@@ -25,7 +25,7 @@ float gearFraction(int i, int n) {
 
 }  // namespace
 
-void VTX_CarControllerV3::SetTorqueCurves() {
+void VehicleController::SetTorqueCurves() {
     markStep(CarStep::SetTorqueCurves);
     if (totalGears < 1) {
         engine().log().error(
@@ -81,14 +81,14 @@ void VTX_CarControllerV3::SetTorqueCurves() {
     orgGearShiftingThreshold = gearShiftingThreshold;
 }
 
-float VTX_CarControllerV3::firstGearShiftSpeed() const {
+float VehicleController::firstGearShiftSpeed() const {
     if (!targetSpeedForGear.empty()) return targetSpeedForGear[0];
     // One gear has no up-shift entry; use the speed the up-shift rule would give that gear.
     const int n = totalGears < 1 ? 1 : totalGears;
     return lerpClamped(0.0f, maxspeed * clamp01(gearShiftingThreshold), gearFraction(0, n));
 }
 
-void VTX_CarControllerV3::CreateWheelColliders() {
+void VehicleController::CreateWheelColliders() {
     std::vector<SceneObject*> models;
     models.reserve(4 + ExtraRearWheelsTransform.size());
     models.push_back(FrontLeftWheelTransform.get());

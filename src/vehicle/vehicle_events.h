@@ -8,17 +8,17 @@
 
 namespace ts {
 
-class VTX_CarControllerV3;
+class VehicleController;
 struct Collision;
 
 class VehicleEvents : public EngineSystem {
   public:
     // Raised at the end of the frame in which an externally controlled car was enabled.
-    GlobalEvent<VTX_CarControllerV3&> OnVTXPlayerSpawned;
+    GlobalEvent<VehicleController&> OnVTXPlayerSpawned;
     // Raised when a car object is destroyed.
-    GlobalEvent<VTX_CarControllerV3&> OnVTXPlayerDestroyed;
+    GlobalEvent<VehicleController&> OnVTXPlayerDestroyed;
     // Raised for the active player vehicle when one of its collisions begins.
-    GlobalEvent<VTX_CarControllerV3&, const Collision&> OnVTXPlayerCollision;
+    GlobalEvent<VehicleController&, const Collision&> OnVTXPlayerCollision;
 };
 
 // The engine's vehicle events, added on first use.

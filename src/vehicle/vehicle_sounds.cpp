@@ -60,7 +60,7 @@ void startIfSilent(const Ref<AudioPlayer>& layer) {
 
 }  // namespace
 
-void VTX_CarControllerV3::SoundsInitialize() {
+void VehicleController::SoundsInitialize() {
     SceneObject& car = object();
 
     // An off layer plays the band's own off-throttle clip, or the on-throttle clip muffled.
@@ -127,7 +127,7 @@ void VTX_CarControllerV3::SoundsInitialize() {
     }
 }
 
-void VTX_CarControllerV3::EngineSounds() {
+void VehicleController::EngineSounds() {
     markStep(CarStep::EngineSounds);
     const float r = engineRPM;
     const float m = maxEngineRPM;
@@ -185,7 +185,7 @@ void VTX_CarControllerV3::EngineSounds() {
     setLayer(engineSoundIdle, lerpClamped(engineRunning ? 1.0f : 0.0f, 0.0f, r / m), pitch);
 }
 
-void VTX_CarControllerV3::Sounds() {
+void VehicleController::Sounds() {
     markStep(CarStep::Sounds);
     const VTX_Settings& settings = VTXSettings();
 

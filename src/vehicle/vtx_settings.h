@@ -105,8 +105,8 @@ class VTX_SettingsStore : public SharedRecordStore<VTX_Settings> {
 
     // get(): the shared record, loaded from the resources on the first call. When the asset is
     // missing or malformed the error is logged once and the record defaults are used, so a car
-    // can still be created (nothing retries the load). set() replaces it (tools and tests that
-    // want other settings).
+    // can still be created (only a live reload of its files retries the load). set() replaces
+    // it (tools and tests that want other settings).
 
   private:
     VTX_Settings load(ts::EngineContext& engine) override;

@@ -99,7 +99,7 @@ void VTX_WheelCollider::onFirstFrame() {
     const CarWheelView& car = carController;
     if (!car) {
         engine().log().error(object().name() +
-                             " wheel has no VTX_CarControllerV3 above it. This "
+                             " wheel has no VehicleController above it. This "
                              "wheel is disabled");
         setEnabled(false);
         return;

@@ -1,6 +1,6 @@
 #pragma once
 // VTX_WheelCollider: the wheel behaviour, one per wheel, on the wheel's own object next to its
-// PhysicsWheel. It belongs to the nearest VTX_CarControllerV3 above it.
+// PhysicsWheel. It belongs to the nearest VehicleController above it.
 //
 // Every physics step it turns the controller's drivetrain state into commands on its physics
 // wheel: its drive share of engineTorque (shaped by the gear's torque curve, the clutch, the
@@ -38,7 +38,7 @@
 
 namespace ts {
 
-class VTX_CarControllerV3;
+class VehicleController;
 class VTX_Skidmarks;
 class AudioPlayer;
 struct ParticleEffect;
@@ -147,7 +147,7 @@ class VTX_WheelCollider : public Component {
                                            float asymptoteValue);
 
     // Read-only views for tools and tests.
-    VTX_CarControllerV3* controller() const { return carController.controller(); }
+    VehicleController* controller() const { return carController.controller(); }
     VTX_Skidmarks* skidmarkRenderer() const { return skidmarks.get(); }
     AudioPlayer* skidSound() const { return audioSource.get(); }
     std::int32_t lastSkidmarkIndex() const { return lastSkidmark; }

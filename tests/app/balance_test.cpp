@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/math.h"
+#include "flow/levels.h"
 #include "run_process.h"
 
 namespace ts::testing {
@@ -23,6 +24,13 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 const std::string kBinary = TS_BINARY_DIR "/src/app/trapspeed";
+
+// The ladder the runs play, as shipped.
+LevelTable shippedLadder() {
+    std::vector<std::string> errors;
+    return parseLevelTable(Json::parse(std::ifstream(TS_SOURCE_DIR "/assets/Config/Levels.json")),
+                           errors);
+}
 
 // One line of the run table.
 struct Row {
@@ -227,7 +235,8 @@ TEST_F(BalanceCommand, FreshPlayersRunsAreWhatTheirScriptPlays) {
     ASSERT_EQ(cash.size(), 1u);
     EXPECT_FLOAT_EQ(static_cast<float>(speed[0]), first["finishKmh"].get<float>());
     EXPECT_EQ(static_cast<long>(cash[0]), first["cashAfter"].get<long>());
-    EXPECT_EQ(first["pass"].get<bool>(), first["finishKmh"].get<double>() > 210.0);
+    EXPECT_EQ(first["pass"].get<bool>(),
+              first["finishKmh"].get<float>() > shippedLadder().level(1)->fastPass);
 }
 
 // A car made to start off the line, or leaning, is flagged by the run checks.
@@ -269,12 +278,14 @@ TEST_F(BalanceCommand, RunChecksFlagACarOffTheLineOrRolled) {
 TEST_F(BalanceCommand, BadArgumentsSayWhatIsWrong) {
     struct Case {
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
     };
+    const std::string levels = std::to_string(shippedLadder().count());
+    const std::string beyond = std::to_string(shippedLadder().count() + 1);
     const Case cases[] = {
         {{"--cars", "0"}, "--cars: 0 is not a car (1 … 10)"},
         {{"--cars", "11"}, "--cars: 11 is not a car"},
-        {{"--levels", "7"}, "--levels: 7 is not a level (1 … 6)"},
+        {{"--levels", beyond}, "--levels: " + beyond + " is not a level (1 … " + levels + ")"},
         {{"--engine", "-1"}, "--engine: -1 is not an upgrade level"},
         {{"--engine", "1,,2"}, "--engine: \"\" is not a whole number"},
         {{"--boost", "5x"}, "--boost: \"5x\" is not a whole number"},

@@ -133,6 +133,29 @@ TEST(RoundHalfEven, SaturatesOutsideInt32AndMapsNanToZero) {
     EXPECT_EQ(roundHalfEven(std::numeric_limits<float>::quiet_NaN()), 0);
 }
 
+TEST(SaturatedSums, StopAtTheInt32LimitsInsteadOfWrapping) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    struct Case {
+        int32_t a, b, sum, difference;
+    };
+    const Case cases[] = {
+        {2, 3, 5, -1},
+        {kMax - 100, 322, kMax, kMax - 422},
+        {kMax, kMax, kMax, 0},
+        {kMin + 100, -350, kMin, kMin + 450},
+        {kMin, kMin, kMin, 0},
+        {0, kMin, kMin, kMax},  // -INT32_MIN does not fit either
+        {-1, kMin, kMin, kMax},
+        {kMax, kMin, -1, kMax},
+        {kMin, 1, kMin + 1, kMin},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(addSaturated(c.a, c.b), c.sum) << c.a << " + " << c.b;
+        EXPECT_EQ(subtractSaturated(c.a, c.b), c.difference) << c.a << " - " << c.b;
+    }
+}
+
 TEST(DegRad, DegreesAndRadiansConvertBothWays) {
     EXPECT_FLOAT_EQ(degToRad(180.0f), kPi);
     EXPECT_FLOAT_EQ(radToDeg(kPi * 0.5f), 90.0f);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "flow/levels_fixture.h"
 
 namespace ts {
@@ -26,8 +30,22 @@ TEST_F(BootTest, AFreshInstallationStaysInTheFirstLevelAndWritesNothing) {
 
 struct Recorded {
     int levelreach;
-    const char* lands;
+    std::string lands;
 };
+
+// Every level of the shipped ladder after the first lands in its scene; any other value (the
+// first level, none, beyond the ladder, negative) stays in the first level.
+std::vector<Recorded> recordedLevels() {
+    std::vector<std::string> errors;
+    const LevelTable ladder = parseLevelTable(
+        json::parse(std::ifstream(TS_SOURCE_DIR "/assets/Config/Levels.json")), errors);
+    std::vector<Recorded> cases;
+    for (int level = 2; level <= ladder.count(); ++level)
+        cases.push_back({level, ladder.level(level)->scene});
+    for (int other : {0, 1, ladder.count() + 1, ladder.count() + 3, -3})
+        cases.push_back({other, ladder.level(1)->scene});
+    return cases;
+}
 
 class ResumeTest : public LevelsTest, public ::testing::WithParamInterface<Recorded> {};
 
@@ -41,12 +59,7 @@ TEST_P(ResumeTest, TheLaunchLandsInTheRecordedLevelWithTheBootObjectAlong) {
     EXPECT_EQ(boot.starts, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(LevelReach, ResumeTest,
-                         ::testing::Values(Recorded{2, "Level2"}, Recorded{3, "Level3"},
-                                           Recorded{4, "Level4"}, Recorded{5, "Level5"},
-                                           Recorded{6, "Level6"}, Recorded{0, "Level1"},
-                                           Recorded{1, "Level1"}, Recorded{7, "Level1"},
-                                           Recorded{9, "Level1"}, Recorded{-3, "Level1"}));
+INSTANTIATE_TEST_SUITE_P(LevelReach, ResumeTest, ::testing::ValuesIn(recordedLevels()));
 
 // Writes, on its creation and first frame, what the boot lookup yields at that moment.
 struct BootProbe : Component {

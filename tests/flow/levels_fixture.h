@@ -1,6 +1,7 @@
 #pragma once
-// Six small level scenes on a temporary assets folder: "Level1" carries the boot object (and
-// whatever else a test adds to it), each level a marker object named after it.
+// The shipped level ladder with a small scene per level on a temporary assets folder: the first
+// level carries the boot object (and whatever else a test adds to it), each level a marker object
+// named after it.
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -20,26 +21,31 @@ class LevelsTest : public ts::testing::EngineTest {
   protected:
     LevelsTest() {
         registerFlowTypes(engine_->types());
+        // The game's configuration and its ladder, as shipped.
+        for (const char* config : {"Config/Game.json", "Config/Levels.json"}) {
+            std::ifstream shipped(std::string(TS_SOURCE_DIR "/assets/") + config);
+            writeAsset(config, std::string(std::istreambuf_iterator<char>(shipped), {}));
+        }
         SceneList list;
-        for (int level = 1; level <= kLevelCount; ++level) {
-            list.names.push_back(levelSceneName(level));
+        for (int level = 1; level <= ladder().count(); ++level) {
+            list.names.push_back(sceneOf(level));
             if (level > 1) writeLevel(level, json::array());
         }
         engine_->setSceneList(list);
         writeLevel(1, json::array({bootObject()}));
-        // The game's configuration asset, as shipped: identifiers and outside addresses.
-        std::ifstream shipped(TS_SOURCE_DIR "/assets/Config/Game.json");
-        writeAsset("Config/Game.json", std::string(std::istreambuf_iterator<char>(shipped), {}));
     }
+
+    const LevelTable& ladder() { return levelTable(*engine_); }
+    std::string sceneOf(int level) { return ladder().level(level)->scene; }
 
     static json bootObject() {
         return {{"name", "Boot"}, {"tag", "LoadLevel"}, {"components", {{{"type", "LoadLevel"}}}}};
     }
     // A level scene: its marker object, then `extra` objects.
     void writeLevel(int level, const json& extra) {
-        json objects = json::array({{{"name", "Marker " + levelSceneName(level)}}});
+        json objects = json::array({{{"name", "Marker " + sceneOf(level)}}});
         for (const json& o : extra) objects.push_back(o);
-        writeAsset("Scenes/" + levelSceneName(level) + ".json", json{{"objects", objects}}.dump());
+        writeAsset("Scenes/" + sceneOf(level) + ".json", json{{"objects", objects}}.dump());
     }
 
     // Opens the game in "Level1" and lets the boot object's first frame and any resume it asked

@@ -1,4 +1,4 @@
-// The six courses as the game loads them: each level's own road and finish, the car spawned on
+// The ladder's courses as the game loads them: each level's own road and finish, the car spawned on
 // its start line, the roadside props kept out of the car's line before the finish, and a whole
 // run held down each course: the finish counts, the view goes to the finish camera, the car
 // ploughs through the run-out barrier and stops on the road.
@@ -19,16 +19,25 @@ namespace {
 
 struct Course {
     int level;
-    const char* finishTag;  // the sixth level reuses the fifth's tag
+    std::string scene;
+    std::string finishTag;  // the last level may reuse another's tag
 };
 
 void PrintTo(const Course& c, std::ostream* os) {
-    *os << "Level" << c.level;
+    *os << c.scene;
+}
+
+std::vector<Course> shippedCourses() {
+    const LevelTable ladder = shippedLadder();
+    std::vector<Course> courses;
+    for (int level = 1; level <= ladder.count(); ++level)
+        courses.push_back({level, ladder.level(level)->scene, ladder.level(level)->finishTag});
+    return courses;
 }
 
 class CoursesTest : public GameTest, public ::testing::WithParamInterface<Course> {
   protected:
-    std::string scene() const { return "Level" + std::to_string(GetParam().level); }
+    std::string scene() const { return GetParam().scene; }
     SceneObject& object(const std::string& path) {
         SceneObject* o = engine_->find(path);
         EXPECT_NE(o, nullptr) << path << " in " << scene();
@@ -223,8 +232,8 @@ TEST_P(CoursesTest, AHeldRunFinishesHandsTheViewOverKnocksTheBarrierAndStopsOnTh
 // surface, its finish line's place or its sky.
 TEST_F(GameTest, EveryLevelHasACourseOfItsOwn) {
     std::set<std::tuple<float, std::string, std::string, float, float, float>> courses;
-    for (int level = 1; level <= 6; ++level) {
-        load("Level" + std::to_string(level));
+    for (int level = 1; level <= ladder().count(); ++level) {
+        load(ladder().level(level)->scene);
         SceneObject* road = engine_->find("Road");
         SceneObject* verge = engine_->find("Verge");
         SceneObject* finish = engine_->find("Finish Volume");
@@ -234,15 +243,12 @@ TEST_F(GameTest, EveryLevelHasACourseOfItsOwn) {
             road->getComponent<BoxCollider>()->size.z, road->getComponent<BoxCollider>()->material,
             verge->getComponent<BoxCollider>()->material, finish->position().z, sky.r, sky.g);
     }
-    EXPECT_EQ(courses.size(), 6u);
+    EXPECT_EQ(courses.size(), static_cast<std::size_t>(ladder().count()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, CoursesTest,
-                         ::testing::Values(Course{1, "Finish1"}, Course{2, "Finish2"},
-                                           Course{3, "Finish3"}, Course{4, "Finish4"},
-                                           Course{5, "Finish5"}, Course{6, "Finish5"}),
+INSTANTIATE_TEST_SUITE_P(Levels, CoursesTest, ::testing::ValuesIn(shippedCourses()),
                          [](const ::testing::TestParamInfo<Course>& info) {
-                             return "Level" + std::to_string(info.param.level);
+                             return info.param.scene;
                          });
 
 }  // namespace

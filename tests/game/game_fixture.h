@@ -5,12 +5,15 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/game_setup.h"
+#include "flow/levels.h"
+#include "game/car_controller.h"
 #include "game/car_selector.h"
 #include "game/hold_speed.h"
 #include "game/money.h"
@@ -21,9 +24,17 @@
 #include "platform/store/key_value_store.h"
 #include "platform/widgets.h"
 #include "vehicle/ai_car_controller.h"
-#include "vehicle/car_controller.h"
 
 namespace ts::game_testing {
+
+// The ladder as shipped (assets/Config/Levels.json), for tests that need it before an engine.
+inline LevelTable shippedLadder() {
+    std::vector<std::string> errors;
+    LevelTable ladder = parseLevelTable(
+        nlohmann::json::parse(std::ifstream(TS_SOURCE_DIR "/assets/Config/Levels.json")), errors);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    return ladder;
+}
 
 // Records every readiness query and show request; answers only when the test says so, between
 // frames, as the service does. Results for a requester that is gone are dropped unless
@@ -66,12 +77,15 @@ class GameTest : public ::testing::Test {
   protected:
     static constexpr float kDt = 0.02f;
 
-    GameTest() {
+    GameTest() : GameTest(nullptr) {}
+    // The game on a ladder of the test's own instead of the shipped one (null: the shipped).
+    explicit GameTest(std::shared_ptr<const LevelTable> ladder) {
         EngineContext::Config config;
         config.assetsRoot = std::filesystem::path(TS_SOURCE_DIR) / "assets";
         engine_ = std::make_unique<EngineContext>(config);
         engine_->log().setEchoToStderr(false);
-        app::registerAllTypes(engine_->types());
+        if (ladder) sharedRecordStore<LevelTableStore>(*engine_).set(std::move(ladder));
+        app::registerAllTypes(*engine_);
         engine_->addSystem<PhysicsSystem>(*engine_);
         addAudioSystem(*engine_, false);
         ads_ = &engine_->addSystem<ScriptedAds>();
@@ -80,6 +94,7 @@ class GameTest : public ::testing::Test {
     ~GameTest() override { engine_->destroyAllObjects(); }
 
     KeyValueStore& store() { return engine_->store(); }
+    const LevelTable& ladder() { return levelTable(*engine_); }
 
     // Loads a scene now and runs its first frame.
     void load(const std::string& scene = "Level1") {

@@ -175,7 +175,7 @@ TEST_F(SpawnTest, SelectStoresTheChoiceAndReloadsTheSceneEvenForTheSameCar) {
 }
 
 // Bad input in the level scene and the store: every missing tag is one error line naming it,
-// and the scene still plays; an unknown free-offer number opens no offer.
+// and the scene still plays; negative cash buys nothing.
 class BadInputTest : public GameTest {
   protected:
     ~BadInputTest() override {
@@ -235,17 +235,14 @@ TEST_F(BadInputTest, EachMissingTaggedObjectIsOneErrorNamingItAndTheRunStillPlay
     EXPECT_EQ(car()->Cash, 306);
 }
 
-TEST_F(BadInputTest, UnknownFreeOfferNumberOpensNoneAndNegativeCashIsShownAsIs) {
-    store().setInt("freeupgrade", 7);
+TEST_F(BadInputTest, NegativeCashIsShownAsIsAndBuysNothing) {
     store().setInt("Cash", -120);
     load();
     seconds(0.3f);
-    for (const char* b : {"EngineUpgFree", "BoostUpgFree", "EarningsUpgFree"})
-        EXPECT_FALSE(shown(b)) << b;
-    EXPECT_EQ(store().getInt("freeupgrade", 0), 7) << "nothing advanced it";
-    EXPECT_TRUE(car()->freeupg);
     EXPECT_EQ(text("CashText"), "-120 $");
-    for (const char* b : {"EngineUpgradeBut", "BoostUpgradeBut", "EarningsUpgradeBut"}) {
+    // The engine's free offer is open (its button shows the video); the others cannot be paid.
+    EXPECT_TRUE(shown("EngineUpgFree"));
+    for (const char* b : {"BoostUpgradeBut", "EarningsUpgradeBut"}) {
         EXPECT_FALSE(buttonOf(b).interactable) << b;
         EXPECT_FALSE(buttonOf(b).click()) << b;
     }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/run_process.h"
+#include "game_fixture.h"
 
 namespace ts::testing {
 namespace {
@@ -101,15 +102,15 @@ TEST_F(MenusRunTest, EveryPanelOpensByItsTagPagesAndCloses) {
     }
 }
 
-// The boot object is Level1's alone; the six cards show their level and its threshold.
+// The boot object is Level1's alone; the ladder's cards show their level and its fast-pass line.
 TEST_F(MenusRunTest, OnlyLevel1BootsAndTheCardsShowTheThresholds) {
     std::string cards;
-    const int thresholds[] = {210, 250, 285, 310, 340, 340};
-    for (int k = 1; k <= 6; ++k) {
+    const LevelTable ladder = game_testing::shippedLadder();
+    for (int k = 1; k <= ladder.count(); ++k) {
         const std::string card = "/objects/Canvas~1Levels~1LevelImg" + std::to_string(k);
         cards += "expect " + card + "~1Number/text \"LEVEL " + std::to_string(k) + "\"\n";
-        cards += "expect " + card + "~1Threshold/text \"" + std::to_string(thresholds[k - 1]) +
-                 " km/h\"\n";
+        cards += "expect " + card + "~1Threshold/text \"" +
+                 std::to_string(static_cast<int>(ladder.level(k)->fastPass)) + " km/h\"\n";
     }
     auto r = play("frames 2\nexpect /objects/LoadLevel/tag LoadLevel\n" + cards, "Level1");
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;

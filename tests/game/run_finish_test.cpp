@@ -31,6 +31,10 @@ TEST_F(RunFinishTest, WorkedExampleShowsTheNumbersUnlocksAndCreditsTheNextLevel)
     EXPECT_FALSE(shown("CollectCoinsButton"));
     EXPECT_TRUE(shown("nextdoi"));
     EXPECT_FALSE(shown("nexttrei"));
+    // Dumps and scripts read the button by its member's name.
+    const FieldInfo* nextButton = car()->typeInfo()->field("NextLvl2But");
+    ASSERT_NE(nextButton, nullptr);
+    EXPECT_EQ(nextButton->write(*car()), anyTagged("nextdoi")->path());
     EXPECT_EQ(store().getInt("lockedlvl2", 0), 1);
     EXPECT_EQ(store().getInt("levelreach", 0), 2);
     EXPECT_EQ(car()->Cash, 100) << "the display credits nothing";
@@ -91,39 +95,36 @@ TEST_F(RunFinishTest, SkippedOrFailedVideosAndAServiceNotReadyChangeNothing) {
     EXPECT_TRUE(buttonOf("CollectCoinsButton").click()) << "the panel still works";
 }
 
-// Each finish line's threshold is strict: at it the pass is slow, just above it fast.
-TEST_F(RunFinishTest, EveryThresholdIsAStrictLowerBoundOfTheFastPass) {
-    struct Row {
-        const char* tag;
-        float threshold;
-        const char* next;
-        const char* key;
-        int level;
-    };
-    const Row rows[] = {{"Finish1", 210.0f, "nextdoi", "lockedlvl2", 2},
-                        {"Finish2", 250.0f, "nexttrei", "lockedlvl3", 3},
-                        {"Finish3", 285.0f, "nextpatru", "lockedlvl4", 4},
-                        {"Finish4", 310.0f, "nextcinci", "lockedlvl5", 5},
-                        {"Finish5", 340.0f, "nextsase", "lockedlvl6", 6}};
-    for (const Row& row : rows) {
+// Each finish line of the ladder opens the level after it, and its line is strict: at it the
+// pass is slow, just above it fast.
+TEST_F(RunFinishTest, EveryFinishLineIsAStrictLowerBoundOfItsFastPass) {
+    store().setInt("starts", 1);  // a resume hold: the first level's boot object stays put
+    for (int level = 1; level < ladder().count(); ++level) {
+        const LevelRow& row = *ladder().level(level);
+        const LevelRow& next = *ladder().level(level + 1);
+        SCOPED_TRACE(row.finishTag);
         load();
-        leave(row.tag, row.threshold);
-        EXPECT_TRUE(shown("FinishPanel")) << row.tag;
-        EXPECT_TRUE(shown("CollectCoinsButton")) << row.tag << " at the threshold is slow";
-        EXPECT_FALSE(shown(row.next)) << row.tag;
-        EXPECT_EQ(store().getInt(row.key, 0), 0) << row.tag;
-        EXPECT_EQ(rewardedActions(), 1u) << row.tag;
+        leave(row.finishTag, row.fastPass);
+        EXPECT_TRUE(shown("FinishPanel"));
+        EXPECT_TRUE(shown("CollectCoinsButton")) << "at the line the pass is slow";
+        EXPECT_FALSE(shown(next.nextButtonTag));
+        EXPECT_EQ(store().getInt(next.unlockKey, 0), 0);
+        EXPECT_EQ(rewardedActions(), 1u);
 
-        leave(row.tag, std::nextafter(row.threshold, 1000.0f));
-        EXPECT_FALSE(shown("CollectCoinsButton")) << row.tag;
-        EXPECT_TRUE(shown(row.next)) << row.tag;
-        EXPECT_EQ(store().getInt(row.key, 0), 1) << row.tag;
-        EXPECT_EQ(store().getInt("levelreach", 0), row.level) << row.tag;
-        EXPECT_EQ(rewardedActions(), 3u) << row.tag << ": one more for each display";
+        leave(row.finishTag, std::nextafter(row.fastPass, 1000.0f));
+        EXPECT_FALSE(shown("CollectCoinsButton"));
+        EXPECT_TRUE(shown(next.nextButtonTag));
+        EXPECT_EQ(store().getInt(next.unlockKey, 0), 1);
+        EXPECT_EQ(store().getInt("levelreach", 0), level + 1);
+        EXPECT_EQ(rewardedActions(), 3u) << "one more for each display";
+        // Its button takes the player on, crediting the run.
+        ASSERT_TRUE(buttonOf(next.nextButtonTag).click());
+        frames(1);
+        EXPECT_EQ(engine_->activeSceneName(), next.scene);
     }
     // A later fast pass on an earlier level sets the resume level back.
     load();
-    leave("Finish1", 215.0f);
+    leave(ladder().level(1)->finishTag, ladder().level(1)->fastPass + 5.0f);
     EXPECT_EQ(store().getInt("levelreach", 0), 2);
 }
 

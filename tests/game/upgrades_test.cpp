@@ -1,11 +1,36 @@
 // The upgrade shop on Level1: paid upgrades, the free offer's rotation and grant, the button
 // rules, and the cash behaviour with its unchecked deductions.
 #include "game_fixture.h"
+#include "vehicle/vtx_settings.h"
 
 namespace ts::game_testing {
 namespace {
 
 class UpgradesTest : public GameTest {};
+
+// The composed record's game-layer starting values that the creation steps and the per-frame
+// button rule rely on.
+TEST(GameLayerRecord, StartingValuesTheSetUpReliesOn) {
+    VTX_CarControllerV3 c;
+    EXPECT_TRUE(c.useGameLayer);
+    // The earnings price default differs from the set-up's 230 on purpose.
+    EXPECT_EQ(c.EarningsUpgradePrice, 220);
+    EXPECT_TRUE(c.freeupg) << "unaffordable buttons are greyed until a free offer opens";
+    EXPECT_FLOAT_EQ(c.t, 2.0f);
+    EXPECT_FLOAT_EQ(c.boost, 2.0f);
+}
+
+// The game layer's creation steps run after the handling preset: the drift preset raises the
+// torque to 2000 N·m, and the game layer still drives the car with 800 until the first upgrade.
+TEST_F(UpgradesTest, TheGameLayersTorqueReplacesTheHandlingPresets) {
+    auto drift = std::make_shared<VTX_Settings>(*vtxSettingsStore(*engine_).get(*engine_));
+    drift->behaviorType = BehaviorType::Drift;
+    vtxSettingsStore(*engine_).set(drift);
+    load();
+    ASSERT_NE(car(), nullptr);
+    EXPECT_GE(car()->origtorque, 2000.0f) << "what the preset left";
+    EXPECT_EQ(car()->engineTorque, 800.0f);
+}
 
 struct TrackCase {
     const char* name;
@@ -58,7 +83,8 @@ const TrackCase kTrackCases[] = {
 TEST_F(UpgradesTest, PurchasesFollowThePriceAndEffectSequencesAndSurviveAReload) {
     for (const TrackCase& t : kTrackCases) {
         store().clear();
-        store().setInt("freeupgrade", 7);  // no free offer in the way
+        // The scene's free offer is on the next track, out of this one's way.
+        store().setInt("freeupgrade", static_cast<int>((&t - kTrackCases + 1) % 3));
         load();
         VTX_CarControllerV3* c = car();
         ASSERT_NE(c, nullptr);

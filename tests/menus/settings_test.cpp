@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "flow/levels.h"
 #include "flow/levels_fixture.h"
 #include "menus/menu_config.h"
 #include "menus/register_menu_types.h"
@@ -44,7 +45,7 @@ json menuObjects() {
 class MenuTest : public flow_testing::LevelsTest {
   protected:
     MenuTest() {
-        registerMenuTypes(engine_->types());
+        registerMenuTypes(engine_->types(), levelTable(*engine_));
         engine_->web().settings().dryRun = true;
         json level1 = json::array({bootObject()});
         for (const json& o : menuObjects()) level1.push_back(o);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "flow/levels.h"
 #include "menus/fake_ad_service.h"
 #include "menus/menu_config.h"
 #include "menus/panel_fixture.h"
@@ -26,7 +27,7 @@ const PanelShape kShowroom{
 class ShowroomTest : public ts::testing::EngineTest {
   protected:
     ShowroomTest() {
-        registerMenuTypes(engine_->types());
+        registerMenuTypes(engine_->types(), levelTable(*engine_));
         ads_ = &engine_->addSystem<FakeAdService>();
     }
 
@@ -188,7 +189,7 @@ TEST_F(ShowroomTest, WithoutAnAdServiceTheUnlockIsNeverOffered) {
     config.assetsRoot = assets_;
     engine_ = std::make_unique<EngineContext>(config);
     engine_->log().setEchoToStderr(false);
-    registerMenuTypes(engine_->types());
+    registerMenuTypes(engine_->types(), levelTable(*engine_));
     registerWidgetTypes(engine_->types());
     makePanel();
     press("Unlock2");

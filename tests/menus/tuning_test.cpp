@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/levels.h"
 #include "menus/register_menu_types.h"
 #include "platform/store/key_value_store.h"
 #include "platform/widgets.h"
@@ -30,12 +31,12 @@ struct WheelSetup {
 
 class TuningTest : public spine_test::SpineTest {
   protected:
-    TuningTest() { registerMenuTypes(engine_->types()); }
+    TuningTest() { registerMenuTypes(engine_->types(), levelTable(*engine_)); }
 
     // A car tagged "Player" whose wheels all start with different cambers and travels, so a
     // load shows which value went where. `extras` rear wheels follow the four.
-    VTX_CarControllerV3& makeTunedCar(const std::string& name, int extras = 0,
-                                      const std::string& tag = "Player") {
+    VehicleController& makeTunedCar(const std::string& name, int extras = 0,
+                                    const std::string& tag = "Player") {
         useSettings();
         std::vector<WheelSetup> setups = {{"FL", -0.8f, 1.3f, -1.0f, 0.31f},
                                           {"FR", 0.8f, 1.3f, -2.0f, 0.32f},
@@ -90,16 +91,16 @@ class TuningTest : public spine_test::SpineTest {
         SceneObject* root =
             engine_->instantiateTree(tree, glm::vec3(0.0f, 5.0f, 0.0f), glm::quat(1, 0, 0, 0));
         EXPECT_NE(root, nullptr);
-        return *root->getComponent<VTX_CarControllerV3>();
+        return *root->getComponent<VehicleController>();
     }
 
-    static VTX_WheelCollider& wheel(VTX_CarControllerV3& car, const std::string& name) {
+    static VTX_WheelCollider& wheel(VehicleController& car, const std::string& name) {
         return *car.object().find("Wheels/" + name)->getComponent<VTX_WheelCollider>();
     }
-    static float camber(VTX_CarControllerV3& car, const std::string& name) {
+    static float camber(VehicleController& car, const std::string& name) {
         return wheel(car, name).camber;
     }
-    static float travel(VTX_CarControllerV3& car, const std::string& name) {
+    static float travel(VehicleController& car, const std::string& name) {
         return wheel(car, name).wheelCollider->suspensionDistance;
     }
     KeyValueStore& store() { return engine_->store(); }
@@ -107,7 +108,7 @@ class TuningTest : public spine_test::SpineTest {
 };
 
 TEST_F(TuningTest, AFreshLoadSpreadsTheLeftWheelsValuesOverTheirAxles) {
-    VTX_CarControllerV3& car = makeTunedCar("Car1", 2);
+    VehicleController& car = makeTunedCar("Car1", 2);
     car.object().addComponent<LoadStats>();
     frames(1);  // the first-frame load
     EXPECT_FLOAT_EQ(camber(car, "FL"), -1.0f);
@@ -123,7 +124,7 @@ TEST_F(TuningTest, AFreshLoadSpreadsTheLeftWheelsValuesOverTheirAxles) {
 }
 
 TEST_F(TuningTest, SavedValuesComeBackUnderTheCarsOwnName) {
-    VTX_CarControllerV3& car3 = makeTunedCar("Car3");
+    VehicleController& car3 = makeTunedCar("Car3");
     auto& saver = car3.object().addComponent<SaveStats>();
     wheel(car3, "FL").camber = -6.5f;
     wheel(car3, "RL").camber = 2.25f;
@@ -139,7 +140,7 @@ TEST_F(TuningTest, SavedValuesComeBackUnderTheCarsOwnName) {
     // Car 5 spawns in the next scene: it reads its own (absent) keys, not those of car 3.
     engine_->destroy(car3.object());
     frames(1);
-    VTX_CarControllerV3& car5 = makeTunedCar("Car5");
+    VehicleController& car5 = makeTunedCar("Car5");
     auto& loader = car5.object().addComponent<LoadStats>();
     frames(1);
     EXPECT_EQ(loader.vehicle.get(), &car5);
@@ -150,7 +151,7 @@ TEST_F(TuningTest, SavedValuesComeBackUnderTheCarsOwnName) {
     // And car 3 again gets what it saved, on every wheel of each axle.
     engine_->destroy(car5.object());
     frames(1);
-    VTX_CarControllerV3& again = makeTunedCar("Car3");
+    VehicleController& again = makeTunedCar("Car3");
     again.object().addComponent<LoadStats>();
     frames(1);
     EXPECT_FLOAT_EQ(camber(again, "FR"), -6.5f);
@@ -160,8 +161,8 @@ TEST_F(TuningTest, SavedValuesComeBackUnderTheCarsOwnName) {
 }
 
 TEST_F(TuningTest, SaveTuningIgnoresItsArgumentAndKeepsOnlyTheCarObject) {
-    VTX_CarControllerV3& player = makeTunedCar("Car2");
-    VTX_CarControllerV3& other = makeTunedCar("Traffic", 0, "Untagged");
+    VehicleController& player = makeTunedCar("Car2");
+    VehicleController& other = makeTunedCar("Traffic", 0, "Untagged");
     auto& saver = other.object().addComponent<SaveStats>();
     saver.SaveTuning(&other);
     EXPECT_TRUE(store().has("Car2_FrontCamber"));
@@ -182,7 +183,7 @@ TEST_P(TravelFloorTest, ATravelOfZeroOrLessOrNotANumberIsAppliedAsTheFloor) {
     const StoredTravel c = GetParam();
     store().setFloat("Car4_FrontSuspensionsDistance", c.stored);
     store().setFloat("Car4_RearSuspensionsDistance", c.stored);
-    VTX_CarControllerV3& car = makeTunedCar("Car4", 2);
+    VehicleController& car = makeTunedCar("Car4", 2);
     car.object().addComponent<LoadStats>();
     frames(1);
     for (const char* w : {"FL", "FR", "RL", "RR", "RL2", "RR2"})
@@ -201,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TuningTest, ABadStoredCamberIsRefusedAndAGoodOneTakenAsItComes) {
     store().setFloat("Car6_FrontCamber", std::numeric_limits<float>::quiet_NaN());
     store().setFloat("Car6_RearCamber", -40.0f);  // odd, but a camber: taken as it comes
-    VTX_CarControllerV3& car = makeTunedCar("Car6");
+    VehicleController& car = makeTunedCar("Car6");
     car.object().addComponent<LoadStats>();
     frames(1);
     EXPECT_FLOAT_EQ(camber(car, "FL"), -1.0f);
@@ -211,7 +212,7 @@ TEST_F(TuningTest, ABadStoredCamberIsRefusedAndAGoodOneTakenAsItComes) {
 }
 
 TEST_F(TuningTest, TargetPositionIsStoredInvertedAndClampedOnOneAxle) {
-    VTX_CarControllerV3& car = makeTunedCar("Car7");
+    VehicleController& car = makeTunedCar("Car7");
     struct Case {
         float given;
         float stored;
@@ -234,8 +235,8 @@ TEST_F(TuningTest, TargetPositionIsStoredInvertedAndClampedOnOneAxle) {
 }
 
 TEST_F(TuningTest, EverySetterWakesTheCar) {
-    VTX_CarControllerV3& car = makeTunedCar("Car8", 1);
-    using Setter = void (*)(EngineContext&, VTX_CarControllerV3*, float);
+    VehicleController& car = makeTunedCar("Car8", 1);
+    using Setter = void (*)(EngineContext&, VehicleController*, float);
     const Setter setters[] = {&LoadStats::SetFrontCambers,
                               &LoadStats::SetRearCambers,
                               &LoadStats::SetFrontSuspensionsDistances,
@@ -253,7 +254,7 @@ TEST_F(TuningTest, EverySetterWakesTheCar) {
 }
 
 TEST_F(TuningTest, WithoutACarEveryOperationLogsOnceAndChangesNothing) {
-    using Setter = void (*)(EngineContext&, VTX_CarControllerV3*, float);
+    using Setter = void (*)(EngineContext&, VehicleController*, float);
     const Setter setters[] = {&LoadStats::SetFrontCambers,
                               &LoadStats::SetRearCambers,
                               &LoadStats::SetFrontSuspensionsDistances,
@@ -272,7 +273,7 @@ TEST_F(TuningTest, WithoutACarEveryOperationLogsOnceAndChangesNothing) {
     EXPECT_EQ(missing(), expected);
 
     // A car that is not tagged "Player" is not found by the load or the save.
-    VTX_CarControllerV3& traffic = makeTunedCar("Traffic", 0, "Untagged");
+    VehicleController& traffic = makeTunedCar("Traffic", 0, "Untagged");
     auto& loader = traffic.object().addComponent<LoadStats>();
     auto& saver = traffic.object().addComponent<SaveStats>();
     frames(1);
@@ -334,7 +335,7 @@ class TuningStepTableTest : public TuningStepTest,
 // after a press both wheels of the axle agree and the other axle keeps its own.
 TEST_P(TuningStepTableTest, APressStepsTheAxleWithinItsLimitsAndShowsTheValue) {
     const StepCase c = GetParam();
-    VTX_CarControllerV3& car = makeTunedCar("Car2", 2);
+    VehicleController& car = makeTunedCar("Car2", 2);
     TuningStep& stepper = makeStepper(c.setting, c.step, c.lo, c.hi);
     frames(1);
     for (int press : c.presses) press > 0 ? stepper.Increase() : stepper.Decrease();
@@ -436,7 +437,7 @@ TEST_F(TuningStepTest, TheLabelFollowsTheCarAndShowsDashesWithoutOne) {
     EXPECT_EQ(missing(), 1u) << "a press without a car";
     EXPECT_EQ(label(stepper), "--");
 
-    VTX_CarControllerV3& car = makeTunedCar("Car4");
+    VehicleController& car = makeTunedCar("Car4");
     frames(1);
     EXPECT_EQ(label(stepper), "0.33 M");
     store().setFloat("Car4_RearSuspensionsDistance", 0.21f);
@@ -456,7 +457,7 @@ TEST_F(TuningStepTest, TheLabelFollowsTheCarAndShowsDashesWithoutOne) {
 // What the panel does on a press: step, then save. The value is the car's own: another car
 // keeps its settings, and the stepped car gets its value back when it spawns again.
 TEST_F(TuningStepTest, ASteppedAndSavedValueComesBackForThatCarOnly) {
-    VTX_CarControllerV3& car3 = makeTunedCar("Car3", 2);
+    VehicleController& car3 = makeTunedCar("Car3", 2);
     TuningStep& camberStep = makeStepper(TuningSetting::RearCamber, 0.5f, -5, 5);
     TuningStep& travelStep =
         makeStepper(TuningSetting::FrontSuspensionsDistance, 0.05f, 0.05f, 0.4f);
@@ -472,7 +473,7 @@ TEST_F(TuningStepTest, ASteppedAndSavedValueComesBackForThatCarOnly) {
 
     engine_->destroy(car3.object());
     frames(1);
-    VTX_CarControllerV3& car5 = makeTunedCar("Car5", 2);
+    VehicleController& car5 = makeTunedCar("Car5", 2);
     car5.object().addComponent<LoadStats>();
     frames(2);
     EXPECT_FLOAT_EQ(camber(car5, "RR2"), -3.0f) << "car 5 keeps its own rear camber";
@@ -481,7 +482,7 @@ TEST_F(TuningStepTest, ASteppedAndSavedValueComesBackForThatCarOnly) {
 
     engine_->destroy(car5.object());
     frames(1);
-    VTX_CarControllerV3& again = makeTunedCar("Car3", 2);
+    VehicleController& again = makeTunedCar("Car3", 2);
     again.object().addComponent<LoadStats>();
     frames(2);
     for (const char* w : {"RL", "RR", "RL2", "RR2"}) EXPECT_FLOAT_EQ(camber(again, w), -2.5f) << w;

@@ -1,6 +1,6 @@
 // The load-once shared record: built on the first get() only, its errors reported once with
-// the store's prefix, a fallback when the resource is missing, and set() taking over without a
-// load.
+// the store's prefix, a fallback when the resource is missing, set() taking over without a
+// load, and a live reload building it again from exactly the files it was read from.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -27,17 +27,16 @@ class TuningStore : public SharedRecordStore<Tuning> {
   private:
     Tuning load(EngineContext& engine) override {
         ++loads;
-        std::optional<Tuning> t =
-            parseResource(engine, kResourcePath,
-                          [](const nlohmann::json& j, std::vector<std::string>& errors) {
-                              Tuning out{.fromAsset = true};
-                              const auto it = j.find("grip");
-                              if (it == j.end() || !it->is_number_integer())
-                                  errors.push_back("grip: expected an integer");
-                              else
-                                  out.grip = it->get<int>();
-                              return out;
-                          });
+        std::optional<Tuning> t = parseResource(
+            engine, kResourcePath, [](const nlohmann::json& j, std::vector<std::string>& errors) {
+                Tuning out{.fromAsset = true};
+                const auto it = j.find("grip");
+                if (it == j.end() || !it->is_number_integer())
+                    errors.push_back("grip: expected an integer");
+                else
+                    out.grip = it->get<int>();
+                return out;
+            });
         if (!t) engine.log().error("Tuning.json: falling back to defaults");
         return t.value_or(Tuning{});
     }
@@ -100,6 +99,106 @@ TEST_F(SharedRecordStoreTest, SetTakesOverWithoutLoadingAndHeldHandlesKeepTheirR
     EXPECT_EQ(heldRecord<TuningStore>(*engine_, held).grip, 3);
     std::shared_ptr<const Tuning> fresh;
     EXPECT_EQ(heldRecord<TuningStore>(*engine_, fresh).grip, 5);
+}
+
+// Reads its grip from one file and its name from another, which it finds through the first: a
+// reload must know both.
+struct Pair {
+    int grip = 0;
+    std::string name;
+};
+
+class PairStore : public SharedRecordStore<Pair> {
+  public:
+    int loads = 0;
+
+  private:
+    Pair load(EngineContext& engine) override {
+        ++loads;
+        Pair p;
+        const nlohmann::json* first = engine.resources().json("Config/Pair");
+        if (!first) return p;
+        p.grip = first->value("grip", 0);
+        const nlohmann::json* second = engine.resources().json(first->value("names", ""));
+        if (second) p.name = second->value("name", "");
+        return p;
+    }
+};
+
+class SharedRecordReloadTest : public EngineTest {
+  protected:
+    // What a live reload does when `files` changed: the resources read them again, then every
+    // store hears which ones they replaced.
+    Resources::Refreshed reload(std::vector<std::string> files) {
+        const Resources::Refreshed done = engine_->resources().refresh({std::move(files), false});
+        engine_->resourcesReloaded(done.replaced);
+        return done;
+    }
+};
+
+TEST_F(SharedRecordReloadTest, ARecordIsBuiltAgainWhenItsFileChangesAndKeptWhenTheBuildFails) {
+    writeAsset("Config/Tuning.json", R"({"grip": 7})");
+    TuningStore& store = sharedRecordStore<TuningStore>(*engine_);
+    std::shared_ptr<const Tuning> held;
+    EXPECT_EQ(heldRecord<TuningStore>(*engine_, held).grip, 7);
+
+    writeAsset("Config/Other.json", "{}");
+    reload({"Config/Other.json"});
+    EXPECT_EQ(store.loads, 1) << "a file it was not read from leaves it alone";
+
+    writeAsset("Config/Tuning.json", R"({"grip": 8})");
+    reload({"Config/Tuning.json"});
+    EXPECT_EQ(store.loads, 2);
+    EXPECT_EQ(store.get(*engine_)->grip, 8);
+    EXPECT_EQ(held->grip, 7) << "a behaviour holding the old record keeps it whole";
+
+    struct Broken {
+        const char* text;
+        const char* logged;
+    };
+    const Broken broken[] = {
+        {R"({"grip": "high"})", "Tuning.json: grip: expected an integer"},  // its own check
+        {R"({"grip": 9,,})", "Tuning.json:1:12: malformed JSON"},           // the reader's
+    };
+    for (const Broken& b : broken) {
+        SCOPED_TRACE(b.text);
+        writeAsset("Config/Tuning.json", b.text);
+        reload({"Config/Tuning.json"});
+        EXPECT_EQ(store.get(*engine_)->grip, 8) << "the last good record stays";
+        EXPECT_EQ(engine_->log().countContaining(b.logged), 1u);
+    }
+
+    writeAsset("Config/Tuning.json", R"({"grip": 10})");
+    reload({"Config/Tuning.json"});
+    EXPECT_EQ(store.get(*engine_)->grip, 10) << "mended, it is read again";
+
+    store.set(std::make_shared<Tuning>(Tuning{.grip = 3}));
+    writeAsset("Config/Tuning.json", R"({"grip": 11})");
+    reload({"Config/Tuning.json"});
+    EXPECT_EQ(store.get(*engine_)->grip, 3) << "a record a tool set is not the asset's";
+}
+
+TEST_F(SharedRecordReloadTest, EveryFileTheBuildReadCountsAndTheNextBuildDecidesAgain) {
+    writeAsset("Config/Pair.json", R"({"grip": 1, "names": "Config/NamesA"})");
+    writeAsset("Config/NamesA.json", R"({"name": "first"})");
+    writeAsset("Config/NamesB.json", R"({"name": "second"})");
+    PairStore& store = sharedRecordStore<PairStore>(*engine_);
+    EXPECT_EQ(store.get(*engine_)->name, "first");
+
+    writeAsset("Config/NamesA.json", R"({"name": "first, renamed"})");
+    reload({"Config/NamesA.json"});
+    EXPECT_EQ(store.get(*engine_)->name, "first, renamed") << "the file read through the first";
+
+    // Pointed at another file: from then on that one counts, and the old one no longer does.
+    writeAsset("Config/Pair.json", R"({"grip": 2, "names": "Config/NamesB"})");
+    reload({"Config/Pair.json"});
+    EXPECT_EQ(store.get(*engine_)->name, "second");
+    const int loads = store.loads;
+    reload({"Config/NamesA.json"});
+    EXPECT_EQ(store.loads, loads);
+    writeAsset("Config/NamesB.json", R"({"name": "second, renamed"})");
+    reload({"Config/NamesB.json"});
+    EXPECT_EQ(store.get(*engine_)->name, "second, renamed");
 }
 
 }  // namespace

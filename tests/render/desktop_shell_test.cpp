@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "flow/levels.h"
 #include "menus/register_menu_types.h"
 #include "platform/engine.h"
 #include "platform/local_ad_service.h"
@@ -65,7 +66,7 @@ struct Menus : ::testing::Test {
     void SetUp() override {
         engine.log().setEchoToStderr(false);
         registerWidgetTypes(engine.types());
-        registerMenuTypes(engine.types());
+        registerMenuTypes(engine.types(), levelTable(engine));
         canvas =
             engine.instantiateTree(nlohmann::json::parse(kMenus), {0, 0, 0}, glm::quat(1, 0, 0, 0));
         ASSERT_NE(canvas, nullptr);

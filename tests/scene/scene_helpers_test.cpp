@@ -41,8 +41,8 @@ using SwitchOnHelpers = ::testing::Types<ActivateAICars, SelfActivate>;
 TYPED_TEST_SUITE(ControllerSwitchOnTest, SwitchOnHelpers);
 
 TYPED_TEST(ControllerSwitchOnTest, SwitchesOnTheOwnControllerOnItsFirstFrameOnly) {
-    VTX_CarControllerV3& car = this->makeCar({{"enabled", false}});
-    VTX_CarControllerV3& other = this->makeCar({{"enabled", false}});
+    VehicleController& car = this->makeCar({{"enabled", false}});
+    VehicleController& other = this->makeCar({{"enabled", false}});
     car.object().template addComponent<TypeParam>();
     EXPECT_FALSE(car.enabled());  // not before the helper's first frame
     this->frames(1);

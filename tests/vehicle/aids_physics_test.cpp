@@ -91,7 +91,7 @@ class AidsCar : public ::testing::Test {
             physical_[i] = &pw;
             wheels_[i] = &w.addComponent<VTX_WheelCollider>();
         }
-        c_ = &car_->addComponent<VTX_CarControllerV3>();
+        c_ = &car_->addComponent<VehicleController>();
         c_->rigid = *body_;
         c_->FrontLeftWheelCollider = *wheels_[FL];
         c_->FrontRightWheelCollider = *wheels_[FR];
@@ -119,7 +119,7 @@ class AidsCar : public ::testing::Test {
     RigidBody* body_ = nullptr;
     std::array<PhysicsWheel*, 4> physical_{};
     std::array<VTX_WheelCollider*, 4> wheels_{};
-    VTX_CarControllerV3* c_ = nullptr;
+    VehicleController* c_ = nullptr;
 };
 
 // ------------------------------------------------------------------ anti-roll bars

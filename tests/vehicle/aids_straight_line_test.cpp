@@ -13,28 +13,12 @@
 #include "platform/physics/physics.h"
 #include "platform/widgets.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/fixed_pedal_driver.h"
 #include "vehicle/register_vehicle_types.h"
 #include "vehicle_engine.h"
 
 namespace ts {
 namespace {
-
-// Feeds the pedals and the wheel every physics step, as the AI driver does.
-class StraightDriver : public Component {
-  public:
-    float gas = 1.0f;
-    void onFirstFrame() override {
-        if (auto* car = object().getComponent<VTX_CarControllerV3>())
-            car->externalController = true;
-    }
-    void onPhysicsStep() override {
-        auto* car = object().getComponent<VTX_CarControllerV3>();
-        if (!car || !car->canControl) return;
-        car->gasInput = car->direction == 1 ? gas : 0.0f;
-        car->brakeInput = car->direction == 1 ? 0.0f : gas;
-        car->steerInput = 0.0f;
-    }
-};
 
 // Signed heading error in degrees from the track's +z, in (-180, 180].
 float headingError(const SceneObject& car) {
@@ -50,9 +34,9 @@ TEST(AidsStraightLine, TestCarHoldsItsLaneAtTopSpeedWithoutWeaving) {
     ASSERT_NE(spawn, nullptr);
     SceneObject* made = engine.instantiate("Cars/TestCar", spawn->position(), spawn->rotation());
     ASSERT_NE(made, nullptr);
-    auto* car = made->getComponent<VTX_CarControllerV3>();
+    auto* car = made->getComponent<VehicleController>();
     ASSERT_NE(car, nullptr);
-    made->addComponent<StraightDriver>();
+    made->addComponent<FixedPedalDriver>().gas = 1.0f;
     // Flat out for 45 s: the car reaches its top speed on the 3 km straight well before the end.
     // Sampled every step: the lateral offset from the spawn line (x, metres) and the heading error
     // (degrees); the last 10 s count as "at top speed".

@@ -49,7 +49,7 @@ class BoostersTest : public ::testing::Test {
         vtxSettingsStore(*engine_).set(settings);
 
         car_ = &engine_->createObject("Car");
-        c_ = &car_->addComponent<VTX_CarControllerV3>();
+        c_ = &car_->addComponent<VehicleController>();
     }
 
     // A blow-off player as the car's sound set-up makes it for a turbo car.
@@ -68,7 +68,7 @@ class BoostersTest : public ::testing::Test {
     std::unique_ptr<EngineContext> engine_;
     std::shared_ptr<const VTX_Settings> settings_;
     SceneObject* car_ = nullptr;
-    VTX_CarControllerV3* c_ = nullptr;
+    VehicleController* c_ = nullptr;
 };
 
 TEST_F(BoostersTest, TurboPressureClosesAFifthOfItsGapEachStep) {
@@ -134,7 +134,7 @@ TEST_F(BoostersTest, TurboWhineIsMadeOnceAndFollowsThePressure) {
     EXPECT_NEAR(whine.pitch, 2.0f, 1e-4f);
 
     // A turbo-less car makes no whine and builds no pressure.
-    VTX_CarControllerV3& plain = engine_->createObject("Plain").addComponent<VTX_CarControllerV3>();
+    VehicleController& plain = engine_->createObject("Plain").addComponent<VehicleController>();
     plain.engineRPM = plain.maxEngineRPM;
     plain.Turbo();
     EXPECT_FALSE(plain.turboSound);

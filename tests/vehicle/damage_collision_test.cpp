@@ -42,21 +42,21 @@ class Damage : public DamageCar {
   protected:
     // The scene's registry with `car` as its active player vehicle, and a listener counting
     // collision events.
-    void makeActivePlayer(VTX_CarControllerV3& car) {
+    void makeActivePlayer(VehicleController& car) {
         if (!manager_) {
             manager_ = &engine_.createObject("SceneManager").addComponent<VTX_SceneManager>();
             vehicleEvents(engine_).OnVTXPlayerCollision.subscribe(
-                [this](VTX_CarControllerV3&, const Collision&) { ++events_; });
+                [this](VehicleController&, const Collision&) { ++events_; });
         }
         manager_->SetActivePlayerVehicle(&car);
     }
 
-    static std::vector<ParticleEffect*> sparks(VTX_CarControllerV3& car) {
+    static std::vector<ParticleEffect*> sparks(VehicleController& car) {
         std::vector<ParticleEffect*> out;
         for (auto& ref : car.contactSparkeList) out.push_back(ref.get());
         return out;
     }
-    static AudioPlayer* crashPlayer(VTX_CarControllerV3& car) {
+    static AudioPlayer* crashPlayer(VehicleController& car) {
         SceneObject* o = car.object().find("All Audio Sources/Crash Sound AudioSource");
         return o ? o->getComponent<AudioPlayer>() : nullptr;
     }
@@ -66,7 +66,7 @@ class Damage : public DamageCar {
 };
 
 TEST_F(Damage, InitTakesTheShownBodyMeshesButNotTheWheelsAndBuildsAnIdleSparkPool) {
-    VTX_CarControllerV3& car = makeCar({{"maximumContactSparkle", 4}});
+    VehicleController& car = makeCar({{"maximumContactSparkle", 4}});
     ASSERT_EQ(car.deformableMeshFilters.size(), 1u);
     EXPECT_EQ(car.deformableMeshFilters[0].get(), &body(car));
     ASSERT_EQ(car.originalMeshData.size(), 1u);
@@ -87,7 +87,7 @@ TEST_F(Damage, InitTakesTheShownBodyMeshesButNotTheWheelsAndBuildsAnIdleSparkPoo
 
 TEST_F(Damage, NoSparkTemplateMeansNoPool) {
     settings_.contactParticles = TemplateRef{};
-    VTX_CarControllerV3& car = makeCar();
+    VehicleController& car = makeCar();
     EXPECT_TRUE(car.contactSparkeList.empty());
     Hit h = headOn();
     car.CollisionHandler(h.collision());  // still dents, no crash
@@ -95,7 +95,7 @@ TEST_F(Damage, NoSparkTemplateMeansNoPool) {
 }
 
 TEST_F(Damage, HeadOnDentFallsOffLinearlyAndStopsAtTheRadius) {
-    VTX_CarControllerV3& car = makeCar();
+    VehicleController& car = makeCar();
     // Contact at (0, 0, 2): a vertex on it, one 0.25 away, one exactly at damageRadius, one
     // just inside, one far away.
     Mesh& mesh = setBodyVertices(
@@ -138,7 +138,7 @@ TEST_F(Damage, HeadOnDentFallsOffLinearlyAndStopsAtTheRadius) {
 TEST_F(Damage, RepeatedHitsAreCappedAtMaximumDamageUnlessItIsZero) {
     for (float maximum : {0.5f, 0.0f}) {
         SCOPED_TRACE(maximum);
-        VTX_CarControllerV3& car = makeCar({{"maximumDamage", maximum}});
+        VehicleController& car = makeCar({{"maximumDamage", maximum}});
         Mesh& mesh = setBodyVertices(car, {{0, 0, 2}, {0, 0, -2}, {1, 0, -2}});
         const glm::vec3 u = mesh.vertices()[0];
         for (int i = 0; i < 2; ++i) {
@@ -157,7 +157,7 @@ TEST_F(Damage, RepeatedHitsAreCappedAtMaximumDamageUnlessItIsZero) {
 TEST_F(Damage, DentIsAppliedInTheCarsFrameAndScaledByTheMultiplier) {
     // The car faces +x (yaw 90): driving into a wall ahead gives a relative velocity along −x
     // in the world, which is the car's own backward axis.
-    VTX_CarControllerV3& car = makeCar({{"damageMultiplier", 2.0}});
+    VehicleController& car = makeCar({{"damageMultiplier", 2.0}});
     car.object().setRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
     Mesh& mesh = setBodyVertices(car, {{0, 0, 2}, {0, 0, -2}, {1, 0, -2}});
     const glm::vec3 world = car.object().transformPoint({0, 0, 2});
@@ -223,7 +223,7 @@ TEST_F(Damage, GatingOrderDecidesEventSparksSoundAndDent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        VTX_CarControllerV3& car = makeCar();
+        VehicleController& car = makeCar();
         car.useDamage = c.useDamage;
         car.damageFilter = c.filter;
         makeActivePlayer(car);
@@ -245,8 +245,8 @@ TEST_F(Damage, GatingOrderDecidesEventSparksSoundAndDent) {
 }
 
 TEST_F(Damage, EventIsOnlyForTheActivePlayerVehicle) {
-    VTX_CarControllerV3& other = makeCar();
-    VTX_CarControllerV3& car = makeCar();
+    VehicleController& other = makeCar();
+    VehicleController& car = makeCar();
     makeActivePlayer(other);
     Hit h = headOn();
     car.CollisionHandler(h.collision());
@@ -255,7 +255,7 @@ TEST_F(Damage, EventIsOnlyForTheActivePlayerVehicle) {
 }
 
 TEST_F(Damage, IdleSparksAllFireAtTheFirstContactAndTheWalkStopsAtTheFirstBusyOne) {
-    VTX_CarControllerV3& car = makeCar();
+    VehicleController& car = makeCar();
     Hit h = headOn({0.3f, 0.1f, 2.0f});
     h.contacts = {{{0.3f, 0.1f, 2.0f}, {0, 0, -1}, nullptr, nullptr},
                   {{-0.3f, 0.1f, 2.0f}, {0, 0, -1}, nullptr, nullptr}};
@@ -289,7 +289,7 @@ TEST_F(Damage, IdleSparksAllFireAtTheFirstContactAndTheWalkStopsAtTheFirstBusyOn
 }
 
 TEST_F(Damage, CrashSoundIsAOneShotFromTheSettingsList) {
-    VTX_CarControllerV3& car = makeCar();
+    VehicleController& car = makeCar();
     Hit h = headOn();
     car.CollisionHandler(h.collision());
     AudioPlayer* crash = crashPlayer(car);
@@ -309,7 +309,7 @@ TEST_F(Damage, CrashSoundIsAOneShotFromTheSettingsList) {
 
     // No clips: no crash sound.
     settings_.crashClips.clear();
-    VTX_CarControllerV3& quiet = makeCar();
+    VehicleController& quiet = makeCar();
     Hit q = headOn();
     quiet.CollisionHandler(q.collision());
     EXPECT_EQ(crashPlayer(quiet), nullptr);
@@ -319,7 +319,7 @@ TEST_F(Damage, CrashSoundIsAOneShotFromTheSettingsList) {
 TEST_F(Damage, ACarCarriedByTheCollidingBodyMakesNoCrashSound) {
     SceneObject& carrier = engine_.createObject("Transporter");
     auto& deck = carrier.addComponent<BoxCollider>();
-    VTX_CarControllerV3& car = makeCar();
+    VehicleController& car = makeCar();
     car.object().setParent(&carrier, true);
     Hit h = headOn();
     h.thisCollider = &deck;

@@ -20,6 +20,7 @@
 #include "vehicle/car_controller.h"
 #include "vehicle/register_vehicle_types.h"
 #include "vehicle/vtx_settings.h"
+#include "vehicle_engine.h"
 
 namespace ts::testing {
 
@@ -30,7 +31,7 @@ class DamageCar : public ::testing::Test {
         registerAudioTypes(engine_.types());
         registerMeshTypes(engine_.types());
         registerPhysicsTypes(engine_.types());
-        registerVehicleTypes(engine_.types());
+        vehicle_testing::registerVehicleAndCarTypes(engine_);
         addAudioSystem(engine_, false);
         engine_.addSystem<PhysicsSystem>(engine_);
         settings_.runEngineAtAwake = true;
@@ -74,23 +75,23 @@ class DamageCar : public ::testing::Test {
     }
 
     // Disabled after creation: the tests call the damage routines themselves.
-    VTX_CarControllerV3& makeCar(const nlohmann::json& fields = nlohmann::json::object()) {
+    VehicleController& makeCar(const nlohmann::json& fields = nlohmann::json::object()) {
         vtxSettingsStore(engine_).set(std::make_shared<VTX_Settings>(settings_));
         SceneObject* car = engine_.instantiateTree(carTree(fields), glm::vec3(0.0f),
                                                    glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
         EXPECT_NE(car, nullptr);
-        auto* c = car ? car->getComponent<VTX_CarControllerV3>() : nullptr;
+        auto* c = car ? car->getComponent<VehicleController>() : nullptr;
         EXPECT_NE(c, nullptr);
         c->setEnabled(false);
         return *c;
     }
 
-    static MeshRenderer& body(VTX_CarControllerV3& car) {
+    static MeshRenderer& body(VehicleController& car) {
         return *car.object().find("Body")->getComponent<MeshRenderer>();
     }
 
     // Replaces the body mesh with `vertices` (one fan of triangles) and stores it as undamaged.
-    static Mesh& setBodyVertices(VTX_CarControllerV3& car, std::vector<glm::vec3> vertices) {
+    static Mesh& setBodyVertices(VehicleController& car, std::vector<glm::vec3> vertices) {
         std::vector<std::uint32_t> tris;
         for (std::uint32_t i = 1; i + 1 < vertices.size(); ++i)
             tris.insert(tris.end(), {0, i, i + 1});

@@ -20,7 +20,7 @@ class DamageFrames : public DamageCar {
 };
 
 TEST_F(DamageFrames, RepairHalvesTheGapEveryThirdOfASecondAndEndsWithin0002) {
-    VTX_CarControllerV3& car = makeCar();
+    VehicleController& car = makeCar();
     Mesh& mesh = setBodyVertices(car, {{0, 0, 2}, {0, 0, -2}, {1, 0, -2}});
     const glm::vec3 u = mesh.vertices()[0];
     // A vertex dented by the full 0.5.
@@ -58,7 +58,7 @@ TEST_F(DamageFrames, RepairHalvesTheGapEveryThirdOfASecondAndEndsWithin0002) {
 }
 
 TEST_F(DamageFrames, OverturnedSlowCarIsPutUprightThreeUnitsHigherAfterThreeSeconds) {
-    VTX_CarControllerV3& car = makeCar();
+    VehicleController& car = makeCar();
     SceneObject& o = car.object();
     const glm::vec3 start{5.0f, 1.0f, -7.0f};
     o.setPosition(start);
@@ -100,7 +100,7 @@ TEST_F(DamageFrames, ResetNeedsAStrongRollLowSpeedADynamicBodyAndTheSetting) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         settings_.autoReset = c.autoReset;
-        VTX_CarControllerV3& car = makeCar();
+        VehicleController& car = makeCar();
         car.object().setRotation(quatFromEuler({0.0f, 0.0f, c.roll}));
         car.speed = c.speed;
         car.rigid->isKinematic = c.kinematic;
@@ -110,7 +110,7 @@ TEST_F(DamageFrames, ResetNeedsAStrongRollLowSpeedADynamicBodyAndTheSetting) {
 }
 
 TEST_F(DamageFrames, OverturnedTimeAddsUpAcrossSeparateMoments) {
-    VTX_CarControllerV3& car = makeCar();
+    VehicleController& car = makeCar();
     SceneObject& o = car.object();
     auto lieOnSide = [&] { o.setRotation(quatFromEuler({0.0f, 0.0f, 90.0f})); };
     lieOnSide();
@@ -150,7 +150,7 @@ TEST_F(DamageFrames, SteeringWheelTurnsAboutItsAxisFromTheRestRotationCapturedOn
         vtxSettingsStore(engine_).set(std::make_shared<VTX_Settings>(settings_));
         SceneObject* root = engine_.instantiateTree(tree, glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
         ASSERT_NE(root, nullptr);
-        auto& car = *root->getComponent<VTX_CarControllerV3>();
+        auto& car = *root->getComponent<VehicleController>();
         car.setEnabled(false);
         SceneObject& model = *root->find("SteeringWheel");
         auto& physicsWheel = *root->find("FLCollider")->getComponent<PhysicsWheel>();

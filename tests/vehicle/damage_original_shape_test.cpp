@@ -35,7 +35,7 @@ struct Case {
 class DamageOriginalShape : public DamageCar {
   protected:
     // The fixture's car with its "Body" authored as `p`.
-    VTX_CarControllerV3& makeCarWithBody(const ProceduralMeshParams& p) {
+    VehicleController& makeCarWithBody(const ProceduralMeshParams& p) {
         nlohmann::json tree = carTree(nlohmann::json::object());
         nlohmann::json& renderer = tree["children"][0]["components"][0];
         renderer["mesh"] = p.kind;
@@ -47,14 +47,14 @@ class DamageOriginalShape : public DamageCar {
         SceneObject* car =
             engine_.instantiateTree(tree, glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
         EXPECT_NE(car, nullptr);
-        auto* c = car->getComponent<VTX_CarControllerV3>();
+        auto* c = car->getComponent<VehicleController>();
         c->setEnabled(false);
         return *c;
     }
 
     // The same car as built at creation: the body mesh built at once and its vertices copied.
-    VTX_CarControllerV3& makeBuiltCar(const ProceduralMeshParams& p) {
-        VTX_CarControllerV3& car = makeCarWithBody(p);
+    VehicleController& makeBuiltCar(const ProceduralMeshParams& p) {
+        VehicleController& car = makeCarWithBody(p);
         body(car).mesh = std::make_shared<Mesh>(*makeProceduralMesh(p));
         car.LoadOriginalMeshData();
         return car;
@@ -96,8 +96,8 @@ TEST_F(DamageOriginalShape, DeferredBodyGivesTheSameMeshOriginalDentsAndRepairAs
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        VTX_CarControllerV3& built = makeBuiltCar(c.body);
-        VTX_CarControllerV3& lazy = makeCarWithBody(c.body);
+        VehicleController& built = makeBuiltCar(c.body);
+        VehicleController& lazy = makeCarWithBody(c.body);
         ASSERT_NE(body(lazy).mesh, nullptr);
         EXPECT_FALSE(body(lazy).mesh->built()) << "the body was built at creation";
         ASSERT_EQ(lazy.originalMeshData.size(), 1u);
@@ -120,7 +120,7 @@ TEST_F(DamageOriginalShape, DeferredBodyGivesTheSameMeshOriginalDentsAndRepairAs
                 break;
         }
 
-        for (VTX_CarControllerV3* car : {&built, &lazy}) {
+        for (VehicleController* car : {&built, &lazy}) {
             car->CollisionHandler(collision(front));
             car->CollisionHandler(collision(side));
         }
@@ -154,7 +154,7 @@ TEST_F(DamageOriginalShape, ACopyOfTheUndentedBodyIsTheUndamagedShapeWhicheverIs
     const Mesh fresh = *makeProceduralMesh(p);
     // A copy taken before anything was built (a ghost car copies the body this way) builds on
     // its own first read, and a dent on the car afterwards leaves the copy alone.
-    VTX_CarControllerV3& car = makeCarWithBody(p);
+    VehicleController& car = makeCarWithBody(p);
     const Mesh copy = *body(car).mesh;
     Hit front = hit({0.0f, 0.0f, -20.0f}, {0.8f, 0.4f, 1.9f}, {0.0f, 0.0f, -1.0f});
     car.CollisionHandler(collision(front));
@@ -165,7 +165,7 @@ TEST_F(DamageOriginalShape, ACopyOfTheUndentedBodyIsTheUndamagedShapeWhicheverIs
 }
 
 TEST_F(DamageOriginalShape, AnUnknownBodyKindIsReportedAndLeavesNoMeshOrShape) {
-    VTX_CarControllerV3& car = makeCarWithBody({"hovercraft", glm::vec3(1.0f), 0.5f, 0.3f, 0});
+    VehicleController& car = makeCarWithBody({"hovercraft", glm::vec3(1.0f), 0.5f, 0.3f, 0});
     EXPECT_EQ(body(car).mesh, nullptr);
     ASSERT_EQ(car.originalMeshData.size(), 1u);
     EXPECT_TRUE(car.originalMeshData[0].take().empty());

@@ -37,7 +37,7 @@ TEST(DamageOnTrack, DrivingIntoABlockDentsTheBodyAndFiresSparks) {
     SceneObject* made = engine.instantiate("Cars/TestCar", {blockAt.x, 0.6f, blockAt.z - 30.0f},
                                            glm::quat(1, 0, 0, 0));
     ASSERT_NE(made, nullptr);
-    auto* car = made->getComponent<VTX_CarControllerV3>();
+    auto* car = made->getComponent<VehicleController>();
     ASSERT_NE(car, nullptr);
     car->externalController = true;
     ASSERT_FALSE(car->deformableMeshFilters.empty());

@@ -73,14 +73,14 @@ TEST_F(EngineClutchTest, NoFuelInputMeansNoThrottleButTheBrakesStillWork) {
 TEST_F(EngineClutchTest, AnyEffectiveInputReadStopsTheEngineWhenTheTankIsEmpty) {
     struct Reader {
         const char* name;
-        float (*read)(VTX_CarControllerV3&);
+        float (*read)(VehicleController&);
         float expected;
     };
     const Reader readers[] = {
-        {"_gasInput", [](VTX_CarControllerV3& c) { return c._gasInput(); }, 0.0f},
-        {"_brakeInput", [](VTX_CarControllerV3& c) { return c._brakeInput(); }, 0.5f},
-        {"_boostInput", [](VTX_CarControllerV3& c) { return c._boostInput(); }, 1.0f},
-        {"_fuelInput", [](VTX_CarControllerV3& c) { return c._fuelInput(); }, 0.0f}};
+        {"_gasInput", [](VehicleController& c) { return c._gasInput(); }, 0.0f},
+        {"_brakeInput", [](VehicleController& c) { return c._brakeInput(); }, 0.5f},
+        {"_boostInput", [](VehicleController& c) { return c._boostInput(); }, 1.0f},
+        {"_fuelInput", [](VehicleController& c) { return c._fuelInput(); }, 0.0f}};
     for (const Reader& r : readers) {
         car_->engineRunning = true;
         car_->fuelInput = 1.0f;

@@ -20,7 +20,7 @@
 namespace ts::testing {
 
 // The controller without its engine hooks.
-class DrivenCar : public VTX_CarControllerV3 {
+class DrivenCar : public VehicleController {
   public:
     void onCreate() override {}
     void onEnable() override {}

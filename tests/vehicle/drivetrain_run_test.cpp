@@ -17,58 +17,36 @@
 #include "platform/physics/physics.h"
 #include "platform/widgets.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/fixed_pedal_driver.h"
 #include "vehicle/register_vehicle_types.h"
 #include "vehicle_engine.h"
 
 namespace ts {
 namespace {
 
-// Feeds the pedals every physics step, as the AI driver does: it takes the car over on its first
-// frame and hands its throttle to the brake pedal when the car is not in a forward gear.
-class FullThrottle : public Component {
-  public:
-    float gas = 1.0f;
-    float brake = 0.0f;  // held instead of the gas when above 0
-    void onFirstFrame() override {
-        if (auto* car = object().getComponent<VTX_CarControllerV3>())
-            car->externalController = true;
-    }
-    void onPhysicsStep() override {
-        auto* car = object().getComponent<VTX_CarControllerV3>();
-        if (!car || !car->canControl) return;
-        if (brake > 0.0f) {
-            car->gasInput = 0.0f;
-            car->brakeInput = brake;
-        } else {
-            car->gasInput = car->direction == 1 ? gas : 0.0f;
-            car->brakeInput = car->direction == 1 ? 0.0f : gas;
-        }
-        car->steerInput = 0.0f;
-    }
-};
-
 class TestTrackRun : public ::testing::Test {
   protected:
     TestTrackRun() { engine_ = vehicle_testing::makeVehicleEngine(); }
 
-    VTX_CarControllerV3* spawn() {
+    VehicleController* spawn() {
         if (!engine_->loadSceneNow("TestTrack")) return nullptr;
         SceneObject* at = engine_->findWithTag("SpawnPoint");
         if (!at) return nullptr;
         SceneObject* made = engine_->instantiate("Cars/TestCar", at->position(), at->rotation());
         if (!made) return nullptr;
-        driver_ = &made->addComponent<FullThrottle>();
-        return made->getComponent<VTX_CarControllerV3>();
+        driver_ = &made->addComponent<FixedPedalDriver>();
+        driver_->gas = 1.0f;
+        return made->getComponent<VehicleController>();
     }
 
     float dt() const { return engine_->time().fixedDeltaTime; }
 
     std::unique_ptr<EngineContext> engine_;
-    FullThrottle* driver_ = nullptr;
+    FixedPedalDriver* driver_ = nullptr;
 };
 
 TEST_F(TestTrackRun, LaunchTimerGrowsWithTheGasAndShrinksWithoutIt) {
-    VTX_CarControllerV3* car = spawn();
+    VehicleController* car = spawn();
     ASSERT_NE(car, nullptr);
     engine_->frame(dt());  // first frame: the driver takes over, the throttle opens
     // Each frame with the gas fully open adds the frame time; released, it drains at the same
@@ -89,7 +67,7 @@ TEST_F(TestTrackRun, LaunchTimerGrowsWithTheGasAndShrinksWithoutIt) {
 }
 
 TEST_F(TestTrackRun, FullThrottleShiftsUpAtTheTableSpeedsAndStaysUnderMaxspeed) {
-    VTX_CarControllerV3* car = spawn();
+    VehicleController* car = spawn();
     ASSERT_NE(car, nullptr);
     ASSERT_EQ(car->totalGears, 6);
     // The template's maxspeed 240 and threshold 0.85: up at 0.9 × 240 × 0.85 × (i + 1) / 6.
@@ -129,11 +107,12 @@ TEST_F(TestTrackRun, FullThrottleShiftsUpAtTheTableSpeedsAndStaysUnderMaxspeed) 
 }
 
 TEST_F(TestTrackRun, BrakingFromSpeedShiftsDownBelowTheTableLimits) {
-    VTX_CarControllerV3* car = spawn();
+    VehicleController* car = spawn();
     ASSERT_NE(car, nullptr);
     // Up to top gear first, then the brake held down to a stop.
     for (int i = 0; i < static_cast<int>(25.0f / dt()); ++i) engine_->frame(dt());
     ASSERT_EQ(car->currentGear, 5) << "at " << car->speed << " km/h";
+    driver_->gas = 0.0f;
     driver_->brake = 1.0f;
 
     struct Shift {

@@ -34,7 +34,7 @@ class CarSounds : public ::testing::Test {
         registerAudioTypes(engine_.types());
         registerMeshTypes(engine_.types());
         registerPhysicsTypes(engine_.types());
-        registerVehicleTypes(engine_.types());
+        vehicle_testing::registerVehicleAndCarTypes(engine_);
         audio_ = &addAudioSystem(engine_, false);
         settings_.runEngineAtAwake = true;
         settings_.overrideFixedTimeStep = true;
@@ -56,7 +56,7 @@ class CarSounds : public ::testing::Test {
     AudioClipPtr clip(std::string_view path) { return loadClip(engine_.resources(), path); }
 
     // A car whose controller carries `fields` on top of the engine clips.
-    VTX_CarControllerV3& makeCar(const json& fields) {
+    VehicleController& makeCar(const json& fields) {
         vtxSettingsStore(engine_).set(std::make_shared<VTX_Settings>(settings_));
         json controller = {
             {"type", "VTX_CarControllerV3"},         {"engineClipHigh", "Audio/engine_high"},
@@ -67,7 +67,7 @@ class CarSounds : public ::testing::Test {
         SceneObject* car =
             engine_.instantiateTree(tree, glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
         EXPECT_NE(car, nullptr);
-        auto* c = car->getComponent<VTX_CarControllerV3>();
+        auto* c = car->getComponent<VehicleController>();
         EXPECT_NE(c, nullptr);
         // The layer tests drive the sound routines themselves: keep the engine and gearbox
         // steps from moving the rpm underneath them.
@@ -75,7 +75,7 @@ class CarSounds : public ::testing::Test {
         return *c;
     }
 
-    static AudioPlayer* player(VTX_CarControllerV3& car, std::string_view name) {
+    static AudioPlayer* player(VehicleController& car, std::string_view name) {
         SceneObject* o = car.object().find("All Audio Sources/" + std::string(name));
         return o ? o->getComponent<AudioPlayer>() : nullptr;
     }
@@ -107,7 +107,7 @@ TEST_F(CarSounds, EachAudioTypeGetsItsLayersWithTheirDistancesAndClips) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        VTX_CarControllerV3& car = makeCar({{"audioType", c.type}});
+        VehicleController& car = makeCar({{"audioType", c.type}});
         for (const char* name : c.present) {
             SCOPED_TRACE(name);
             AudioPlayer* p = player(car, name);
@@ -136,7 +136,7 @@ TEST_F(CarSounds, OffLayersReuseTheOnClipsBehindA3kHzLowPassOnlyWhenDerived) {
     {
         json f = offClips;
         f["autoCreateEngineOffSounds"] = true;
-        VTX_CarControllerV3& car = makeCar(f);
+        VehicleController& car = makeCar(f);
         const std::pair<const char*, AudioClipPtr> layers[] = {{kHighOff, car.engineClipHigh},
                                                                {kMedOff, car.engineClipMed},
                                                                {kLowOff, car.engineClipLow}};
@@ -155,7 +155,7 @@ TEST_F(CarSounds, OffLayersReuseTheOnClipsBehindA3kHzLowPassOnlyWhenDerived) {
     {
         json f = offClips;
         f["autoCreateEngineOffSounds"] = false;
-        VTX_CarControllerV3& car = makeCar(f);
+        VehicleController& car = makeCar(f);
         const std::pair<const char*, AudioClipPtr> layers[] = {{kHighOff, car.engineClipHighOff},
                                                                {kMedOff, car.engineClipMedOff},
                                                                {kLowOff, car.engineClipLowOff}};
@@ -172,13 +172,13 @@ TEST_F(CarSounds, OffLayersReuseTheOnClipsBehindA3kHzLowPassOnlyWhenDerived) {
 
 TEST_F(CarSounds, BoosterPlayersExistOnlyForTheBoostersTheCarHas) {
     {
-        VTX_CarControllerV3& car = makeCar({{"useNOS", false}, {"useTurbo", false}});
+        VehicleController& car = makeCar({{"useNOS", false}, {"useTurbo", false}});
         EXPECT_EQ(player(car, "NOS Sound AudioSource"), nullptr);
         EXPECT_EQ(player(car, "NOS Blow"), nullptr);
         EXPECT_EQ(player(car, "Turbo Sound AudioSource"), nullptr);
     }
     {
-        VTX_CarControllerV3& car = makeCar({{"useNOS", false}, {"useTurbo", true}});
+        VehicleController& car = makeCar({{"useNOS", false}, {"useTurbo", true}});
         EXPECT_EQ(player(car, "NOS Sound AudioSource"), nullptr);
         AudioPlayer* blow = player(car, "NOS Blow");
         ASSERT_NE(blow, nullptr);
@@ -194,7 +194,7 @@ TEST_F(CarSounds, BoosterPlayersExistOnlyForTheBoostersTheCarHas) {
         EXPECT_EQ(hp->highpassResonanceQ, 10.0f);
     }
     {
-        VTX_CarControllerV3& car = makeCar({{"useNOS", true}, {"useTurbo", false}});
+        VehicleController& car = makeCar({{"useNOS", true}, {"useTurbo", false}});
         AudioPlayer* nos = player(car, "NOS Sound AudioSource");
         ASSERT_NE(nos, nullptr);
         EXPECT_EQ(nos->volume, 1.0f);
@@ -205,7 +205,7 @@ TEST_F(CarSounds, BoosterPlayersExistOnlyForTheBoostersTheCarHas) {
 }
 
 TEST_F(CarSounds, ThreeLayersAtHalfTheLimitFollowTheUpperFormulasAndTheThrottleSplitsOnFromOff) {
-    VTX_CarControllerV3& car = makeCar({{"audioType", "ThreeSource"}, {"maxEngineRPM", 7000.0}});
+    VehicleController& car = makeCar({{"audioType", "ThreeSource"}, {"maxEngineRPM", 7000.0}});
     const float V = car.maxEngineSoundVolume;
 
     struct Case {
@@ -240,7 +240,7 @@ TEST_F(CarSounds, ThreeLayersAtHalfTheLimitFollowTheUpperFormulasAndTheThrottleS
 
 TEST_F(CarSounds, OneSourceIgnoresTheRpmAndTwoSourceDropsTheMediumBand) {
     {
-        VTX_CarControllerV3& car = makeCar({{"audioType", "OneSource"}});
+        VehicleController& car = makeCar({{"audioType", "OneSource"}});
         for (float rpm : {1000.0f, 6000.0f}) {
             car.engineRPM = rpm;
             car.gasInput = 1.0f;
@@ -254,7 +254,7 @@ TEST_F(CarSounds, OneSourceIgnoresTheRpmAndTwoSourceDropsTheMediumBand) {
         EXPECT_FLOAT_EQ(player(car, kHighOff)->volume, 0.75f * 0.85f);
     }
     {
-        VTX_CarControllerV3& car = makeCar({{"audioType", "TwoSource"}});
+        VehicleController& car = makeCar({{"audioType", "TwoSource"}});
         car.engineRPM = 3500.0f;
         car.gasInput = 1.0f;
         car.EngineSounds();
@@ -266,7 +266,7 @@ TEST_F(CarSounds, OneSourceIgnoresTheRpmAndTwoSourceDropsTheMediumBand) {
 
 TEST_F(CarSounds, PitchSpansAFixed7000RpmAndEasesAtFiftyTimesTheStep) {
     // A 5000 rpm engine at 3500 rpm: the pitch target is 0.75 + 3500/7000 = 1.25 (not 1.45).
-    VTX_CarControllerV3& car = makeCar({{"audioType", "TwoSource"}, {"maxEngineRPM", 5000.0}});
+    VehicleController& car = makeCar({{"audioType", "TwoSource"}, {"maxEngineRPM", 5000.0}});
     car.engineRPM = 3500.0f;
     car.gasInput = 1.0f;
     car.EngineSounds();
@@ -275,7 +275,7 @@ TEST_F(CarSounds, PitchSpansAFixed7000RpmAndEasesAtFiftyTimesTheStep) {
 
     // At a 0.01 s physics step the pitch closes only half the gap per step.
     settings_.fixedTimeStep = 0.01f;
-    VTX_CarControllerV3& slow = makeCar({{"audioType", "OneSource"}});
+    VehicleController& slow = makeCar({{"audioType", "OneSource"}});
     ASSERT_FLOAT_EQ(engine_.time().fixedDeltaTime, 0.01f);
     player(slow, kHigh)->pitch = 0.75f;
     slow.engineRPM = 7000.0f;  // target 1.75
@@ -286,7 +286,7 @@ TEST_F(CarSounds, PitchSpansAFixed7000RpmAndEasesAtFiftyTimesTheStep) {
 }
 
 TEST_F(CarSounds, IdleFadesWithRpmAndIsSilentWithTheEngineOff) {
-    VTX_CarControllerV3& car = makeCar({{"audioType", "Off"}});
+    VehicleController& car = makeCar({{"audioType", "Off"}});
     ASSERT_TRUE(car.engineRunning);
     car.engineRPM = 7000.0f / 4.0f;
     car.EngineSounds();
@@ -303,7 +303,7 @@ TEST_F(CarSounds, IdleFadesWithRpmAndIsSilentWithTheEngineOff) {
 }
 
 TEST_F(CarSounds, WindReachesHalfItsCapAt150AndAllOfItFrom300WithAFreshWobble) {
-    VTX_CarControllerV3& car = makeCar(json::object());
+    VehicleController& car = makeCar(json::object());
     AudioPlayer* wind = player(car, "Wind Sound AudioSource");
     ASSERT_NE(wind, nullptr);
     EXPECT_EQ(wind->clip, settings_.windClip);
@@ -328,7 +328,7 @@ TEST_F(CarSounds, WindReachesHalfItsCapAt150AndAllOfItFrom300WithAFreshWobble) {
 }
 
 TEST_F(CarSounds, BrakeIsSilentWithoutBrakingOrInReverse) {
-    VTX_CarControllerV3& car = makeCar(json::object());
+    VehicleController& car = makeCar(json::object());
     AudioPlayer* brake = player(car, "Brake Sound AudioSource");
     ASSERT_NE(brake, nullptr);
     brake->volume = 0.5f;
@@ -346,7 +346,7 @@ TEST_F(CarSounds, BrakeIsSilentWithoutBrakingOrInReverse) {
 // What the backend plays, frame by frame: the layer gains follow the rpm up and the throttle
 // lift moves the sound from the on to the off layers.
 TEST_F(CarSounds, SilentMixFollowsRpmAndThrottle) {
-    VTX_CarControllerV3& car = makeCar({{"audioType", "ThreeSource"}});
+    VehicleController& car = makeCar({{"audioType", "ThreeSource"}});
     const float V = car.maxEngineSoundVolume;
     auto gain = [&](const char* name) {
         auto mix = audio_->mixState(*player(car, name));
@@ -404,7 +404,7 @@ TEST(CarSoundsOnTrack, EngineLayersFollowTheRpmThroughTheGears) {
     SceneObject* made =
         engine.instantiate("Cars/TestCar", {0.0f, 0.6f, 0.0f}, glm::quat(1, 0, 0, 0));
     ASSERT_NE(made, nullptr);
-    auto& car = *made->getComponent<VTX_CarControllerV3>();
+    auto& car = *made->getComponent<VehicleController>();
     car.externalController = true;
     ASSERT_EQ(car.audioType, AudioType::ThreeSource);
     AudioPlayer& high =

@@ -23,7 +23,7 @@ TEST(CarAuthoring, AuthoredTorqueCurvesStayWhenGenerationIsOff) {
     SceneObject* made = engine->instantiateTree(car, {}, glm::quat(1, 0, 0, 0), nullptr, "car");
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(engine->log().count(LogLevel::Error), 0u);
-    auto* c = made->getComponent<VTX_CarControllerV3>();
+    auto* c = made->getComponent<VehicleController>();
     ASSERT_EQ(c->engineTorqueCurve.size(), 6u);
     EXPECT_FLOAT_EQ(c->engineTorqueCurve[3].evaluate(0.0f), 1.5f);
     EXPECT_FLOAT_EQ(c->engineTorqueCurve[3].evaluate(250.0f), 0.25f);

@@ -14,7 +14,7 @@ namespace {
 // Takes the car over on its first frame, as the AI driver does.
 struct TakeOver : Component {
     void onFirstFrame() override {
-        object().getComponent<VTX_CarControllerV3>()->externalController = true;
+        object().getComponent<VehicleController>()->externalController = true;
     }
 };
 
@@ -28,20 +28,20 @@ struct FrameWatch : Component {
 class SpawnAnnouncement : public SpineTest {
   protected:
     SpawnAnnouncement() {
-        vehicleEvents(*engine_).OnVTXPlayerSpawned.subscribe([this](VTX_CarControllerV3& car) {
+        vehicleEvents(*engine_).OnVTXPlayerSpawned.subscribe([this](VehicleController& car) {
             spawnedCars.push_back(&car);
             spawnedFrames.push_back(engine_->time().frame);
         });
         watch = &engine_->createObject("Watch").addComponent<FrameWatch>();
         watch->heard = &spawnedFrames;
     }
-    std::vector<VTX_CarControllerV3*> spawnedCars;
+    std::vector<VehicleController*> spawnedCars;
     std::vector<std::int64_t> spawnedFrames;
     FrameWatch* watch = nullptr;
 };
 
 TEST_F(SpawnAnnouncement, AnExternallyControlledCarAnnouncesItselfAtTheEndOfItsEnablingFrame) {
-    VTX_CarControllerV3& car = makeCar({}, /*shown=*/false);
+    VehicleController& car = makeCar({}, /*shown=*/false);
     car.object().addComponent<TakeOver>();
     frames(2);
     EXPECT_TRUE(spawnedCars.empty()) << "a car that was never enabled said nothing";
@@ -64,7 +64,7 @@ TEST_F(SpawnAnnouncement, AnExternallyControlledCarAnnouncesItselfAtTheEndOfItsE
 }
 
 TEST_F(SpawnAnnouncement, ACarWithoutAnExternalControllerNeverAnnouncesItself) {
-    VTX_CarControllerV3& car = makeCar();
+    VehicleController& car = makeCar();
     frames(3);
     car.setEnabled(false);
     car.setEnabled(true);
@@ -80,15 +80,15 @@ TEST_F(SpineTest, EventsAreSharedPerEngineAndUnsubscribeCleanly) {
     VehicleEvents& events = vehicleEvents(*engine_);
     EXPECT_EQ(&events, &vehicleEvents(*engine_));
     int a = 0, b = 0;
-    const auto ida = events.OnVTXPlayerDestroyed.subscribe([&](VTX_CarControllerV3&) { ++a; });
-    events.OnVTXPlayerDestroyed.subscribe([&](VTX_CarControllerV3&) { ++b; });
-    VTX_CarControllerV3& first = makeCar();
+    const auto ida = events.OnVTXPlayerDestroyed.subscribe([&](VehicleController&) { ++a; });
+    events.OnVTXPlayerDestroyed.subscribe([&](VehicleController&) { ++b; });
+    VehicleController& first = makeCar();
     engine_->destroy(first.object());
     frames(1);
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 1);
     EXPECT_TRUE(events.OnVTXPlayerDestroyed.unsubscribe(ida));
-    VTX_CarControllerV3& second = makeCar();
+    VehicleController& second = makeCar();
     engine_->destroy(second.object());
     frames(1);
     EXPECT_EQ(a, 1);
@@ -101,7 +101,7 @@ TEST_F(SpineTest, EventsAreSharedPerEngineAndUnsubscribeCleanly) {
 
 TEST_F(SpineTest, SceneManagerListsSpawnedCarsOnceAndDropsDestroyedOnes) {
     auto& manager = engine_->createObject("Manager").addComponent<VTX_SceneManager>();
-    VTX_CarControllerV3& car = makeCar({}, false);
+    VehicleController& car = makeCar({}, false);
     car.object().addComponent<TakeOver>();
     car.object().setShown(true);
     frames(1);
@@ -119,7 +119,7 @@ TEST_F(SpineTest, SceneManagerListsSpawnedCarsOnceAndDropsDestroyedOnes) {
 
 TEST_F(SpineTest, DestroyingACarUnderControlDetachesItsCameraRig) {
     for (bool control : {true, false}) {
-        VTX_CarControllerV3& car = makeCar();
+        VehicleController& car = makeCar();
         SceneObject& rigObject = engine_->createObject("Rig", &car.object());
         rigObject.addComponent<VTX_CameraRig>();
         Ref<SceneObject> rig(rigObject);
@@ -137,8 +137,8 @@ TEST_F(SpineTest, DestroyingACarUnderControlDetachesItsCameraRig) {
 // A free-standing rig keeps the manager it found, but follows that manager's changes and moves
 // on to the next active manager once its own is hidden or destroyed.
 TEST_F(SpineTest, AFreeCameraRigFollowsTheActiveManagersPlayerVehicle) {
-    VTX_CarControllerV3& a = makeCar();
-    VTX_CarControllerV3& b = makeCar();
+    VehicleController& a = makeCar();
+    VehicleController& b = makeCar();
     auto& rig = engine_->createObject("Rig").addComponent<VTX_CameraRig>();
     EXPECT_EQ(rig.target(), nullptr);
     auto& first = engine_->createObject("First").addComponent<VTX_SceneManager>();

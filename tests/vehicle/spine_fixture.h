@@ -41,7 +41,7 @@ class SpineTest : public ::testing::Test {
 
     // A car root with a rigid body, a controller (extra fields from `controller`) and the four
     // wheel models and components. `shown` false keeps the controller from being enabled.
-    VTX_CarControllerV3& makeCar(const json& controller = json::object(), bool shown = true) {
+    VehicleController& makeCar(const json& controller = json::object(), bool shown = true) {
         useSettings();
         json c = {{"type", "VTX_CarControllerV3"},
                   {"FrontLeftWheelTransform", "Models/FL"},
@@ -83,7 +83,7 @@ class SpineTest : public ::testing::Test {
         SceneObject* root =
             engine_->instantiateTree(tree, glm::vec3(0.0f, 5.0f, 0.0f), glm::quat(1, 0, 0, 0));
         EXPECT_NE(root, nullptr);
-        return *root->getComponent<VTX_CarControllerV3>();
+        return *root->getComponent<VehicleController>();
     }
 
     void frames(int n) {

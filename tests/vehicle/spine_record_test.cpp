@@ -9,7 +9,7 @@ namespace ts {
 namespace {
 
 TEST(SpineRecord, DefaultsThatTheLoopsDependOn) {
-    VTX_CarControllerV3 c;
+    VehicleController c;
     // Drivetrain: a fresh record starts in first gear, forward, engine off, curves stale.
     EXPECT_EQ(c.currentGear, 0);
     EXPECT_EQ(c.direction, 1);
@@ -32,14 +32,10 @@ TEST(SpineRecord, DefaultsThatTheLoopsDependOn) {
     EXPECT_EQ(c.orgSteeringWheelRot, glm::quat(0.0f, 0.0f, 0.0f, 0.0f));
     EXPECT_EQ(c.rot, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     EXPECT_EQ(c.damageFilter, 0xFFFFFFFFu);
-    // Game layer: the earnings price default differs from the set-up's 230 on purpose.
-    EXPECT_EQ(c.EarningsUpgradePrice, 220);
-    EXPECT_TRUE(c.freeupg);
-    EXPECT_FLOAT_EQ(c.t, 2.0f);
 }
 
 TEST(SpineRecord, AIControllerIsTheExternalControllerBit) {
-    VTX_CarControllerV3 c;
+    VehicleController c;
     c.set_AIController(true);
     EXPECT_TRUE(c.externalController);
     c.externalController = false;

@@ -13,7 +13,7 @@ TEST_F(SpineTest, CreationSetUpWiresTheCarBeforeItsFirstFrame) {
     settings_.overrideFixedTimeStep = true;
     settings_.fixedTimeStep = 0.01f;
     settings_.maxAngularVelocity = 3.5f;
-    VTX_CarControllerV3& car = makeCar({{"steerAngle", 33.0f}});
+    VehicleController& car = makeCar({{"steerAngle", 33.0f}});
     SceneObject& root = car.object();
 
     // Global on purpose: the settings set the physics rate of the whole game.
@@ -51,7 +51,7 @@ TEST_F(SpineTest, EngineRunsFromCreationWithRunEngineAtAwakeOrAnExternalControll
     } cases[] = {{false, false, false}, {true, false, true}, {false, true, true}};
     for (const Case& c : cases) {
         settings_.runEngineAtAwake = c.runAtAwake;
-        VTX_CarControllerV3& car = makeCar({{"externalController", c.external}});
+        VehicleController& car = makeCar({{"externalController", c.external}});
         EXPECT_EQ(car.engineRunning, c.running) << c.runAtAwake << c.external;
         EXPECT_EQ(car.fuelInput, c.running ? 1.0f : 0.0f);
         // No start sound: that belongs to the delayed start only.
@@ -59,7 +59,8 @@ TEST_F(SpineTest, EngineRunsFromCreationWithRunEngineAtAwakeOrAnExternalControll
     }
 }
 
-// The handling presets, on a car authored with values each rule changes.
+// The handling presets, on a car authored with values each rule changes; without the game layer,
+// whose engine torque would replace the preset's (upgrades_test holds that).
 TEST_F(SpineTest, BehaviourTypeOverridesFollowTheirTable) {
     struct Expect {
         BehaviorType type;
@@ -77,13 +78,14 @@ TEST_F(SpineTest, BehaviourTypeOverridesFollowTheirTable) {
     };
     for (const Expect& e : table) {
         settings_.behaviorType = e.type;
-        VTX_CarControllerV3& car = makeCar({{"steeringHelper", false},
-                                            {"tractionHelper", false},
-                                            {"highspeedsteerAngleAtspeed", 150.0f},
-                                            {"maxspeed", 220.0f},
-                                            {"engineTorque", 800.0f},
-                                            {"antiRollFrontHorizontal", 200.0f},
-                                            {"antiRollRearHorizontal", 200.0f}});
+        VehicleController& car = makeCar({{"useGameLayer", false},
+                                          {"steeringHelper", false},
+                                          {"tractionHelper", false},
+                                          {"highspeedsteerAngleAtspeed", 150.0f},
+                                          {"maxspeed", 220.0f},
+                                          {"engineTorque", 800.0f},
+                                          {"antiRollFrontHorizontal", 200.0f},
+                                          {"antiRollRearHorizontal", 200.0f}});
         const auto name = enumNames(e.type)[static_cast<int>(e.type)];
         EXPECT_EQ(car.ABS, e.aids) << name;
         EXPECT_EQ(car.TCS, e.aids) << name;
@@ -96,9 +98,7 @@ TEST_F(SpineTest, BehaviourTypeOverridesFollowTheirTable) {
         EXPECT_FLOAT_EQ(car.tractionHelperStrength, e.traction) << name;
         EXPECT_FLOAT_EQ(car.highspeedsteerAngle, e.highAngle) << name;
         EXPECT_FLOAT_EQ(car.highspeedsteerAngleAtspeed, e.highAt) << name;
-        // The preset's torque is what the game layer found; it then drives every car with 800.
-        EXPECT_FLOAT_EQ(car.origtorque, e.torque) << name;
-        EXPECT_FLOAT_EQ(car.engineTorque, 800.0f) << name;
+        EXPECT_FLOAT_EQ(car.engineTorque, e.torque) << name;
         EXPECT_FLOAT_EQ(car.antiRollFrontHorizontal, e.antiRoll) << name;
         EXPECT_FLOAT_EQ(car.antiRollRearHorizontal, e.antiRoll) << name;
         EXPECT_FLOAT_EQ(car.gearShiftingDelay, e.shiftDelay) << name;
@@ -119,7 +119,7 @@ TEST_F(SpineTest, DriftAndFunClampTheHighSpeedLockSpeedLowBoundFirst) {
     for (BehaviorType type : {BehaviorType::Drift, BehaviorType::Fun}) {
         settings_.behaviorType = type;
         for (const Case& c : cases) {
-            VTX_CarControllerV3& car =
+            VehicleController& car =
                 makeCar({{"highspeedsteerAngleAtspeed", c.at}, {"maxspeed", c.maxspeed}});
             EXPECT_FLOAT_EQ(car.highspeedsteerAngleAtspeed, c.expected)
                 << static_cast<int>(type) << " at " << c.at << " max " << c.maxspeed;
@@ -140,7 +140,7 @@ TEST_F(SpineTest, InputGateByControlAndExternalController) {
         {false, false, 0.0f, 0.0f, 1.0f, 2.5f},
     };
     for (const Case& c : cases) {
-        VTX_CarControllerV3& car = makeCar();
+        VehicleController& car = makeCar();
         frames(1);
         car.canControl = c.canControl;
         car.externalController = c.external;
@@ -159,7 +159,7 @@ TEST_F(SpineTest, InputGateByControlAndExternalController) {
 }
 
 TEST_F(SpineTest, WithoutControlTheGearboxAndClutchDoNotRun) {
-    VTX_CarControllerV3& car = makeCar({{"externalController", true}});
+    VehicleController& car = makeCar({{"externalController", true}});
     frames(1);
     car.canControl = false;
     car.clutchInput = 0.4f;
@@ -172,7 +172,7 @@ TEST_F(SpineTest, WithoutControlTheGearboxAndClutchDoNotRun) {
 }
 
 TEST_F(SpineTest, LaunchTimerGrowsWithGasAndFallsWithinASecond) {
-    VTX_CarControllerV3& car = makeCar({{"externalController", true}});  // engine running
+    VehicleController& car = makeCar({{"externalController", true}});  // engine running
     frames(1);
     car.launched = 0.0f;
     car.gasInput = 1.0f;
@@ -186,7 +186,7 @@ TEST_F(SpineTest, LaunchTimerGrowsWithGasAndFallsWithinASecond) {
 }
 
 TEST_F(SpineTest, IndicatorTimerAdvancesWithFrameTime) {
-    VTX_CarControllerV3& car = makeCar();
+    VehicleController& car = makeCar();
     const float before = car.indicatorTimer;
     frames(5);
     EXPECT_NEAR(car.indicatorTimer - before, 5 * kDt, 1e-5f);
@@ -206,7 +206,7 @@ TEST_F(SpineTest, RestTestNeedsEveryValueBelowItsBound) {
         {glm::vec3(0.0f, 0.0f, 0.005f), glm::vec3(0.0f), 0.005f, true},
     };
     for (const Case& c : cases) {
-        VTX_CarControllerV3& car = makeCar({{"applyCounterSteering", false}});
+        VehicleController& car = makeCar({{"applyCounterSteering", false}});
         car.rigid->setKinematic(false);
         engine_->system<PhysicsSystem>()->resolve();
         car.rigid->setVelocity(c.velocity);
@@ -221,7 +221,7 @@ TEST_F(SpineTest, RestTestNeedsEveryValueBelowItsBound) {
 }
 
 TEST_F(SpineTest, CentreOfMassFollowsItsMarkerInTheCarFrame) {
-    VTX_CarControllerV3& car = makeCar();
+    VehicleController& car = makeCar();
     frames(1);
     EXPECT_NEAR(glm::length(car.rigid->centerOfMass() - glm::vec3(0.0f, 0.1f, 0.2f)), 0.0f, 1e-4f);
     car.COM->setLocalPosition(glm::vec3(0.0f, -0.2f, 0.3f));
@@ -230,7 +230,7 @@ TEST_F(SpineTest, CentreOfMassFollowsItsMarkerInTheCarFrame) {
 }
 
 TEST_F(SpineTest, DelayedStartTurnsTheEngineOnAfterOneSecondAndCannotBeCancelled) {
-    VTX_CarControllerV3& car = makeCar({{"engineStartClip", "Audio/engine_start"}});
+    VehicleController& car = makeCar({{"engineStartClip", "Audio/engine_start"}});
     frames(1);
     car.StartEngine();
     EXPECT_FALSE(car.engineRunning);
@@ -253,7 +253,7 @@ TEST_F(SpineTest, DelayedStartTurnsTheEngineOnAfterOneSecondAndCannotBeCancelled
 }
 
 TEST_F(SpineTest, EngineSwitchesActAtOnceOrAfterTheDelay) {
-    VTX_CarControllerV3& car = makeCar();
+    VehicleController& car = makeCar();
     car.StartEngine(true);
     EXPECT_TRUE(car.engineRunning);
     EXPECT_EQ(car.fuelInput, 1.0f);
@@ -272,7 +272,7 @@ TEST_F(SpineTest, EngineSwitchesActAtOnceOrAfterTheDelay) {
 }
 
 TEST_F(SpineTest, PreviewHoldsTheCarWithFullThrottle) {
-    VTX_CarControllerV3& car = makeCar();
+    VehicleController& car = makeCar();
     car.PreviewSmokeParticle(true);
     EXPECT_TRUE(car.canControl);
     EXPECT_TRUE(car.permanentGas);
@@ -284,7 +284,7 @@ TEST_F(SpineTest, PreviewHoldsTheCarWithFullThrottle) {
 }
 
 TEST_F(SpineTest, EnablingResetsTheGearButKeepsTheDirection) {
-    VTX_CarControllerV3& car = makeCar();
+    VehicleController& car = makeCar();
     frames(1);
     car.setEnabled(false);
     car.currentGear = 3;

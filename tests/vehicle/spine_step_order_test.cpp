@@ -100,7 +100,7 @@ TEST_F(StepOrder, FrameAndPhysicsStepRunTheirRoutinesInTheFixedOrder) {
         engine_ = vehicle_testing::makeVehicleEngine();
         settings_.behaviorType = c.behaviour;
         if (c.grounded) slabUnderTheCar();
-        VTX_CarControllerV3& car = makeCar();
+        VehicleController& car = makeCar();
         frames(3);  // creation, first frames, wheel start-up
 
         car.externalController = c.external;
@@ -125,7 +125,7 @@ TEST_F(StepOrder, FrameAndPhysicsStepRunTheirRoutinesInTheFixedOrder) {
 
 // The gearbox runs before the clutch: a gear change it starts opens the clutch in the same step.
 TEST_F(StepOrder, AGearChangeOpensTheClutchInTheStepItStarts) {
-    VTX_CarControllerV3& car = makeCar();
+    VehicleController& car = makeCar();
     frames(3);
     car.externalController = true;  // pedals stay as the test leaves them
     car.engineRunning = true;

@@ -25,6 +25,7 @@
 #include "vehicle/skidmarks.h"
 #include "vehicle/vtx_settings.h"
 #include "vehicle/wheel_collider.h"
+#include "vehicle_engine.h"
 
 namespace ts {
 namespace {
@@ -135,7 +136,7 @@ class WheelFixture : public ::testing::Test {
         registerMeshTypes(engine_->types());
         registerAudioTypes(engine_->types());
         registerPhysicsTypes(engine_->types());
-        registerVehicleTypes(engine_->types());
+        vehicle_testing::registerVehicleAndCarTypes(*engine_);
         physics_ = &engine_->addSystem<PhysicsSystem>(*engine_);
         engine_->addSystem<AudioSystem>(*engine_, std::make_unique<SilentBackend>());
         // Sand is left out on purpose: a surface the physics world does not know still counts
@@ -170,7 +171,7 @@ class WheelFixture : public ::testing::Test {
         return *c;
     }
 
-    VTX_CarControllerV3& controller() { return *car_->getComponent<VTX_CarControllerV3>(); }
+    VehicleController& controller() { return *car_->getComponent<VehicleController>(); }
     VTX_WheelCollider& wheel(const char* name) {
         return *car_->find(name)->getComponent<VTX_WheelCollider>();
     }
@@ -188,7 +189,7 @@ class WheelFixture : public ::testing::Test {
     // Inputs as an external controller would leave them, with a flat torque curve so the drive
     // share reaches the motor unshaped: gas 1, clutch engaged, engine on, no aids.
     void driveInputs() {
-        VTX_CarControllerV3& c = controller();
+        VehicleController& c = controller();
         c.externalController = true;
         c.engineRunning = true;
         c.fuelInput = 1.0f;
@@ -291,7 +292,7 @@ TEST_F(WheelFixture, MotorTorqueFollowsGasClutchDirectionAndTheSpeedLimit) {
     car();
     startUp();
     driveInputs();
-    VTX_CarControllerV3& c = controller();
+    VehicleController& c = controller();
     c._wheelTypeChoise = WheelType::RWD;
     c.applyEngineTorqueToExtraRearWheelColliders = false;
 
@@ -355,7 +356,7 @@ TEST_F(WheelFixture, StabilityPulseReplacesTheOrdinaryBrakeCall) {
     car();
     startUp();
     driveInputs();
-    VTX_CarControllerV3& c = controller();
+    VehicleController& c = controller();
     c.engineRunning = false;
     c.brakeInput = 1.0f;
     c.ESP = true;
@@ -419,7 +420,7 @@ class SlidingCar : public WheelFixture {
 
 TEST_F(SlidingCar, AntiLockReleasesALockedWheel) {
     ASSERT_LT(forwardSlip("FL"), -0.5f) << "the front-left wheel should be locked and sliding";
-    VTX_CarControllerV3& c = controller();
+    VehicleController& c = controller();
     c.ABS = true;
     c.ABSThreshold = 0.35f;
     c.brakeInput = 1.0f;
@@ -492,7 +493,7 @@ TEST_F(WheelFixture, TractionControlCutsASpinningWheelAndIgnoresAStillOne) {
     ASSERT_GT(hit.forwardSlip, 0.25f) << "the rear-left wheel should be spinning";
     ASSERT_GE(std::abs(physicsWheel("RL").rpm()), 100.0f);
 
-    VTX_CarControllerV3& c = controller();
+    VehicleController& c = controller();
     c._wheelTypeChoise = WheelType::AWD;
     c.applyEngineTorqueToExtraRearWheelColliders = false;
     c.TCS = true;
@@ -590,7 +591,7 @@ TEST_F(WheelFixture, BrakeSoundFollowsTheBrakeShareAndFadesInOverTheFirst50Rpm) 
         startUp();
         frames(20);  // settle on the springs
         driveInputs();
-        VTX_CarControllerV3& ctl = controller();
+        VehicleController& ctl = controller();
         ctl.gasInput = 0.0f;
         body().setVelocity(glm::vec3(0.0f, 0.0f, c.speed));
         frames(10);  // the free wheels roll up to the ground speed

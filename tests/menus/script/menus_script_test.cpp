@@ -26,8 +26,9 @@ Json button(const std::string& name, const Json& actions) {
     return {{"name", name}, {"components", {{{"type", "Button"}, {"onClick", onClick}}}}};
 }
 
-// Six level scenes; "Level1" carries the boot object. Every level has the menu behaviours on
-// "Menu", their buttons on "Canvas", and scene helpers with nothing to act on.
+// A level scene per level of the shipped ladder; the first carries the boot object. Every level
+// has the menu behaviours on "Menu", their buttons on "Canvas", and scene helpers with nothing
+// to act on.
 Json levelScene(int level) {
     Json canvas = {{"name", "Canvas"},
                    {"children",
@@ -79,16 +80,21 @@ class MenusScriptTest : public ::testing::Test {
         std::string dir = (std::filesystem::temp_directory_path() / "ts_menus_XXXXXX").string();
         dir_ = ::mkdtemp(dir.data());
         std::filesystem::create_directories(dir_ / "assets/Scenes");
+        // The game's configuration and its ladder, as shipped.
+        std::filesystem::create_directories(dir_ / "assets/Config");
+        for (const char* config : {"Game.json", "Levels.json"})
+            std::filesystem::copy_file(
+                std::filesystem::path(TS_SOURCE_DIR "/assets/Config") / config,
+                dir_ / "assets/Config" / config);
         Json names = Json::array();
-        for (int level = 1; level <= 6; ++level) {
-            const std::string name = "Level" + std::to_string(level);
+        const Json ladder = Json::parse(std::ifstream(dir_ / "assets/Config/Levels.json"));
+        for (const Json& row : ladder.at("levels")) {
+            const std::string name = row.at("scene");
             names.push_back(name);
-            std::ofstream(dir_ / "assets/Scenes" / (name + ".json")) << levelScene(level).dump(2);
+            std::ofstream(dir_ / "assets/Scenes" / (name + ".json"))
+                << levelScene(static_cast<int>(names.size())).dump(2);
         }
         std::ofstream(dir_ / "assets/scenes.json") << Json{{"scenes", names}}.dump();
-        std::filesystem::create_directories(dir_ / "assets/Config");
-        std::filesystem::copy_file(TS_SOURCE_DIR "/assets/Config/Game.json",
-                                   dir_ / "assets/Config/Game.json");
     }
     ~MenusScriptTest() override { std::filesystem::remove_all(dir_); }
 
