@@ -55,7 +55,7 @@ struct GameOptions {
     bool memoryStore = false;
     // How the progress store writes behind the game (the browser build has no threads, and
     // copies the file into the browser's storage after each write).
-    SqliteStoreOptions store;
+    SqliteStoreOptions store{};
     LiveReloadMode liveReload = LiveReloadMode::None;
 };
 
