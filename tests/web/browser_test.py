@@ -125,7 +125,9 @@ class WebPage(unittest.TestCase):
 
     def test_the_demo_finishes_as_on_the_desktop_and_its_cash_survives_a_reload(self):
         script = demo_script(shots=True)
-        page = self.open(scriptText=script, seed="1")
+        # A smaller window than the desktop's default: some 2,000 frames drawn by a software
+        # rasteriser are most of the test's time, and the run does not depend on the size.
+        page = self.open(size=(960, 540), scriptText=script, seed="1")
         lines = self.wait_script(page)
         speed = float(printed(lines, SPEED))
         cash = int(printed(lines, "/store/Cash"))
@@ -163,7 +165,7 @@ class WebPage(unittest.TestCase):
     def test_the_menus_the_free_upgrade_and_collect_x4_play_through_the_local_video(self):
         with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "tour.txt")) as f:
             tour = f.read()
-        page = self.open(scriptText=tour, seed="1")
+        page = self.open(size=(800, 450), scriptText=tour, seed="1", quality="low")
         lines = self.wait_script(page)
         for name in ("tour-video", "tour-garage", "tour-levels", "tour-settings",
                      "tour-collect-video"):
