@@ -24,7 +24,9 @@ trap 'rm -rf "$work"' EXIT
 # sound device are all opened by then. The loader's trace names every object it initialises,
 # whether linked or opened later with dlopen.
 printf 'frames 20\nscreenshot %s/shot.png\n' "$work" >"$work/run.txt"
-if ! LD_DEBUG=libs LD_DEBUG_OUTPUT="$work/trace" /usr/bin/xvfb-run -a "$trapspeed" \
+# Sanitizer builds: the GL driver and SDL's D-Bus client free their memory only after they are
+# unloaded at exit, and the leak checker would blame them; this run is about which files load.
+if ! LSAN_OPTIONS=detect_leaks=0 LD_DEBUG=libs LD_DEBUG_OUTPUT="$work/trace" /usr/bin/xvfb-run -a "$trapspeed" \
   --data-dir "$work/store" --assets "$assets" play --scene Level1 --script "$work/run.txt" \
   --quiet >"$work/out" 2>&1; then
   echo "the windowed run failed:"

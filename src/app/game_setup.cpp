@@ -89,12 +89,22 @@ GameContext makeGame(const AppOptions& options, const GameOptions& game) {
     g.engine = std::make_unique<EngineContext>(std::move(config));
     EngineContext& engine = *g.engine;
     engine.web().settings().dryRun = !game.browser;
-    if (game.memoryStore)
+    if (game.memoryStore) {
         g.store = std::make_unique<MemoryStore>();
-    else
+    } else {
+        const std::filesystem::path dataDir = resolveDataDir(options);
+        // A `store` tool finishes within moments: wait for it, not for another game.
+        g.lock = DataFolderLock::take(dataDir, DataFolderLock::Kind::Game,
+                                      std::chrono::milliseconds{1500});
+        g.readOnly = !g.lock.held();
+        if (g.readOnly)
+            engine.log().warning(g.lock.problem() +
+                                 ": this run starts from the saved progress and saves nothing");
         g.store = std::make_unique<SqliteProgressStore>(
-            resolveDataDir(options) / "progress.db",
-            [&engine](std::string_view message) { engine.log().error(message); }, game.store);
+            dataDir / "progress.db",
+            [&engine](std::string_view message) { engine.log().error(message); },
+            g.readOnly ? StoreAccess::ReadOnly : StoreAccess::ReadWrite, game.store);
+    }
     engine.setStore(*g.store);
     KeyValueStore* store = g.store.get();
     engine.setBeforeSceneLoad([store] { store->flush(); });

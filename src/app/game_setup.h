@@ -7,6 +7,7 @@
 #include "platform/engine.h"
 #include "platform/local_ad_service.h"
 #include "platform/store/sqlite_store.h"
+#include "platform/store/data_folder_lock.h"
 
 namespace ts {
 class KeyValueStore;
@@ -31,6 +32,12 @@ struct GameContext {
     GameContext& operator=(GameContext&&) = delete;
     ~GameContext();
 
+    // The data folder to this game alone while it runs (declared first: released last, after
+    // the store's final write). Not held by a game in memory only.
+    DataFolderLock lock;
+    // Another process holds the data folder (or it could not be locked): this run starts from
+    // the saved progress and writes nothing there, neither the store nor the folder's files.
+    bool readOnly = false;
     std::unique_ptr<KeyValueStore> store;
     std::unique_ptr<EngineContext> engine;
     // The process exits once this context is gone: the objects still run their destroy steps
@@ -62,7 +69,8 @@ struct GameOptions {
 // An engine over the options' assets folder and seed, with the persistent progress
 // store of the options' data folder (flushed before every scene load), physics, audio, the
 // local ad service and, when asked, live reload (which reads the scene list again when it
-// changes).
+// changes). When another process holds the data folder, the game runs read-only and says so
+// in one warning line.
 GameContext makeGame(const AppOptions& options, const GameOptions& game = {});
 
 }  // namespace ts::app

@@ -1,3 +1,11 @@
+// `trapspeed play`: the kinds of run and what each sets up.
+//
+//   PlayArgs, addDataFolder, withSeed   the options, the data folder's files, the seed
+//   RunRecording   --record: the start noted, the recorder attached, the run's line at the end
+//   loadStartScene   the scene to start in
+//   runHeadless, runWindowedGame, runWindowedScript, runReplay   one per kind of run
+//   addPlayCommand   the command line, the checks made before any run (a --record target),
+//                    and which kind of run it is
 #include "app/play_command.h"
 
 #include <chrono>
@@ -42,8 +50,8 @@ struct PlayArgs {
 
 // The data folder's small files (the best runs' ghosts and their switch): windowed games and
 // scripts keep them; headless runs only when asked, so tools and tests leave none behind.
-void addDataFolder(EngineContext& engine, const AppOptions& options) {
-    engine.addSystem<DataFolder>(resolveDataDir(options));
+void addDataFolder(const GameContext& game, const AppOptions& options) {
+    game.engine->addSystem<DataFolder>(resolveDataDir(options), game.readOnly);
 }
 
 // A run's seed is always known, so a recording can name it: the one given, else the clock's.
@@ -132,7 +140,7 @@ int runHeadless(const AppOptions& appOptions, const PlayArgs& args) {
     auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
-    if (args.ghost) addDataFolder(engine, options);
+    if (args.ghost) addDataFolder(game, options);
     ExitSignalWatch signals;
     RunRecording recording(args, options, gameOpts, engine);
     if (!loadStartScene(engine, args)) return kAssetError;
@@ -172,7 +180,7 @@ int runWindowedGame(const AppOptions& appOptions, const PlayArgs& args) {
     auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
-    addDataFolder(engine, options);
+    addDataFolder(game, options);
     RunRecording recording(args, options, gameOpts, engine);
     if (!loadStartScene(engine, args)) return kAssetError;
     if (!recording.begin()) return kScriptError;
@@ -191,7 +199,7 @@ int runWindowedScript(const AppOptions& appOptions, const PlayArgs& args) {
     auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
-    addDataFolder(engine, options);
+    addDataFolder(game, options);
     ExitSignalWatch signals;
     RunRecording recording(args, options, gameOpts, engine);
     if (!loadStartScene(engine, args)) return kAssetError;
@@ -389,6 +397,16 @@ void addPlayCommand(CLI::App& app, const AppOptions& options, int& exitCode) {
                                                  : "no display found; running the script headless")
                       << " — use --headless to silence this\n";
             args->headless = true;
+        }
+        // A recording replaces its file only at the end, and only a file it may replace.
+        if (!args->record.empty()) {
+            const RecordGuard guard{
+                resolveDataDir(options), resolveAssetsDir(options), {args->script}};
+            if (const std::string why = recordTargetProblem(args->record, guard); !why.empty()) {
+                std::cerr << "trapspeed: --record " << args->record << ": " << why << "\n";
+                exitCode = kScriptError;
+                return;
+            }
         }
         if (!args->replay.empty())
             exitCode = runReplay(options, *args);

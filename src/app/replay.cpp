@@ -1,14 +1,25 @@
+// Replays: what a run depends on (build identity, assets digest), how it ends (finish watch,
+// state hash, the run line), reading a replay file and playing it back. Recording is in
+// replay_recorder.cpp.
+//
+//   fnv1a64, hex64, buildIdentity, assetsDigest   what a run depends on
+//   FinishWatch, canonicalState, stateHash, runLine   how it ended
+//   readStart, readRecord, readCappedLine, readReplay, replayRefusal   reading a file
+//   playRecords   feeding the records back, checking ad results on the way
 #include "app/replay.h"
 
 #include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cstdio>
+#include <fstream>
+#include <istream>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
 
 #include "app/ads_commands.h"
+#include "app/replay_format.h"
 #include "core/utf8.h"
 #include "game/car_controller.h"
 #include "platform/engine.h"
@@ -28,24 +39,10 @@ namespace ts::app {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-constexpr int kFormat = 1;  // the "trapspeed-replay" number of this layout
-
-std::string hex32(std::uint32_t v) {
-    char buf[9];
-    std::snprintf(buf, sizeof buf, "%08x", v);
-    return buf;
-}
-
-std::string hexBytes(std::string_view s) {
-    std::string out;
-    for (unsigned char c : s) {
-        char buf[3];
-        std::snprintf(buf, sizeof buf, "%02x", c);
-        out += buf;
-    }
-    return out;
-}
+using replay_format::hex32;
+using replay_format::hexBytes;
+using replay_format::Json;
+using replay_format::kFormat;
 
 bool unhexBytes(const std::string& hex, std::string& out) {
     if (hex.size() % 2 != 0) return false;
@@ -208,119 +205,6 @@ std::string runLine(const std::vector<float>& speeds, const std::string& hash) {
     return line + ", state " + hash;
 }
 
-// --- recording ---
-
-ReplayRecorder::ReplayRecorder(const std::filesystem::path& path)
-    : out_(path, std::ios::binary | std::ios::trunc) {
-    ok_ = static_cast<bool>(out_);
-    if (!ok_) error_ = "cannot write the replay file \"" + path.string() + "\"";
-}
-
-ReplayRecorder::~ReplayRecorder() {
-    if (engine_ && engine_->input().recorder() == this) engine_->input().setRecorder(nullptr);
-}
-
-void ReplayRecorder::write(const std::string& jsonLine) {
-    out_ << jsonLine << '\n';
-    if (!out_ && ok_) {
-        ok_ = false;
-        error_ = "the replay file could not be written to the end";
-    }
-}
-
-void ReplayRecorder::start(EngineContext& engine, const ReplayStart& s) {
-    engine_ = &engine;
-    Json j;
-    j["trapspeed-replay"] = kFormat;
-    j["version"] = s.build.version;
-    j["build"] = s.build.build;
-    j["assets"] = s.assets;
-    j["seed"] = s.seed;
-    j["scene"] = s.scene;
-    j["ads"] = s.ads;
-    j["adSeconds"] = s.adSeconds;
-    Json store = Json::array();
-    for (const StoreEntry& e : s.store) {
-        Json v;
-        // Keys another tool wrote may not be UTF-8; JSON text must be.
-        if (isValidUtf8(e.key))
-            v["key"] = e.key;
-        else
-            v["keyHex"] = hexBytes(e.key);
-        if (e.type == ValueType::Int) {
-            v["int"] = e.i;
-        } else {
-            v["bits"] = hex32(std::bit_cast<std::uint32_t>(e.f));  // exact, NaN too
-            if (std::isfinite(e.f)) v["float"] = e.f;              // for the reader
-        }
-        store.push_back(std::move(v));
-    }
-    j["store"] = std::move(store);
-    write(j.dump());
-    engine.input().setRecorder(this);
-}
-
-void ReplayRecorder::writeAdResults() {
-    const LocalAdService* ads = engine_ ? localAdService(*engine_) : nullptr;
-    if (!ads) return;
-    const auto& requests = ads->requests();
-    // In id order: a result is reported once every earlier request has one.
-    while (adsReported_ < requests.size() && requests[adsReported_].result) {
-        const auto& r = requests[adsReported_++];
-        write(
-            Json{{"ad", r.id}, {"placement", r.placement}, {"result", toString(*r.result)}}.dump());
-    }
-}
-
-void ReplayRecorder::frameStarts(double dt) {
-    finishes_.observe(*engine_);
-    writeAdResults();
-    write(Json{{"f", dt}}.dump());
-}
-
-void ReplayRecorder::finish(const std::string& line) {
-    if (!engine_) return;
-    finishes_.observe(*engine_);
-    writeAdResults();
-    write(Json{{"end", line}}.dump());
-    out_.flush();
-    if (!out_ && ok_) {
-        ok_ = false;
-        error_ = "the replay file could not be written to the end";
-    }
-    if (engine_->input().recorder() == this) engine_->input().setRecorder(nullptr);
-}
-
-void ReplayRecorder::key(std::string_view key, bool down) {
-    write(Json{{"key", std::string(key)}, {"down", down}}.dump());
-}
-void ReplayRecorder::pointer(bool down) {
-    write(Json{{"pointer", down}}.dump());
-}
-void ReplayRecorder::axisOverride(std::string_view axis, const float* value) {
-    Json j{{"axis", std::string(axis)}};
-    if (value)
-        j["value"] = *value;
-    else
-        j["clear"] = true;
-    write(j.dump());
-}
-void ReplayRecorder::click(std::string_view path) {
-    write(Json{{"click", std::string(path)}}.dump());
-}
-void ReplayRecorder::adClosed() {
-    write(Json{{"adClose", true}}.dump());
-}
-void ReplayRecorder::sceneLoad(std::string_view scene) {
-    write(Json{{"load", std::string(scene)}}.dump());
-}
-void ReplayRecorder::adsCommand(const std::vector<std::string>& words) {
-    write(Json{{"ads", words}}.dump());
-}
-void ReplayRecorder::call(std::string_view path, std::string_view operation) {
-    write(Json{{"call", std::string(path)}, {"op", std::string(operation)}}.dump());
-}
-
 // --- reading ---
 
 namespace {
@@ -328,6 +212,26 @@ namespace {
 struct LineError {
     std::string what;
 };
+
+// One line of `in` without its '\n'; false at the end of the input. A line of more than `max`
+// bytes sets `tooLong` and is read no further, so a file without line ends (or endless input)
+// costs `max` bytes, not all of memory.
+bool readCappedLine(std::istream& in, std::string& line, std::size_t max, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    std::streambuf* buffer = in.rdbuf();
+    bool any = false;
+    for (int c; (c = buffer->sbumpc()) != std::char_traits<char>::eof();) {
+        any = true;
+        if (c == '\n') return true;
+        if (line.size() == max) {
+            tooLong = true;
+            return true;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    return any;
+}
 
 const Json& member(const Json& j, const char* name, Json::value_t type, const char* expected) {
     if (!j.contains(name)) throw LineError{std::string("\"") + name + "\" is missing"};
@@ -471,12 +375,18 @@ bool readReplay(const std::filesystem::path& path, ReplayFile& file, std::string
         return false;
     }
     std::string line;
-    int lineNo = 0;
-    bool haveStart = false, ended = false;
-    while (std::getline(in, line)) {
+    int lineNo = 0, lastRecord = 0;
+    bool haveStart = false, ended = false, tooLong = false;
+    while (readCappedLine(in, line, kMaxReplayLine, tooLong)) {
         ++lineNo;
+        if (tooLong) {
+            error = path.string() + ":" + std::to_string(lineNo) + ": the line is longer than " +
+                    std::to_string(kMaxReplayLine) + " bytes";
+            return false;
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
+        lastRecord = lineNo;
         try {
             if (ended) throw LineError{"a record after the end record"};
             if (!isValidUtf8(line)) throw LineError{"the line is not UTF-8 text"};
@@ -505,6 +415,14 @@ bool readReplay(const std::filesystem::path& path, ReplayFile& file, std::string
     }
     if (!haveStart) {
         error = path.string() + ":1: the replay file is empty (no start record)";
+        return false;
+    }
+    // Cut short (the recording process killed, the file truncated): what it holds may play to
+    // the end without a word, and nothing could tell it did not go as recorded.
+    if (!ended) {
+        error = path.string() + ":" + std::to_string(lastRecord) +
+                ": the replay ends without its end record (the recording was cut short), so "
+                "it is not played";
         return false;
     }
     return true;

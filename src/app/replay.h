@@ -7,8 +7,8 @@
 // engine takes it (the Input model, button presses, the frame lengths), so a windowed run and
 // a headless one record the same things and replay the same way.
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -79,13 +79,33 @@ struct ReplayStart {
     std::vector<StoreEntry> store;
 };
 
+// The longest line a replay file may have, its start record (which holds the store) included.
+// Longer ones are refused, so a file of any size costs at most one such line of memory.
+inline constexpr std::size_t kMaxReplayLine = 1 << 20;
+
+// What a run reads and keeps, which its recording must never replace.
+struct RecordGuard {
+    std::filesystem::path dataDir;              // the progress store, the ghosts
+    std::filesystem::path assetsDir;            // the game's content
+    std::vector<std::filesystem::path> inputs;  // files the run reads (the script)
+};
+
+// Empty when `target` may take a recording: it does not exist yet or is a replay file, its
+// folder exists, and it is neither in the data folder or the assets folder nor one of the
+// run's inputs (by file, whatever path names it). Otherwise why not.
+std::string recordTargetProblem(const std::filesystem::path& target, const RecordGuard& guard);
+
 // Writes a replay file while the run goes on. Attach it to the engine after the start scene
 // is chosen and before the first frame.
 class ReplayRecorder final : public InputRecorder {
   public:
-    // Opens `path` for writing; check ok().
+    // Records into a new temporary file beside `path` ("<name>.recording-<pid>-<n>", made with
+    // O_EXCL, never through a link), which finish() renames to `path`: until then `path` is
+    // as it was, and a recorder gone without finish() removes its temporary file. Check ok().
     explicit ReplayRecorder(const std::filesystem::path& path);
     ~ReplayRecorder() override;
+    ReplayRecorder(const ReplayRecorder&) = delete;
+    ReplayRecorder& operator=(const ReplayRecorder&) = delete;
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
 
@@ -110,8 +130,12 @@ class ReplayRecorder final : public InputRecorder {
   private:
     void write(const std::string& jsonLine);
     void writeAdResults();
+    void fail(std::string error);
+    bool commit();  // the temporary file, synced, renamed to path_
 
-    std::ofstream out_;
+    std::filesystem::path path_;
+    std::filesystem::path temp_;  // empty once renamed or removed
+    std::FILE* out_ = nullptr;
     bool ok_ = false;
     std::string error_;
     EngineContext* engine_ = nullptr;

@@ -1,6 +1,7 @@
 #include "app/store_command.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -12,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/store/data_folder_lock.h"
 #include "platform/store/sqlite_store.h"
 #include "platform/store/store_key.h"
 
@@ -25,6 +27,7 @@ struct StoreCommandState {
     std::ostream* out = nullptr;
     std::ostream* err = nullptr;
     std::mutex errMutex;  // the store's writer thread may report too
+    int storeErrors = 0;  // lines the store reported; guarded by errMutex
 
     std::string key;
     std::string value;
@@ -60,12 +63,56 @@ std::optional<float> parseFloat(const std::string& text) {
     return v;
 }
 
-std::unique_ptr<SqliteProgressStore> openStore(StoreCommandState& s) {
+// A store and the data folder's lock, held while the store is open.
+struct OpenedStore {
+    DataFolderLock lock;
+    std::unique_ptr<SqliteProgressStore> store;
+    SqliteProgressStore* operator->() const { return store.get(); }
+    SqliteProgressStore& operator*() const { return *store; }
+};
+
+// A tool that writes waits this long for another tool to finish (not for a game, which holds
+// the folder for its whole run).
+constexpr std::chrono::milliseconds kToolLockWait{1500};
+
+std::unique_ptr<SqliteProgressStore> makeStore(StoreCommandState& s, StoreAccess access) {
     const auto path = resolveDataDir(*s.options) / "progress.db";
-    return std::make_unique<SqliteProgressStore>(path, [&s](std::string_view message) {
-        std::lock_guard lock(s.errMutex);
-        *s.err << "error: " << message << '\n';
-    });
+    return std::make_unique<SqliteProgressStore>(
+        path,
+        [&s](std::string_view message) {
+            std::lock_guard lock(s.errMutex);
+            ++s.storeErrors;
+            *s.err << "error: " << message << '\n';
+        },
+        access);
+}
+
+// For `list` and `get`: beside a running game the saved values are read without touching the
+// file (the game may not have saved its last few changes yet, which is said).
+OpenedStore openForReading(StoreCommandState& s, const char* command) {
+    OpenedStore o;
+    o.lock = DataFolderLock::take(resolveDataDir(*s.options), DataFolderLock::Kind::Reader);
+    const bool busy = o.lock.outcome() == DataFolderLock::Outcome::Busy;
+    if (busy)
+        *s.err << "store " << command << ": " << o.lock.problem()
+               << "; it may not have saved its latest changes yet\n";
+    o.store = makeStore(s, busy ? StoreAccess::ReadOnly : StoreAccess::ReadWrite);
+    return o;
+}
+
+// For `set` and `reset`: only with the folder to themselves. Nothing when it is not; the line
+// saying why is written.
+std::optional<OpenedStore> openForWriting(StoreCommandState& s, const char* command) {
+    OpenedStore o;
+    o.lock =
+        DataFolderLock::take(resolveDataDir(*s.options), DataFolderLock::Kind::Tool, kToolLockWait);
+    if (!o.lock.held()) {
+        *s.err << "store " << command << ": " << o.lock.problem() << "; nothing was saved\n";
+        *s.exitCode = 1;
+        return std::nullopt;
+    }
+    o.store = makeStore(s, StoreAccess::ReadWrite);
+    return o;
 }
 
 // Keys come from the shell; refuse what the game could never use or print.
@@ -87,15 +134,25 @@ bool checkRead(StoreCommandState& s, const SqliteProgressStore& store, const cha
     return false;
 }
 
-bool checkSaved(StoreCommandState& s, const SqliteProgressStore& store, const char* command) {
-    if (store.lastSaveSucceeded()) return true;
-    *s.err << "store " << command << ": nothing was saved to " << store.path().string() << '\n';
-    *s.exitCode = 1;
-    return false;
+// Closes the store, which tries once more what a flush could not save, and says what happened:
+// after close() nothing more is written, so "saved" and "nothing was saved" are both final.
+bool closeAndCheckSaved(StoreCommandState& s, SqliteProgressStore& store, const char* command) {
+    const bool saved = store.close();
+    std::lock_guard lock(s.errMutex);
+    if (!saved) {
+        *s.err << "store " << command << ": nothing was saved to " << store.path().string() << '\n';
+        *s.exitCode = 1;
+        return false;
+    }
+    // The errors above were a try that failed; the last one did not.
+    if (s.storeErrors > 0)
+        *s.err << "store " << command << ": saved to " << store.path().string()
+               << " on a later try\n";
+    return true;
 }
 
 void runList(StoreCommandState& s) {
-    auto store = openStore(s);
+    auto store = openForReading(s, "list");
     if (!checkRead(s, *store, "list")) return;
     nlohmann::json list = nlohmann::json::array();
     for (const StoreEntry& e : store->entries()) {
@@ -123,7 +180,7 @@ void runList(StoreCommandState& s) {
 
 void runGet(StoreCommandState& s) {
     if (!checkKey(s, "get")) return;
-    auto store = openStore(s);
+    auto store = openForReading(s, "get");
     if (!checkRead(s, *store, "get")) return;
     for (const StoreEntry& e : store->entries()) {
         if (e.key != s.key) continue;
@@ -155,14 +212,15 @@ void runSet(StoreCommandState& s) {
         *s.exitCode = 2;
         return;
     }
-    auto store = openStore(s);
+    auto store = openForWriting(s, "set");
+    if (!store) return;
     if (i) {
-        store->setInt(s.key, *i);
+        (*store)->setInt(s.key, *i);
     } else {
-        store->setFloat(s.key, *f);
+        (*store)->setFloat(s.key, *f);
     }
-    store->flush();
-    if (!checkSaved(s, *store, "set")) return;
+    (*store)->flush();
+    if (!closeAndCheckSaved(s, **store, "set")) return;
     *s.exitCode = 0;
 }
 
@@ -172,9 +230,10 @@ void runReset(StoreCommandState& s) {
         *s.exitCode = 2;
         return;
     }
-    auto store = openStore(s);
-    store->clear();
-    if (!checkSaved(s, *store, "reset")) return;
+    auto store = openForWriting(s, "reset");
+    if (!store) return;
+    (*store)->clear();
+    if (!closeAndCheckSaved(s, **store, "reset")) return;
     *s.exitCode = 0;
 }
 

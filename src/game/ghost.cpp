@@ -1,3 +1,12 @@
+// The ghost of the best run (ghost.h says what it is and how it knows the car).
+//
+//   writeGhostTrack, readGhostTrack   the file: header lines, parts and looks, pose samples
+//   onFirstFrame, readSwitch, readBest   the switch and the level's best run from the data
+//                                        folder; an unusable best run kept aside
+//   findCar, buildCopy, placeCopy   the player's car's drawn parts, and the see-through copy
+//   onFrame, onPhysicsStep, runFinished   recording the run, driving the copy, keeping a
+//                                         faster run as the new best
+//   showSwitch, saveSwitch, ShowGhost, HideGhost, describe   the switch's buttons, the fields
 #include "game/ghost.h"
 
 #include <algorithm>
@@ -221,42 +230,74 @@ void Ghost::onFirstFrame() {
     DataFolder* folder = dataFolder(engine());
     active_ = folder != nullptr;
     if (!active_) return;
-    std::string error;
-    if (auto text = folder->read(kSettingsFile, error)) {
-        std::istringstream in(*text);
-        for (std::string line; std::getline(in, line);) {
-            if (line == "ghost off") showGhost = false;
-            if (line == "ghost on") showGhost = true;
-        }
-    }
+    readSwitch(*folder);
     showSwitch();
+    readBest(*folder);
+}
 
+void Ghost::readSwitch(DataFolder& folder) {
+    const std::string where = (folder.root() / kSettingsFile).string();
+    std::string error;
+    const auto text = folder.read(kSettingsFile, error);
+    // Every scene reads the file again; a problem with it is said in the first only.
+    auto sayOnce = [&](const std::string& what) {
+        if (folder.firstTime(kSettingsFile)) engine().log().warning("ghost: " + what);
+    };
+    if (!text) {
+        if (!error.empty()) sayOnce(error + "; the ghost stays " + (showGhost ? "on" : "off"));
+        return;
+    }
+    std::istringstream in(*text);
+    int lineNo = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++lineNo;
+        // As any editor may leave it: CRLF line ends, spaces around.
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos) continue;
+        line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+        if (line == "ghost off")
+            showGhost = false;
+        else if (line == "ghost on")
+            showGhost = true;
+        else
+            sayOnce(where + ":" + std::to_string(lineNo) +
+                    ": not a setting (\"ghost on\" or \"ghost off\"); the line is ignored");
+    }
+}
+
+void Ghost::readBest(DataFolder& folder) {
     const std::string level = engine().activeSceneName();
     const std::string name = fileFor(level);
-    const std::string where = (folder->root() / name).string();
-    auto text = folder->read(name, error);
-    if (!text) {
-        if (!error.empty()) engine().log().warning("ghost: " + error + "; no ghost this run");
-        return;
-    }
+    const std::string where = (folder.root() / name).string();
+    std::string error;
+    const auto text = folder.read(name, error);
+    if (!text && error.empty()) return;  // no best run yet
+    // Why the file is of no use here; then it is kept aside, never overwritten by a slower run.
+    std::string problem;
     GhostTrack track;
-    if (!readGhostTrack(*text, track, error)) {
-        engine().log().warning("ghost: " + where + ": " + error + "; the file is ignored");
+    if (!text)
+        problem = error;
+    else if (!readGhostTrack(*text, track, error))
+        problem = where + ": " + error;
+    else if (track.level != level)
+        problem = where + " is a run of \"" + track.level + "\", not of \"" + level + "\"";
+    else if (std::abs(track.step - engine().time().fixedDeltaTime) > 1e-6f)
+        problem = where + " was driven at another physics step";
+    if (problem.empty()) {
+        best_ = std::move(track);
+        haveBest = true;
+        bestSpeed = best_.finishSpeed;
         return;
     }
-    if (track.level != level) {
-        engine().log().warning("ghost: " + where + " is a run of \"" + track.level +
-                               "\", not of \"" + level + "\"; the file is ignored");
-        return;
+    std::string movedTo, moveError;
+    if (folder.keepAside(name, movedTo, moveError)) {
+        engine().log().warning("ghost: " + problem + "; kept it as " + movedTo +
+                               ", and the next finish of " + level + " starts a new best run");
+    } else {
+        keepNoBest_ = true;
+        engine().log().warning("ghost: " + problem + "; it could not be moved aside (" + moveError +
+                               "), so this run keeps no best run of " + level);
     }
-    if (std::abs(track.step - engine().time().fixedDeltaTime) > 1e-6f) {
-        engine().log().warning("ghost: " + where + " was driven at another physics step; " +
-                               "the file is ignored");
-        return;
-    }
-    best_ = std::move(track);
-    haveBest = true;
-    bestSpeed = best_.finishSpeed;
 }
 
 void Ghost::findCar() {
@@ -426,7 +467,7 @@ void Ghost::runFinished(float speed) {
             text.color = {0.7f, 0.9f, 1.0f, 1.0f};
         }
     }
-    if (haveBest && speed <= bestSpeed) return;
+    if (keepNoBest_ || (haveBest && speed <= bestSpeed)) return;
     DataFolder* folder = dataFolder(engine());
     if (!folder || run_.samples() == 0) return;
     std::string error;

@@ -17,6 +17,11 @@
 // play button, so a player who waits before the first touch sees the ghost leave first. The
 // switch ("settings.txt" in the data folder, "ghost on|off") hides it; the best run is kept
 // either way. A run without a data folder (headless tools and tests) has no ghost.
+//
+// A ghost file the game cannot use (damaged, of another level or physics step, not a file) is
+// moved aside as "<name>.bad-<UTC time>" with one warning, as the store does with a damaged
+// database: a later, slower finish must not replace a best run the player may still want.
+// When it cannot be moved, the run keeps no best run of that level.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +38,8 @@
 #include "platform/scene_object.h"
 
 namespace ts {
+
+class DataFolder;
 
 struct GhostPose {
     glm::vec3 position{0.0f};                    // world, m
@@ -120,6 +127,8 @@ class Ghost : public Component {
     void runFinished(float speed);
     void showSwitch();
     void saveSwitch();
+    void readSwitch(DataFolder& folder);
+    void readBest(DataFolder& folder);
 
     Ref<SceneObject> car_;
     std::vector<Part> parts_;  // in the order of run_.parts
@@ -127,7 +136,8 @@ class Ghost : public Component {
     GhostTrack best_;
     std::uint32_t startBits_ = 0;  // the finish field's value before the finish, as bits
     bool haveStart_ = false;
-    bool active_ = false;  // a data folder exists: the ghost runs at all
+    bool active_ = false;      // a data folder exists: the ghost runs at all
+    bool keepNoBest_ = false;  // an unusable file is in the way: write no best run over it
     Ref<SceneObject> ghostCar_;
     std::vector<std::size_t> bestIndex_;  // for each child of the ghost car, its part in best_
 };

@@ -1,7 +1,12 @@
 #include "platform/data_folder.h"
 
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/store/data_location.h"
 
@@ -26,11 +31,85 @@ bool DataFolder::validName(std::string_view name) {
 }
 
 namespace {
+
 // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
 std::string notADataFileName(std::string_view name) {
     return std::string("\"").append(name).append("\" is not a data file name");
 }
+
+std::string joined(const std::filesystem::path& root, std::string_view name) {
+    return (root / std::string(name)).string();
+}
+
+// Why opening `what` failed, for a message.
+std::string openFailure(int err) {
+    return err == ELOOP || err == ENOTDIR ? "a symbolic link or not a folder, which is not followed"
+                                          : std::strerror(err);
+}
+
+// A descriptor that closes itself.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
 }  // namespace
+
+DataFolder::~DataFolder() {
+    if (rootFd_ >= 0) ::close(rootFd_);
+}
+
+int DataFolder::rootFd(bool create, std::string& error) const {
+    if (rootFd_ >= 0) return rootFd_;
+    if (create && !createPrivateDirectories(root_, error)) return -1;
+    // The folder itself may be reached through links: --data-dir is the player's to choose.
+    rootFd_ = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd_ < 0 && errno != ENOENT) error = root_.string() + ": " + std::strerror(errno);
+    return rootFd_;
+}
+
+int DataFolder::openParent(std::string_view name, bool create, std::string& leaf,
+                           std::string& error) const {
+    error.clear();
+    const int root = rootFd(create, error);
+    if (root < 0) return -1;
+    int dir = ::fcntl(root, F_DUPFD_CLOEXEC, 0);
+    if (dir < 0) {
+        error = root_.string() + ": " + std::strerror(errno);
+        return -1;
+    }
+    std::size_t start = 0;
+    for (std::size_t slash; (slash = name.find('/', start)) != std::string_view::npos;
+         start = slash + 1) {
+        const std::string part(name.substr(start, slash - start));
+        int next = ::openat(dir, part.c_str(), kDirFlags);
+        if (next < 0 && errno == ENOENT && create) {
+            if (::mkdirat(dir, part.c_str(), 0700) != 0 && errno != EEXIST) {
+                error = joined(root_, name.substr(0, slash)) + ": " + std::strerror(errno);
+                ::close(dir);
+                return -1;
+            }
+            next = ::openat(dir, part.c_str(), kDirFlags);
+        }
+        const int err = errno;
+        ::close(dir);
+        if (next < 0) {
+            if (err != ENOENT)
+                error = joined(root_, name.substr(0, slash)) + ": " + openFailure(err);
+            return -1;
+        }
+        dir = next;
+    }
+    leaf = std::string(name.substr(start));
+    return dir;
+}
 
 std::optional<std::string> DataFolder::read(std::string_view name, std::string& error) const {
     error.clear();
@@ -38,25 +117,47 @@ std::optional<std::string> DataFolder::read(std::string_view name, std::string& 
         error = notADataFileName(name);
         return std::nullopt;
     }
-    const std::filesystem::path path = root_ / std::string(name);
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return std::nullopt;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = path.string() + ": not a file";
+    std::string leaf;
+    const Fd dir(openParent(name, false, leaf, error));
+    if (dir.fd < 0) return std::nullopt;
+    const std::string path = joined(root_, name);
+    // Non-blocking: a FIFO in a ghost's place must not hang the game; it is refused below.
+    const Fd fd(::openat(dir.fd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        error = path + ": " +
+                (errno == ELOOP ? std::string("a symbolic link, which is not followed")
+                                : std::string(std::strerror(errno)));
         return std::nullopt;
     }
-    if (std::filesystem::file_size(path, ec) > kMaxBytes) {
-        error = path.string() + ": larger than " + std::to_string(kMaxBytes >> 20) + " MiB";
+    struct stat st {};
+    if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = path + ": not a file";
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in && !in.eof()) {
-        error = path.string() + ": cannot be read";
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxBytes) {
+        error = path + ": larger than " + std::to_string(kMaxBytes >> 20) + " MiB";
         return std::nullopt;
     }
-    return bytes.str();
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) bytes.resize(std::min<std::size_t>(got + 4096, kMaxBytes + 1));
+        const ssize_t n = ::read(fd.fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = path + ": cannot be read (" + std::strerror(errno) + ")";
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+        if (got > kMaxBytes) {
+            error = path + ": larger than " + std::to_string(kMaxBytes >> 20) + " MiB";
+            return std::nullopt;
+        }
+    }
+    bytes.resize(got);
+    return bytes;
 }
 
 bool DataFolder::write(std::string_view name, std::string_view bytes, std::string& error) {
@@ -64,27 +165,91 @@ bool DataFolder::write(std::string_view name, std::string_view bytes, std::strin
         error = notADataFileName(name);
         return false;
     }
-    const std::filesystem::path path = root_ / std::string(name);
-    if (!createPrivateDirectories(path.parent_path(), error)) return false;
-    std::filesystem::path temp = path;
-    temp += ".new";
+    const std::string path = joined(root_, name);
+    if (readOnly_) {
+        error = path + ": this run saves nothing (another process is using the data folder)";
+        return false;
+    }
+    std::string leaf;
+    const Fd dir(openParent(name, true, leaf, error));
+    if (dir.fd < 0) {
+        if (error.empty()) error = path + ": its folder cannot be made";
+        return false;
+    }
+    const std::string temp = leaf + ".new";
+    auto makeTemp = [&] {
+        return ::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
+    };
+    int out = makeTemp();
+    if (out < 0 && errno == EEXIST) {
+        // Left by a run that crashed, or planted (a link): removing the name never touches
+        // what a link points to. The data folder has one writer, so nobody else is using it.
+        ::unlinkat(dir.fd, temp.c_str(), 0);
+        out = makeTemp();
+    }
+    if (out < 0) {
+        error = path + ".new: " + std::strerror(errno);
+        return false;
+    }
+    auto fail = [&](const std::string& why) {
+        ::unlinkat(dir.fd, temp.c_str(), 0);
+        error = path + ".new: " + why;
+        return false;
+    };
     {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            error = temp.string() + ": cannot be written";
+        const Fd file(out);
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(file.fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0)
+                return fail(std::string("cannot be written (") + std::strerror(errno) + ")");
+            done += static_cast<std::size_t>(n);
+        }
+        if (::fsync(file.fd) != 0)
+            return fail(std::string("cannot be written (") + std::strerror(errno) + ")");
+    }
+    if (::renameat(dir.fd, temp.c_str(), dir.fd, leaf.c_str()) != 0) {
+        const int err = errno;
+        ::unlinkat(dir.fd, temp.c_str(), 0);
+        error = path + ": " + std::strerror(err);
+        return false;
+    }
+    ::fsync(dir.fd);  // the rename itself, before the game says the file is kept
+    if (afterWrite_) afterWrite_(name);
+    return true;
+}
+
+bool DataFolder::keepAside(std::string_view name, std::string& movedTo, std::string& error) {
+    if (!validName(name)) {
+        error = notADataFileName(name);
+        return false;
+    }
+    if (readOnly_) {
+        error = "this run saves nothing (another process is using the data folder)";
+        return false;
+    }
+    std::string leaf;
+    const Fd dir(openParent(name, false, leaf, error));
+    if (dir.fd < 0) {
+        if (error.empty()) error = joined(root_, name) + ": not there";
+        return false;
+    }
+    const std::string base = leaf + ".bad-" + utcStamp();
+    std::string target = base;
+    for (int n = 1;; target = base + "-" + std::to_string(++n)) {
+        if (::renameat2(dir.fd, leaf.c_str(), dir.fd, target.c_str(), RENAME_NOREPLACE) == 0) break;
+        if (errno != EEXIST || n > 100) {
+            error = std::strerror(errno);
             return false;
         }
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        error = path.string() + ": " + ec.message();
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    if (afterWrite_) afterWrite_(name);
+    ::fsync(dir.fd);
+    const auto slash = name.rfind('/');
+    movedTo = joined(
+        root_,
+        (slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1))) +
+            target);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The ghost of the best run through the real binary: kept after a headless `--ghost` run,
 // driven along that run's track in the next, never touching the run itself; bad and foreign
-// files ignored with one line; the switch; and the see-through car in a windowed screenshot.
+// files kept aside with one line; the switch and its file; and the see-through car in a
+// windowed screenshot.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -193,7 +195,16 @@ TEST_F(Ghosts, HeadlessRunsKeepNoGhostUnlessAsked) {
     EXPECT_EQ(printed(r.out, "/objects/Canvas~1Ghost/components/Ghost/finished"), false);
 }
 
-TEST_F(Ghosts, ABadOrForeignGhostFileIsIgnoredWithOneLogLine) {
+// Every file kept aside so far ("ghosts/Level1.ghost.bad-..."), with its bytes.
+std::map<std::string, std::string> keptAside(const fs::path& ghosts) {
+    std::map<std::string, std::string> kept;
+    for (const auto& e : fs::directory_iterator(ghosts))
+        if (e.path().filename().string().starts_with("Level1.ghost.bad-"))
+            kept[e.path().string()] = slurp(e.path());
+    return kept;
+}
+
+TEST_F(Ghosts, ABadOrForeignGhostFileIsKeptAsideWithOneLogLineAndNeverOverwritten) {
     firstRun();
     const std::string good = slurp(ghostFile());
     struct Case {
@@ -210,9 +221,11 @@ TEST_F(Ghosts, ABadOrForeignGhostFileIsIgnoredWithOneLogLine) {
         {otherLevel, "is a run of \"Level2\", not of \"Level1\""},
         {otherStep, "another physics step"},
     };
+    std::map<std::string, std::string> kept;
     for (const Case& c : cases) {
         std::ofstream(ghostFile(), std::ios::binary | std::ios::trunc) << c.text;
-        const auto r = play("frames 3\ndump\n");
+        // The level twice: the file is said once, then it is out of the way.
+        const auto r = play("frames 3\nload Level1\nframes 3\ndump\n");
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const Json dump = Json::parse(r.out.substr(0, r.out.find('\n')));
         int ghostLines = 0;
@@ -222,11 +235,72 @@ TEST_F(Ghosts, ABadOrForeignGhostFileIsIgnoredWithOneLogLine) {
             ++ghostLines;
             EXPECT_THAT(text, HasSubstr(ghostFile().string())) << c.said;
             EXPECT_THAT(text, HasSubstr(c.said));
+            EXPECT_THAT(text, HasSubstr("kept it as " + ghostFile().string() + ".bad-"));
             EXPECT_EQ(l["level"], "warning");
         }
         EXPECT_EQ(ghostLines, 1) << c.said << "\n" << dump["log"].dump();
         EXPECT_FALSE(dump["objects"].contains("Ghost Car")) << c.said;
         EXPECT_EQ(dump["objects"]["Canvas/Ghost"]["components"]["Ghost"]["haveBest"], false);
+        // Kept whole, beside those kept before.
+        EXPECT_FALSE(fs::exists(ghostFile())) << c.said;
+        const auto now = keptAside(ghostFile().parent_path());
+        ASSERT_EQ(now.size(), kept.size() + 1) << c.said;
+        for (const auto& [path, bytes] : now) {
+            if (!kept.count(path)) {
+                EXPECT_EQ(bytes, c.text) << c.said;
+            }
+        }
+        kept = now;
+    }
+    // A finish afterwards starts a new best run and leaves every kept file as it was.
+    ASSERT_EQ(play(kFullRun).exitCode, 0);
+    EXPECT_TRUE(fs::exists(ghostFile()));
+    EXPECT_EQ(keptAside(ghostFile().parent_path()), kept);
+}
+
+// The switch's file as an editor or a mishap may leave it: CRLF line ends are read, and a file
+// that cannot be read is said once however many scenes load, naming it.
+TEST_F(Ghosts, TheSwitchFileIsReadWithAnyLineEndsAndAProblemWithItIsSaidOnce) {
+    const fs::path settings = dir_ / "data/settings.txt";
+    fs::create_directories(settings.parent_path());
+    const std::string script =
+        "frames 2\nload Level1\nframes 2\nprint /objects/Canvas~1Ghost/components/Ghost/showGhost\n"
+        "dump\n";
+    std::ofstream(settings, std::ios::binary) << "ghost off\r\n";
+    auto r = play(script);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(printed(r.out, "/objects/Canvas~1Ghost/components/Ghost/showGhost"), false)
+        << "a CRLF \"ghost off\" left the ghost on";
+
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& settings);
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& f) { fs::create_directory(f); }, "not a file"},
+        {"a link",
+         [](const fs::path& f) { fs::create_symlink(f.parent_path() / "elsewhere.txt", f); },
+         "symbolic link"},
+        {"a line it does not know",
+         [](const fs::path& f) { std::ofstream(f, std::ios::binary) << "ghost on\nghost maybe\n"; },
+         "settings.txt:2: not a setting"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(settings);
+        c.make(settings);
+        r = play(script);
+        ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+        const Json dump = Json::parse(r.out.substr(r.out.find('{')));
+        int said = 0;
+        for (const Json& l : dump["log"]) {
+            const std::string text = l["text"];
+            if (text.find("settings.txt") == std::string::npos) continue;
+            ++said;
+            EXPECT_THAT(text, HasSubstr(settings.string())) << c.name;
+            EXPECT_THAT(text, HasSubstr(c.said)) << c.name;
+        }
+        EXPECT_EQ(said, 1) << c.name << ": " << dump["log"].dump();
     }
 }
 

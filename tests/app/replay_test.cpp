@@ -3,11 +3,15 @@
 // hash, and the files a replay must refuse.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -260,6 +264,23 @@ TEST_F(Replays, AdResultsAreCheckedOnTheWayAndTheRewardReplays) {
                                  std::to_string(result - lines.begin() + 1) +
                                  ": the replay went another way: ad request 1 (rewardedVideo) "
                                  "ended finished in the recording"));
+
+    // Two videos in one run, two cars unlocked in the showroom: each result is checked against
+    // its own request.
+    const auto two = playScript(
+        "frames 2\nclick OpenGarage\nclick Canvas/Garage/Next2\nwait 0.2\n"
+        "click Canvas/Garage/Locked2\nframes 2\nclick Canvas/Garage/Next3\nwait 0.2\n"
+        "click Canvas/Garage/Locked3\nframes 2\n",
+        "d", "two.replay");
+    ASSERT_EQ(two.exitCode, 0) << two.err;
+    const auto twoLines = readLines(path("two.replay"));
+    ASSERT_EQ(std::count_if(twoLines.begin(), twoLines.end(),
+                            [](const std::string& l) { return l.rfind("{\"ad\":", 0) == 0; }),
+              2)
+        << "the run did not make two requests";
+    const auto both = replay("two.replay", "e");
+    EXPECT_EQ(both.exitCode, 0) << both.err;
+    EXPECT_EQ(runLineOf(both.out), runLineOf(two.out));
 }
 
 TEST_F(Replays, AFileFromAnotherBuildOrOtherAssetsIsRefusedNamingBoth) {
@@ -370,6 +391,135 @@ TEST_F(Replays, AReplayThatGoesAnotherWaySaysWhere) {
     const auto b = replay("late.replay", "b");
     EXPECT_EQ(b.exitCode, 1);
     EXPECT_THAT(b.err, HasSubstr("the replay went another way: recorded \"" + line + "\""));
+}
+
+TEST_F(Replays, AFileCutShortOrWithAnEndlessLineIsRefusedNamingItsLine) {
+    recordLevelRun("run.replay");
+    const auto lines = readLines(path("run.replay"));
+    ASSERT_GT(lines.size(), 40u);
+    const std::string whole = slurp(path("run.replay"));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string said;
+    };
+    const std::size_t half = whole.rfind('\n', whole.size() / 2) + 1;  // a line boundary
+    const auto linesIn = [](const std::string& text) {
+        return std::to_string(std::count(text.begin(), text.end(), '\n'));
+    };
+    const Case cases[] = {
+        {"without its end record", whole.substr(0, whole.rfind('\n', whole.size() - 2) + 1),
+         ":" + std::to_string(lines.size() - 1) + ": the replay ends without its end record"},
+        {"cut at a line boundary half way", whole.substr(0, half),
+         ":" + linesIn(whole.substr(0, half)) + ": the replay ends without its end record"},
+        {"cut inside a line", whole.substr(0, half + 5),
+         ":" + std::to_string(std::stoi(linesIn(whole.substr(0, half))) + 1) + ": malformed JSON"},
+        {"a line longer than any record", lines[0] + "\n" + std::string(3 << 20, 'x'),
+         ":2: the line is longer than 1048576 bytes"},
+        {"no line end at all", std::string(3 << 20, '\0'),
+         ":1: the line is longer than 1048576 bytes"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path("cut.replay"), std::ios::binary | std::ios::trunc) << c.bytes;
+        const auto r = replay("cut.replay", "data");
+        EXPECT_EQ(r.exitCode, 2) << c.name;
+        EXPECT_THAT(r.err, HasSubstr(path("cut.replay").string() + c.said)) << c.name;
+        EXPECT_THAT(r.out, Not(HasSubstr("run: finish"))) << c.name << ": it played";
+    }
+}
+
+// What a recording may replace: an earlier recording, and that only once the run is over.
+TEST_F(Replays, ARecordingReplacesOnlyAnEarlierRecordingAndOnlyWhenItEnds) {
+    const fs::path assets = path("assets");
+    fs::copy(kAssets, assets, fs::copy_options::recursive);
+    ASSERT_EQ(playScript("frames 2\n", "data", "").exitCode, 0);  // the data folder exists
+    fs::create_directories(path("data/ghosts"));
+    std::ofstream(path("data/ghosts/Level1.ghost")) << "trapspeed-ghost 1\n";
+    std::ofstream(path("notes.txt")) << "my notes\n";
+    fs::create_directory_symlink(path("data"), path("datalink"));
+    ASSERT_EQ(playScript("frames 2\n", "scratch", "earlier.replay").exitCode, 0);
+    fs::create_symlink(path("earlier.replay"), path("linked.replay"));
+
+    struct Case {
+        std::string target;
+        std::string said;
+    };
+    const Case cases[] = {
+        {path("script.txt").string(), "which this run reads"},
+        {path("data/progress.db").string(), "it lies in the data folder"},
+        {path("data/ghosts/Level1.ghost").string(), "it lies in the data folder"},
+        {path("datalink/new.replay").string(), "it lies in the data folder"},
+        {(assets / "Config/Game.json").string(), "it lies in the assets folder"},
+        {(assets / "new.replay").string(), "it lies in the assets folder"},
+        {path("notes.txt").string(), "it exists and is not a replay file"},
+        {path("linked.replay").string(), "it exists and is not a replay file"},
+        {path("nowhere/new.replay").string(), "does not exist"},
+    };
+    auto snapshot = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+            if (e.is_symlink())
+                files[e.path().string()] = "-> " + fs::read_symlink(e.path()).string();
+            else if (e.is_regular_file())
+                files[e.path().string()] = slurp(e.path());
+        }
+        return files;
+    };
+    std::ofstream(path("script.txt")) << "frames 2\n";
+    const auto before = snapshot();
+    for (const Case& c : cases) {
+        const auto r = runProcess({kBinary, "--data-dir", path("data").string(), "--assets",
+                                   assets.string(), "play", "--headless", "--quiet", "--script",
+                                   path("script.txt").string(), "--record", c.target});
+        EXPECT_EQ(r.exitCode, 2) << c.target;
+        EXPECT_THAT(r.err, HasSubstr("--record " + c.target + ": ")) << r.err;
+        EXPECT_THAT(r.err, HasSubstr(c.said)) << r.err;
+        EXPECT_THAT(r.out, Not(HasSubstr("run: finish"))) << c.target << ": it ran";
+        EXPECT_EQ(snapshot(), before) << c.target << ": a file changed";
+    }
+
+    // A run killed part way leaves the earlier recording as it was; its own went elsewhere.
+    const std::string earlier = slurp(path("earlier.replay"));
+    std::ofstream(path("long.txt")) << "frames 2\nclick PlayBut\nwait 3000\n";
+    const std::vector<std::string> args = {kBinary,
+                                           "--data-dir",
+                                           path("long").string(),
+                                           "--assets",
+                                           kAssets,
+                                           "play",
+                                           "--headless",
+                                           "--quiet",
+                                           "--script",
+                                           path("long.txt").string(),
+                                           "--record",
+                                           path("earlier.replay").string()};
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, kBinary, nullptr, nullptr, argv.data(), environ), 0);
+    auto recording = [&] {
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename().string().starts_with("earlier.replay.recording-"))
+                return fs::file_size(e.path()) > 0;
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!recording() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the long run ended by itself";
+    EXPECT_TRUE(recording()) << "the run recorded nowhere but into its target";
+    EXPECT_EQ(slurp(path("earlier.replay")), earlier) << "the earlier recording was replaced";
+    EXPECT_EQ(replay("earlier.replay", "r").exitCode, 0);
+
+    // A whole run replaces it.
+    const auto again = playScript("frames 3\n", "scratch", "earlier.replay");
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(slurp(path("earlier.replay")), earlier);
+    EXPECT_EQ(runLineOf(replay("earlier.replay", "r").out), runLineOf(again.out));
 }
 
 }  // namespace

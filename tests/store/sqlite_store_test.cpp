@@ -166,7 +166,7 @@ TEST(SqliteProgressStore, WithoutAWriterThreadTheOwnersCallWritesOnceTheChangesA
     ErrorLog log;
     int saves = 0;
     SqliteProgressStore store(
-        dir.db(), log.sink(),
+        dir.db(), log.sink(), StoreAccess::ReadWrite,
         SqliteStoreOptions{.writerThread = false, .afterSave = [&saves] { ++saves; }});
     const uint64_t atOpen = store.statementsExecuted();
     const auto firstChange = std::chrono::steady_clock::now();

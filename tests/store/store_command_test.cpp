@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -244,6 +247,64 @@ TEST_F(StoreCommand, SetAndResetSayNothingWasSavedAndExitOneWhereNothingCanBeSav
                 << c.name << ": " << err.str();
         }
     }
+}
+
+// Another program holds the database (a write transaction of its own) while `store set` saves:
+// for a while, then for longer than every try. The exit code and the last line say what
+// really became of the value, which the file confirms.
+TEST(StoreCommandBusy, SetSaysWhatBecameOfTheValueWhenTheDatabaseIsHeld) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds hold;  // 0: until the command has returned
+        bool saved;
+    };
+    const Case cases[] = {
+        {"held a little longer than one try waits", std::chrono::milliseconds{2500}, true},
+        {"held throughout", std::chrono::milliseconds{0}, false},
+    };
+    std::vector<std::thread> runs;
+    for (const Case& c : cases) {
+        runs.emplace_back([c] {
+            testing_support::TempDir dir;
+            {
+                ErrorLog log;
+                SqliteProgressStore store(dir.db(), log.sink());
+                store.setInt("Cash", 10);
+            }
+            sqlite3* h = nullptr;
+            ASSERT_EQ(sqlite3_open(dir.db().c_str(), &h), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(h);
+            std::atomic<bool> done{false};
+            std::thread holder([&] {
+                const auto until = std::chrono::steady_clock::now() + c.hold;
+                while (c.hold.count() > 0 ? std::chrono::steady_clock::now() < until : !done)
+                    std::this_thread::sleep_for(std::chrono::milliseconds{10});
+                sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+            });
+            CLI::App app("trapspeed");
+            app::AppOptions options;
+            options.dataDir = dir.path().string();
+            int exitCode = -1;
+            std::ostringstream out, err;
+            app::addStoreCommand(app, options, exitCode, out, err);
+            app.parse(std::vector<std::string>{"--int", "5", "Cash", "set", "store"});
+            done = true;
+            holder.join();
+            sqlite3_close(h);
+
+            ErrorLog log;
+            SqliteProgressStore after(dir.db(), log.sink());
+            const bool saved = after.getInt("Cash", 0) == 5;
+            EXPECT_EQ(saved, c.saved) << c.name << ": " << err.str();
+            EXPECT_EQ(exitCode, saved ? 0 : 1) << c.name << ": " << err.str();
+            const std::string text = err.str();
+            const std::string last = text.substr(text.rfind('\n', text.size() - 2) + 1);
+            EXPECT_NE(last.find(saved ? "on a later try" : "nothing was saved"), std::string::npos)
+                << c.name << ": " << text;
+        });
+    }
+    for (auto& t : runs) t.join();
 }
 
 }  // namespace

@@ -9,10 +9,17 @@
 // With --cli, the writer runs `trapspeed store set` once per value instead, and the kill
 // also takes the command that is running. Exit 0 when every round held, 1 otherwise (each broken
 // round is described on stderr).
+//
+// Only what the store says it saved is acknowledged: a flush that failed (a full disk) ends the
+// round as broken with the store's own error, rather than as a value that seems to have been
+// lost. And a round is checked only once every process of it has gone: a command killed with
+// its writer may still be dying, holding the database's locks, when the writer is reaped.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +42,28 @@ namespace {
 
 constexpr int kKeys = 12;
 
+// How a writer ends by itself (it should only ever be killed).
+constexpr int kAckFailed = 3;      // the pipe to the parent
+constexpr int kSpawnFailed = 4;    // `store set` could not be started
+constexpr int kCommandFailed = 5;  // `store set` exited with an error
+constexpr int kFlushFailed = 6;    // flush() reported that it did not save
+
+std::string whyItExited(int status) {
+    if (!WIFEXITED(status)) return "status " + std::to_string(status);
+    switch (WEXITSTATUS(status)) {
+        case kAckFailed:
+            return "it could not report to the parent";
+        case kSpawnFailed:
+            return "`store set` could not be started";
+        case kCommandFailed:
+            return "`store set` failed (its error is above)";
+        case kFlushFailed:
+            return "a flush did not save (the store's error is above)";
+        default:
+            return "exit code " + std::to_string(WEXITSTATUS(status));
+    }
+}
+
 std::string keyName(int k) {
     return "torture" + std::to_string(k);
 }
@@ -42,7 +71,8 @@ std::string keyName(int k) {
 // Runs until killed: sets keys round-robin, flushes every few writes (sometimes leaving the
 // rest to the background writer), and reports each acknowledged sequence number on `ackFd`.
 [[noreturn]] void writer(const std::filesystem::path& db, int ackFd, std::uint32_t seed) {
-    ts::SqliteProgressStore store(db, [](std::string_view) {});
+    ts::SqliteProgressStore store(
+        db, [](std::string_view m) { std::cerr << "writer: " << std::string(m) << "\n"; });
     std::int64_t seq = 0;
     for (int k = 0; k < kKeys; ++k) seq = std::max<std::int64_t>(seq, store.getInt(keyName(k), 0));
     std::mt19937 rng(seed);
@@ -57,7 +87,8 @@ std::string keyName(int k) {
         }
         if (rng() % 4 != 0) {
             store.flush();
-            if (::write(ackFd, &seq, sizeof seq) != sizeof seq) _exit(3);
+            if (!store.lastSaveSucceeded()) _exit(kFlushFailed);
+            if (::write(ackFd, &seq, sizeof seq) != sizeof seq) _exit(kAckFailed);
         } else {
             ::usleep(rng() % 3000);  // let the background writer take this batch
         }
@@ -74,6 +105,8 @@ std::string keyName(int k) {
             seq = std::max<std::int64_t>(seq, store.getInt(keyName(k), 0));
     }
     const std::string dataDir = db.parent_path().string();
+    // The commands need not hold the parent's pipe: they are not the ones who acknowledge.
+    ::fcntl(ackFd, F_SETFD, FD_CLOEXEC);
     for (;;) {
         ++seq;
         const std::string key = keyName(static_cast<int>(seq % kKeys));
@@ -84,11 +117,12 @@ std::string keyName(int k) {
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid = 0;
-        if (::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) _exit(4);
+        if (::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+            _exit(kSpawnFailed);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) _exit(5);
-        if (::write(ackFd, &seq, sizeof seq) != sizeof seq) _exit(3);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) _exit(kCommandFailed);
+        if (::write(ackFd, &seq, sizeof seq) != sizeof seq) _exit(kAckFailed);
     }
 }
 
@@ -180,6 +214,9 @@ int main(int argc, char** argv) {
         ownDir = true;
     }
     const std::filesystem::path db = dir / "progress.db";
+    // A `store set` orphaned by its writer's death becomes this process's child, so the round
+    // can wait for it to be gone too.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     std::mt19937 rng(seed);
     std::int64_t acked = 0;
     int broken = 0;
@@ -200,14 +237,20 @@ int main(int argc, char** argv) {
         // takes a few milliseconds, so give those longer).
         ::usleep(static_cast<useconds_t>(rng() % (cli.empty() ? 40000 : 150000)));
         ::kill(-pid, SIGKILL);
+        // The writer, then whatever of its group is still dying (a `store set` in the middle of
+        // a commit holds the database's locks until it has gone).
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        for (int st = 0;;) {
+            const pid_t gone = ::waitpid(-pid, &st, 0);
+            if (gone < 0) break;  // no child of the round is left
+            if (gone == pid) status = st;
+        }
         std::int64_t seq = 0;
         while (::read(fds[0], &seq, sizeof seq) == sizeof seq) acked = std::max(acked, seq);
         ::close(fds[0]);
         if (!WIFSIGNALED(status)) {
-            std::cerr << "round " << round << ": the writer exited by itself (status " << status
-                      << ")\n";
+            std::cerr << "round " << round
+                      << ": the writer exited by itself: " << whyItExited(status) << "\n";
             ++broken;
             continue;
         }

@@ -21,4 +21,7 @@ std::filesystem::path defaultProgressPath(std::string_view dataDirOption);
 // `error` when a folder cannot be created.
 bool createPrivateDirectories(const std::filesystem::path& dir, std::string& error);
 
+// The UTC time as "20250131T235959Z": the suffix of a damaged file kept aside.
+std::string utcStamp();
+
 }  // namespace ts

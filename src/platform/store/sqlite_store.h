@@ -18,7 +18,12 @@
 //    the run starts from the saved progress. When it cannot be read at all, the run keeps its
 //    values in memory only and never writes: a run that has not seen the saved progress must
 //    not overwrite it. Either case is reported in one line.
-//  - A path that is not a regular file (a directory, a FIFO) is never opened.
+//  - A path that is not a regular file (a directory, a FIFO) is never opened, nor is a
+//    symbolic link in place of the database or its side files: the game writes only inside
+//    its data folder.
+//
+// A store opened with StoreAccess::ReadOnly reads the saved values and never writes, creates or
+// moves anything: a second game on a data folder another process writes to.
 //
 // Errors go to the ErrorSink given at construction. It may be called from the writer thread, so
 // it must be thread-safe (the default one writes a single line to stderr).
@@ -74,6 +79,8 @@ struct SqliteStoreOptions {
     std::chrono::milliseconds writeInterval{250};
 };
 
+enum class StoreAccess { ReadWrite, ReadOnly };
+
 class SqliteProgressStore final : public KeyValueStore {
   public:
     static constexpr std::chrono::milliseconds kWriteInterval{250};
@@ -83,8 +90,9 @@ class SqliteProgressStore final : public KeyValueStore {
     // every value. Never fails: see the header comment for what happens to a bad file.
     explicit SqliteProgressStore(std::filesystem::path dbPath,
                                  ErrorSink onError = stderrErrorSink(),
+                                 StoreAccess access = StoreAccess::ReadWrite,
                                  SqliteStoreOptions options = {});
-    // Stops the writer thread and writes whatever is still unsaved.
+    // close().
     ~SqliteProgressStore() override;
     SqliteProgressStore(const SqliteProgressStore&) = delete;
     SqliteProgressStore& operator=(const SqliteProgressStore&) = delete;
@@ -101,6 +109,11 @@ class SqliteProgressStore final : public KeyValueStore {
     // (SqliteStoreOptions) have passed since the first unsaved change and the last write.
     // Cheap when nothing is due.
     void writeIfDue();
+    // Stops the writer thread, writes whatever is still unsaved (one more try after a failed
+    // flush) and closes the database. True when everything this run changed, a clear()
+    // included, is on disk: after it nothing more is written, so a tool can say for certain
+    // whether its change was saved. Later calls return the same.
+    bool close();
 
     const std::filesystem::path& path() const { return path_; }
     // Steps of statements that write to the database (BEGIN, each row, COMMIT, ...), since
@@ -110,8 +123,7 @@ class SqliteProgressStore final : public KeyValueStore {
     // live in memory and every flush tries to open it again).
     bool isPersistent() const;
     // True when the last flush() or clear() left everything on disk; false when it could not
-    // (no database, a failed write, or a run kept in memory only). For tools that must say
-    // whether their change was saved.
+    // (no database, a failed write, or a run kept in memory only).
     bool lastSaveSucceeded() const;
     // False when a database existed at start but could not be read at all: the run then keeps
     // its values in memory only and never writes, so the saved progress is not overwritten.
@@ -124,6 +136,7 @@ class SqliteProgressStore final : public KeyValueStore {
     void set(std::string_view key, StoredValue value);
     void writerLoop();
     bool persistNow();  // holds dbMutex_ for the whole batch
+    bool writeBatchLocked(std::string& error);
     bool ensureOpenLocked();
     OpenResult openLocked(std::string& error);
     void closeLocked();
@@ -146,6 +159,7 @@ class SqliteProgressStore final : public KeyValueStore {
     ValueTable table_;
     bool pending_ = false;  // a change is waiting for the writer; guarded by tableMutex_
     bool stop_ = false;     // guarded by tableMutex_
+    bool closed_ = false;   // close() ran; owner thread only
     std::condition_variable wake_;
 
     // Serialises use of the connection between the writer thread and flush()/clear().
@@ -155,8 +169,9 @@ class SqliteProgressStore final : public KeyValueStore {
     std::unique_ptr<Statements> stmts_;  // prepared once per open connection
     bool writeFailureReported_ = false;
     bool lastSaveOk_ = true;          // guarded by dbMutex_
+    bool clearPending_ = false;       // a clear() not yet on disk; guarded by dbMutex_
     std::string lastOpenError_;       // guarded by dbMutex_
-    bool memoryOnly_ = false;         // set while constructing only
+    bool memoryOnly_ = false;         // never writes; set while constructing only
     bool savedProgressRead_ = false;  // set while constructing only
     std::vector<std::pair<std::string, StoredValue>> batch_;
 
