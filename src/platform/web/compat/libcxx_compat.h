@@ -1,5 +1,6 @@
 // The C++20 library pieces the game uses that the web build's libc++ 13 (emscripten 3.1.6)
-// lacks, with the standard's own names and meanings, read before every source of the web build.
+// lacks, with the standard's own names and meanings, and one Linux call its C library lacks; read
+// before every source of the web build.
 // Each is defined only where the library has none, so a newer emscripten uses its own.
 #pragma once
 #ifdef __cplusplus
@@ -136,4 +137,22 @@ inline to_chars_result to_chars(char* first, char* last, float value) {
 #endif
 
 }  // namespace std
+
+// renameat2 with RENAME_NOREPLACE (a rename that never replaces what is there), which the data
+// folder and the replay recorder use: emscripten's C library has no such call. A page is one
+// process, so looking before the rename cannot race with another writer.
+#if defined(__EMSCRIPTEN__) && !defined(RENAME_NOREPLACE)
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#define RENAME_NOREPLACE (1u << 0)
+inline int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+    struct stat st {};
+    if ((flags & RENAME_NOREPLACE) && ::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(fromDir, from, toDir, to);
+}
+#endif
 #endif  // __cplusplus
