@@ -15,10 +15,10 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <cstring>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -34,8 +34,8 @@
 #include "core/format.h"
 #include "platform/data_folder.h"
 #include "platform/store/sqlite_store.h"
-#include "platform/widgets.h"
 #include "platform/web/browser_storage.h"
+#include "platform/widgets.h"
 #include "render/front_end.h"
 #include "render/page_watch.h"
 
@@ -398,9 +398,6 @@ std::string WebSession::where(const std::string& name) {
     return "";
 }
 
-namespace {
-
-}  // namespace
 }  // namespace ts::app
 
 int main(int argc, char** argv) {

@@ -14,9 +14,6 @@ namespace ts {
 
 using store_detail::errorText;
 
-namespace {
-}  // namespace
-
 ErrorSink stderrErrorSink() {
     return [](std::string_view message) {
         std::string line = "error: ";
@@ -190,9 +187,8 @@ void SqliteProgressStore::writerLoop() {
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || pending_; });
         if (stop_) return;
-        const auto due =
-            std::max(lastPersist + options_.writeInterval,
-                     std::chrono::steady_clock::now() + kGatherDelay);
+        const auto due = std::max(lastPersist + options_.writeInterval,
+                                  std::chrono::steady_clock::now() + kGatherDelay);
         if (wake_.wait_until(lock, due, [this] { return stop_; })) return;
         lock.unlock();
         persistNow();
