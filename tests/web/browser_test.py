@@ -249,13 +249,13 @@ class WebPage(unittest.TestCase):
                 page.touch("touchStart", size[0] * 0.5, size[1] * 0.4)
                 page.wait_for("Module.tsPrint('%sscreenpressed') === true" % hold, 10)
                 page.wait_for("Module.tsPrint('/objects/Canvas~1Pre-run/shown') === false", 10)
-                time.sleep(10)
-                speed = page.eval("Module.tsPrint('/objects/Car1/components/VTX_CarControllerV3/speed')")
+                # Past the driver's own limit (98 km/h): the hold lifted it. Game time follows
+                # the wall clock only as fast as the machine draws, so wait on the speed itself.
+                speed = "Module.tsPrint('/objects/Car1/components/VTX_CarControllerV3/speed')"
+                page.wait_for(speed + " > 100", 120)
                 self.shot(page, "phone-%s-held.png" % name)
                 page.touch("touchEnd")
                 page.wait_for("Module.tsPrint('%sscreenpressed') === false" % hold, 10)
-                # Past the driver's own limit (98 km/h): the hold lifted it.
-                self.assertGreater(speed, 100.0)
                 page.close()
 
     # ---- outside pages ----
@@ -277,7 +277,7 @@ class WebPage(unittest.TestCase):
         self.assertEqual(len(opened), 1, opened)
         # The page's own address stays; the new tab is the outside address (https only).
         self.assertIn("trapspeed.html", page.eval("location.href"))
-        self.assertTrue(any("https://" in l for l in page.lines()), page.lines()[-10:])
+        page.wait_line(lambda l: "https://" in l and "new tab" in l, 20)
 
 
 if __name__ == "__main__":
