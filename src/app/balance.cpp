@@ -19,6 +19,8 @@
 #include "app/script_driver.h"
 #include "flow/levels.h"
 #include "game/car_controller.h"
+#include "game/car_selector.h"
+#include "menus/car_card.h"
 #include "platform/audio/audio_system.h"
 #include "platform/engine.h"
 #include "platform/local_ad_service.h"
@@ -426,18 +428,19 @@ void chooseLevel(Session& s, int level) {
     s.frames(kWayOutFrames);
 }
 
-// The top speed a showroom card shows ("AWD  8 GEARS  1800 KG  280 KM/H"), 0 when unreadable.
+// The top speed car `car`'s showroom card shows ("TOP SPEED 280 KM/H"), 0 when unreadable. The
+// card is read from the car's file, as its page reads it when first shown.
 int cardTopSpeed(EngineContext& engine, int car) {
-    SceneObject* canvas = engine.find("Canvas");
-    SceneObject* stats =
-        canvas ? canvas->find("Garage/Car" + std::to_string(car) + "/Stats") : nullptr;
-    const TextWidget* text = stats ? stats->getComponent<TextWidget>() : nullptr;
-    if (!text) return 0;
-    const std::size_t unit = text->text.rfind(" KM/H");
+    const std::vector<CarSelector*> selectors = engine.findComponents<CarSelector>();
+    const TemplateRef* file = selectors.empty() ? nullptr : selectors.front()->templateFor(car);
+    const std::optional<CarCardText> card = file ? readCarCard(engine, file->path) : std::nullopt;
+    if (!card) return 0;
+    const std::string& text = card->figures;
+    const std::size_t unit = text.rfind(" KM/H");
     if (unit == std::string::npos) return 0;
-    const std::size_t from = text->text.rfind(' ', unit - 1);
+    const std::size_t from = text.rfind(' ', unit - 1);
     try {
-        return std::stoi(text->text.substr(from == std::string::npos ? 0 : from + 1));
+        return std::stoi(text.substr(from == std::string::npos ? 0 : from + 1));
     } catch (...) {
         return 0;
     }

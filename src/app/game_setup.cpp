@@ -88,6 +88,7 @@ GameContext makeGame(const AppOptions& options, const GameOptions& game) {
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     g.engine = std::make_unique<EngineContext>(std::move(config));
     EngineContext& engine = *g.engine;
+    engine.log().setEchoToStderr(game.echoLog);
     engine.web().settings().dryRun = !game.browser;
     if (game.memoryStore) {
         g.store = std::make_unique<MemoryStore>();

@@ -63,6 +63,8 @@ struct GameOptions {
     // How the progress store writes behind the game (the browser build has no threads, and
     // copies the file into the browser's storage after each write).
     SqliteStoreOptions store{};
+    // false: the log is only captured, never echoed to stderr (a tool reports the lines itself).
+    bool echoLog = true;
     LiveReloadMode liveReload = LiveReloadMode::None;
 };
 

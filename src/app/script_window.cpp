@@ -41,13 +41,10 @@ std::string pointText(glm::vec2 p) {
 }
 
 bool parseValue(const std::string& s, float& v) {
-    try {
-        std::size_t used = 0;
-        v = std::stof(s, &used);
-        return used == s.size() && std::isfinite(v);
-    } catch (...) {
-        return false;
-    }
+    double d = 0.0;
+    if (!parseScriptNumber(s, d)) return false;
+    v = static_cast<float>(d);
+    return true;
 }
 
 constexpr const char* kPadUsage =

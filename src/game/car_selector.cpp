@@ -1,6 +1,5 @@
 #include "game/car_selector.h"
 
-#include <algorithm>
 #include <string>
 
 #include "game/car_controller.h"
@@ -11,37 +10,18 @@
 namespace ts {
 
 void CarSelector::describe(TypeBuilder<CarSelector>& t) {
-    using S = CarSelector;
-    t.field("Car1", &S::Car1)
-        .field("Car2", &S::Car2)
-        .field("Car3", &S::Car3)
-        .field("Car4", &S::Car4)
-        .field("Car5", &S::Car5)
-        .field("Car6", &S::Car6)
-        .field("Car7", &S::Car7)
-        .field("Car8", &S::Car8)
-        .field("Car9", &S::Car9)
-        .field("Car10", &S::Car10)
-        .field("carselected", &S::carselected)
-        .field("SpawnPoint", &S::SpawnPoint)
-        .op("Select1", &S::Select1)
-        .op("Select2", &S::Select2)
-        .op("Select3", &S::Select3)
-        .op("Select4", &S::Select4)
-        .op("Select5", &S::Select5)
-        .op("Select6", &S::Select6)
-        .op("Select7", &S::Select7)
-        .op("Select8", &S::Select8)
-        .op("Select9", &S::Select9)
-        .op("Select10", &S::Select10);
+    for (int n = 1; n <= kMaxCars; ++n)
+        t.element("Car" + std::to_string(n), &CarSelector::Car, static_cast<std::size_t>(n));
+    t.field("carselected", &CarSelector::carselected).field("SpawnPoint", &CarSelector::SpawnPoint);
+    for (int n = 1; n <= kMaxCars; ++n)
+        t.op("Select" + std::to_string(n), [n](CarSelector& s) { s.Select(n); });
 }
 
 const TemplateRef* CarSelector::templateFor(std::int32_t n) const {
     if (n == 0) n = 1;
-    const TemplateRef* const table[kCars] = {&Car1, &Car2, &Car3, &Car4, &Car5,
-                                             &Car6, &Car7, &Car8, &Car9, &Car10};
-    if (n < 1 || n > kCars) return nullptr;
-    return table[n - 1];
+    if (n < 1 || n >= static_cast<std::int32_t>(Car.size())) return nullptr;
+    const TemplateRef& t = Car[static_cast<std::size_t>(n)];
+    return t.empty() ? nullptr : &t;
 }
 
 void CarSelector::onCreate() {
@@ -50,7 +30,11 @@ void CarSelector::onCreate() {
     if (!car) return;
     SpawnPoint.reset(engine().findWithTag("SpawnPoint"));
     SceneObject* at = SpawnPoint.get();
-    if (!at) return;
+    if (!at) {
+        // A level without its spawn point would play on with no car at all.
+        engine().log().error("CarSelector: no shown object tagged \"SpawnPoint\": no car placed");
+        return;
+    }
     if (SceneObject* made = engine().instantiate(car->path, at->position(), at->rotation()))
         car_.reset(made->getComponent<VTX_CarControllerV3>());
 }

@@ -10,32 +10,20 @@
 
 namespace ts {
 
-namespace {
-
-using Members = std::vector<Ref<SceneObject>> LevelSelector::*;
-
-// Member k of a numbered family, from level `first` on; nullptr outside it.
-Ref<SceneObject>* member(LevelSelector& s, Members family, int k, int first) {
-    std::vector<Ref<SceneObject>>& v = s.*family;
-    return k >= first && k < static_cast<int>(v.size()) ? &v[static_cast<std::size_t>(k)] : nullptr;
-}
-
-}  // namespace
-
 Ref<SceneObject>* LevelSelector::picture(int k) {
-    return member(*this, &LevelSelector::LevelImg, k, 1);
+    return paging::member(LevelImg, k, 1);
 }
 Ref<SceneObject>* LevelSelector::select(int k) {
-    return member(*this, &LevelSelector::Select, k, 1);
+    return paging::member(Select, k, 1);
 }
 Ref<SceneObject>* LevelSelector::lock(int k) {
-    return member(*this, &LevelSelector::Locked, k, 2);
+    return paging::member(Locked, k, 2);
 }
 Ref<SceneObject>* LevelSelector::next(int k) {
-    return member(*this, &LevelSelector::Next, k, 2);
+    return paging::member(Next, k, 2);
 }
 Ref<SceneObject>* LevelSelector::back(int k) {
-    return k < entries() ? member(*this, &LevelSelector::Back, k, 1) : nullptr;
+    return k < entries() ? paging::member(Back, k, 1) : nullptr;
 }
 bool LevelSelector::unlocked(int k) const {
     if (k == 1) return true;
@@ -75,23 +63,11 @@ void LevelSelector::loadLevel(int N) {
 void LevelSelector::describe(TypeBuilder<LevelSelector>& t, const LevelTable& levels) {
     using S = LevelSelector;
     const int count = levels.count();
-    auto family = [&t](const char* prefix, Members members, int from, int to) {
-        for (int k = from; k <= to; ++k)
-            t.element(prefix + std::to_string(k), members, static_cast<std::size_t>(k));
-    };
-    family("LevelImg", &S::LevelImg, 1, count);
-    family("Select", &S::Select, 1, count);
-    family("Locked", &S::Locked, 2, count);
-    family("Next", &S::Next, 2, std::max(count, kAuthoredForwardArrows));
-    family("Back", &S::Back, 1, count - 1);
+    paging::describePages(t, "LevelImg", &S::LevelImg, count, kAuthoredForwardArrows);
     // The lock flags carry the names of their progress keys.
     for (int k = 2; k <= count; ++k)
         if (const std::string& key = levels.level(k)->unlockKey; !key.empty())
             t.element(key, &S::lockedlvl, static_cast<std::size_t>(k));
-    for (int K = 2; K <= count; ++K)
-        t.op("Next" + std::to_string(K) + "c", [K](S& s) { s.forwardStep(K); });
-    for (int K = 1; K < count; ++K)
-        t.op("Back" + std::to_string(K) + "c", [K](S& s) { s.backStep(K); });
     for (int N = 1; N <= count; ++N)
         t.op("LoadLVL" + std::to_string(N), [N](S& s) { s.loadLevel(N); });
 }

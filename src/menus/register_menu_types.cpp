@@ -1,5 +1,6 @@
 #include "menus/register_menu_types.h"
 
+#include "menus/car_card.h"
 #include "menus/level_selector.h"
 #include "menus/panel_switch.h"
 #include "menus/settings.h"
@@ -19,6 +20,8 @@ void registerMenuTypes(TypeRegistry& types, const LevelTable& levels) {
     TypeBuilder<LevelSelector> selector(types.add<LevelSelector>("LevelSelector"));
     LevelSelector::describe(selector, levels);
     types.add<SelectCarPanel>("SelectCarPanel");
+    types.add<CarCard>("CarCard");
+    types.add<ShowroomCard>("ShowroomCard");
     types.add<PanelSwitch>("PanelSwitch");
 }
 

@@ -1,7 +1,7 @@
 #include "menus/showroom.h"
 
+#include <algorithm>
 #include <string>
-#include <utility>
 
 #include "menus/menu_config.h"
 #include "menus/paging.h"
@@ -12,139 +12,51 @@ namespace ts {
 
 namespace {
 
-using ObjectMember = Ref<SceneObject> SelectCarPanel::*;
-using FlagMember = std::int32_t SelectCarPanel::*;
-
-// Index = car number; nullptr where the car has no such member.
-constexpr ObjectMember kPicture[] = {nullptr,
-                                     &SelectCarPanel::Car1,
-                                     &SelectCarPanel::Car2,
-                                     &SelectCarPanel::Car3,
-                                     &SelectCarPanel::Car4,
-                                     &SelectCarPanel::Car5,
-                                     &SelectCarPanel::Car6,
-                                     &SelectCarPanel::Car7,
-                                     &SelectCarPanel::Car8,
-                                     &SelectCarPanel::Car9,
-                                     &SelectCarPanel::Car10};
-constexpr ObjectMember kSelect[] = {nullptr,
-                                    &SelectCarPanel::Select1,
-                                    &SelectCarPanel::Select2,
-                                    &SelectCarPanel::Select3,
-                                    &SelectCarPanel::Select4,
-                                    &SelectCarPanel::Select5,
-                                    &SelectCarPanel::Select6,
-                                    &SelectCarPanel::Select7,
-                                    &SelectCarPanel::Select8,
-                                    &SelectCarPanel::Select9,
-                                    &SelectCarPanel::Select10};
-constexpr ObjectMember kLock[] = {nullptr,
-                                  nullptr,
-                                  &SelectCarPanel::Locked2,
-                                  &SelectCarPanel::Locked3,
-                                  &SelectCarPanel::Locked4,
-                                  &SelectCarPanel::Locked5,
-                                  &SelectCarPanel::Locked6,
-                                  &SelectCarPanel::Locked7,
-                                  &SelectCarPanel::Locked8,
-                                  &SelectCarPanel::Locked9,
-                                  &SelectCarPanel::Locked10};
-constexpr ObjectMember kNext[] = {nullptr,
-                                  nullptr,
-                                  &SelectCarPanel::Next2,
-                                  &SelectCarPanel::Next3,
-                                  &SelectCarPanel::Next4,
-                                  &SelectCarPanel::Next5,
-                                  &SelectCarPanel::Next6,
-                                  &SelectCarPanel::Next7,
-                                  &SelectCarPanel::Next8,
-                                  &SelectCarPanel::Next9,
-                                  &SelectCarPanel::Next10};
-constexpr ObjectMember kBack[] = {nullptr,
-                                  &SelectCarPanel::Back1,
-                                  &SelectCarPanel::Back2,
-                                  &SelectCarPanel::Back3,
-                                  &SelectCarPanel::Back4,
-                                  &SelectCarPanel::Back5,
-                                  &SelectCarPanel::Back6,
-                                  &SelectCarPanel::Back7,
-                                  &SelectCarPanel::Back8,
-                                  &SelectCarPanel::Back9,
-                                  nullptr};
-constexpr FlagMember kFlag[] = {nullptr,
-                                nullptr,
-                                &SelectCarPanel::locked2,
-                                &SelectCarPanel::locked3,
-                                &SelectCarPanel::locked4,
-                                &SelectCarPanel::locked5,
-                                &SelectCarPanel::locked6,
-                                &SelectCarPanel::locked7,
-                                &SelectCarPanel::locked8,
-                                &SelectCarPanel::locked9,
-                                &SelectCarPanel::locked10};
-
 constexpr std::string_view kPlacement = "rewardedVideo";
-
-template <class Table>
-auto at(const Table& table, int k) {
-    return k >= 0 && k < static_cast<int>(std::size(table)) ? table[k] : nullptr;
-}
 
 std::string lockKey(int car) {
     return "locked" + std::to_string(car);
 }
 
-template <std::size_t... I>
-void addNumberedOps(TypeBuilder<SelectCarPanel>& t, std::index_sequence<I...>) {
-    (t.op("Next" + std::to_string(I + 2) + "c", &SelectCarPanel::NextC<I + 2>), ...);
-    (t.op("Back" + std::to_string(I + 1) + "c", &SelectCarPanel::BackC<I + 1>), ...);
-    (t.op("Unlock" + std::to_string(I + 2), &SelectCarPanel::Unlock<I + 2>), ...);
-}
-
 }  // namespace
 
 Ref<SceneObject>* SelectCarPanel::picture(int k) {
-    const ObjectMember m = at(kPicture, k);
-    return m ? &(this->*m) : nullptr;
+    return paging::member(Car, k, 1);
 }
 Ref<SceneObject>* SelectCarPanel::select(int k) {
-    const ObjectMember m = at(kSelect, k);
-    return m ? &(this->*m) : nullptr;
+    return paging::member(Select, k, 1);
 }
 Ref<SceneObject>* SelectCarPanel::lock(int k) {
-    const ObjectMember m = at(kLock, k);
-    return m ? &(this->*m) : nullptr;
+    return paging::member(Locked, k, 2);
 }
 Ref<SceneObject>* SelectCarPanel::next(int k) {
-    const ObjectMember m = at(kNext, k);
-    return m ? &(this->*m) : nullptr;
+    return paging::member(Next, k, 2);
 }
 Ref<SceneObject>* SelectCarPanel::back(int k) {
-    const ObjectMember m = at(kBack, k);
-    return m ? &(this->*m) : nullptr;
-}
-std::int32_t* SelectCarPanel::flag(int k) {
-    const FlagMember m = at(kFlag, k);
-    return m ? &(this->*m) : nullptr;
+    return k < entries() ? paging::member(Back, k, 1) : nullptr;
 }
 bool SelectCarPanel::unlocked(int k) const {
     if (k == 1) return true;
-    const FlagMember m = at(kFlag, k);
-    return m && this->*m == 1;
+    return k >= 2 && k < static_cast<int>(locked.size()) &&
+           locked[static_cast<std::size_t>(k)] == 1;
+}
+int SelectCarPanel::entries() const {
+    return std::max(static_cast<int>(Car.size()) - 1, 0);
 }
 
 void SelectCarPanel::onFirstFrame() {
     adService(engine()).initialize(menuConfig(engine()).primaryGameId, false);
-    for (int car = 2; car <= kEntries; ++car)
-        this->*kFlag[car] = engine().store().getInt(lockKey(car), 0);
+    locked.resize(std::max(locked.size(), static_cast<std::size_t>(entries()) + 1));
+    for (int car = 2; car <= entries(); ++car)
+        locked[static_cast<std::size_t>(car)] = engine().store().getInt(lockKey(car), 0);
 }
 
 void SelectCarPanel::forwardStep(int K) {
-    if (K >= 2 && K <= kEntries) start(carnext(K));
+    if (K >= 2 && K <= entries()) start(carnext(K));
 }
 
 void SelectCarPanel::backStep(int K) {
-    if (K >= 1 && K < kEntries) start(carback(K));
+    if (K >= 1 && K < entries()) start(carback(K));
 }
 
 Sequence SelectCarPanel::carnext(int K) {
@@ -166,10 +78,10 @@ void SelectCarPanel::unlock(int N) {
 }
 
 void SelectCarPanel::resultunlock(int N, AdShowResult result) {
-    std::int32_t* lockFlag = flag(N);
-    if (!lockFlag) return;
+    if (N < 2 || N > kMaxCars) return;
     if (result == AdShowResult::Finished) {
-        *lockFlag = 1;
+        if (static_cast<int>(locked.size()) <= N) locked.resize(static_cast<std::size_t>(N) + 1);
+        locked[static_cast<std::size_t>(N)] = 1;
         engine().store().setInt(lockKey(N), 1);
         paging::setShown(lock(N), false);
         paging::setShown(select(N), true);
@@ -180,18 +92,13 @@ void SelectCarPanel::resultunlock(int N, AdShowResult result) {
 }
 
 void SelectCarPanel::describe(TypeBuilder<SelectCarPanel>& t) {
-    auto objects = [&t](const char* prefix, const auto& table) {
-        for (int k = 0; k < static_cast<int>(std::size(table)); ++k)
-            if (table[k]) t.field(prefix + std::to_string(k), table[k]);
-    };
-    objects("Car", kPicture);
-    objects("Select", kSelect);
-    objects("Locked", kLock);
-    objects("Next", kNext);
-    objects("Back", kBack);
-    for (int k = 2; k <= kEntries; ++k) t.field(lockKey(k), kFlag[k]);
-    t.field("OnSuccess", &SelectCarPanel::OnSuccess).field("OnFailed", &SelectCarPanel::OnFailed);
-    addNumberedOps(t, std::make_index_sequence<kEntries - 1>{});
+    using S = SelectCarPanel;
+    paging::describePages(t, "Car", &S::Car, kMaxCars, kMaxCars);
+    for (int k = 2; k <= kMaxCars; ++k)
+        t.element(lockKey(k), &S::locked, static_cast<std::size_t>(k));
+    t.field("OnSuccess", &S::OnSuccess).field("OnFailed", &S::OnFailed);
+    for (int k = 2; k <= kMaxCars; ++k)
+        t.op("Unlock" + std::to_string(k), [k](S& p) { p.unlock(k); });
 }
 
 }  // namespace ts

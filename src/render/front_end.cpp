@@ -282,9 +282,8 @@ void FrontEnd::onControllerEvent(const SDL_Event& e) {
 }
 
 bool FrontEnd::key(std::string_view name, bool down) {
-    const SDL_Keycode code = SDL_GetKeyFromName(std::string(name).c_str());
-    // Only names the feed gives back unchanged: otherwise the game would see another key.
-    if (code == SDLK_UNKNOWN || keyName(code) != name) return false;
+    const SDL_Keycode code = keyFromName(name);
+    if (code == SDLK_UNKNOWN) return false;
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;

@@ -178,6 +178,18 @@ TEST_F(LiveReloadScriptTest, AnEditedCarShowsAfterF5AndABrokenOneKeepsItsLastGoo
     EXPECT_THAT(run.err(), HasSubstr("assets/" + where + ":"));
 }
 
+// The showroom card lives in the car's file too: an edited card shows on the car's page after F5.
+TEST_F(LiveReloadScriptTest, AnEditedCardShowsOnItsShowroomPageAfterF5) {
+    PipedRun run(dir_, assets_, true);
+    ASSERT_TRUE(run.started());
+    const std::string title = "/objects/Canvas~1Garage~1Car1~1Name/components/TextWidget/text";
+    const std::string look = "click OpenGarage\nframes 1\nprint " + title + "\n";
+    EXPECT_EQ(run.ask("frames 2\n" + look), title + " \"CAR 1\"");
+    editCar("\"name\": \"CAR 1\"", "\"name\": \"CAR ONE\"");
+    EXPECT_EQ(run.ask(kF5 + look), title + " \"CAR ONE\"");
+    EXPECT_EQ(run.finish(), 0) << run.err();
+}
+
 TEST_F(LiveReloadScriptTest, WithoutTheWatchTheCarIsReadOnceAndF5IsAnyKey) {
     PipedRun run(dir_, assets_, false);
     ASSERT_TRUE(run.started());

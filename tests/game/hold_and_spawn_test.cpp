@@ -135,7 +135,8 @@ TEST_F(SpawnTest, TheStoredCarNumberPicksTheTemplateAndOutsideTheTableNoCar) {
     const struct {
         int stored;
         bool car;
-    } table[] = {{0, true}, {1, true}, {2, true}, {10, true}, {11, false}, {-1, false}};
+    } table[] = {{0, true},   {1, true},   {2, true},         {10, true},
+                 {11, false}, {-1, false}, {kMaxCars, false}, {kMaxCars + 1, false}};
     for (auto row : table) {
         store().setInt("carselected", row.stored);
         engine_->log().takeCaptured();
@@ -163,12 +164,12 @@ TEST_F(SpawnTest, TheStoredCarNumberPicksTheTemplateAndOutsideTheTableNoCar) {
 TEST_F(SpawnTest, SelectStoresTheChoiceAndReloadsTheSceneEvenForTheSameCar) {
     load();
     auto* selector = engine_->findComponents<CarSelector>().front();
-    selector->Select3();
+    selector->Select(3);
     EXPECT_EQ(store().getInt("carselected", 0), 3);
     car()->Cash = 5;  // gone with the reload
     frames(1);
     EXPECT_EQ(car()->Cash, 0);
-    engine_->findComponents<CarSelector>().front()->Select3();
+    engine_->findComponents<CarSelector>().front()->Select(3);
     frames(1);
     EXPECT_EQ(engine_->activeSceneName(), "Level1");
     EXPECT_NE(car(), nullptr);

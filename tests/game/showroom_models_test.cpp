@@ -1,8 +1,9 @@
 // The garage's display models on the game's own level scenes: while the garage is open exactly
 // one car model is drawn, the one of the page shown, built from that car's template (its body and
 // wheels in its paint and proportions, and nothing that drives or collides), turning on its stand
-// every frame; it stands in the open middle of the panel in front of the pre-run camera in every
-// level, and nothing of the garage is drawn once the panel is closed.
+// every frame, under the card of that car's file (its name in its paint, its figures); it stands
+// in the open middle of the panel in front of the pre-run camera in every level, and nothing of
+// the garage is drawn once the panel is closed.
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -28,6 +29,8 @@ struct TemplateLook {
     glm::vec3 bodySize{0.0f};
     glm::vec4 bodyColor{0.0f};
     std::vector<float> wheelRadii;
+    std::string cardName;  // the CarCard's title and figures
+    std::vector<std::string> figures;
 };
 
 const Json& child(const Json& o, const std::string& name) {
@@ -52,6 +55,11 @@ TemplateLook templateLook(int car) {
     for (int i = 0; i < 4; ++i) look.bodyColor[i] = body.at("color")[i].get<float>();
     for (const Json& w : child(t, "Wheel Models").at("children"))
         look.wheelRadii.push_back(meshOf(w).at("radius").get<float>());
+    for (const Json& c : t.at("components"))
+        if (c.at("type") == "CarCard") {
+            look.cardName = c.at("name");
+            look.figures = c.at("figures");
+        }
     return look;
 }
 
@@ -139,6 +147,19 @@ class ShowroomModelsTest : public GameTest {
         otherComponents(*turntable, others);
         EXPECT_TRUE(others.empty())
             << "the display model of car " << k << " carries " << ::testing::PrintToString(others);
+        // The page's card is the one in the car's file: the title in the body's paint, the
+        // figures in a row.
+        const TextWidget& name = *page->find("Name")->getComponent<TextWidget>();
+        EXPECT_EQ(name.text, want.cardName) << k;
+        EXPECT_EQ(name.color, want.bodyColor) << k;
+        ASSERT_FALSE(want.figures.empty()) << "car " << k << "'s file has no figures";
+        const std::string& figures = page->find("Stats")->getComponent<TextWidget>()->text;
+        std::size_t from = 0;
+        for (const std::string& f : want.figures) {
+            const std::size_t at = figures.find(f, from);
+            EXPECT_NE(at, std::string::npos) << "car " << k << ": " << f << " in " << figures;
+            from = at == std::string::npos ? from : at + f.size();
+        }
     }
 
     // Where the player camera puts a world point on the reference canvas (centre (0, 0), y

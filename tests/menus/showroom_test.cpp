@@ -58,9 +58,9 @@ TEST_F(ShowroomTest, FirstFrameInitialisesTheAdServiceAndReadsTheLocks) {
     ASSERT_EQ(ads_->initialized.size(), 1u);
     EXPECT_EQ(ads_->initialized[0].first, menuConfig(*engine_).primaryGameId);
     EXPECT_FALSE(ads_->initialized[0].second) << "test mode off";
-    EXPECT_EQ(panel().locked4, 1);
-    EXPECT_EQ(panel().locked9, 1);
-    EXPECT_EQ(panel().locked2, 0);
+    EXPECT_EQ(panel().locked[4], 1);
+    EXPECT_EQ(panel().locked[9], 1);
+    EXPECT_EQ(panel().locked[2], 0);
     expectPage(
         *panel_, kShowroom, 1, [](int) { return false; }, "at the start: no page is set");
 }
@@ -87,6 +87,30 @@ TEST_F(ShowroomTest, TheWalkToCarTenAndBackShowsExactlyOnePageEachTime) {
     EXPECT_TRUE(shown("Select1"));
     EXPECT_FALSE(shown("OnSuccess"));
     EXPECT_FALSE(shown("OnFailed"));
+}
+
+// The panel takes a garage of more than ten cars: the eleventh page is one forward step from the
+// tenth, its lock is its own ("locked11"), and the walk back ends on car 1.
+TEST_F(ShowroomTest, AnEleventhCarHasItsOwnPageAndLock) {
+    const PanelShape eleven{"SelectCarPanel",      "Car", 11, 11, kShowroom.extraFields,
+                            kShowroom.extraObjects};
+    panel_ = engine_->instantiateTree(panel_testing::panelTree(eleven), glm::vec3(0.0f),
+                                      glm::quat(1, 0, 0, 0));
+    ASSERT_NE(panel_, nullptr);
+    frames(1);
+    for (int k = 2; k <= 11; ++k) press("Next" + std::to_string(k) + "c");
+    settle();
+    expectPage(
+        *panel_, eleven, 11, [](int) { return false; }, "forward to the eleventh");
+    press("Unlock11");
+    ASSERT_TRUE(ads_->close(AdShowResult::Finished));
+    EXPECT_EQ(store().getInt("locked11", 0), 1);
+    expectPage(
+        *panel_, eleven, 11, [](int k) { return k == 11; }, "unlocked");
+    for (int k = 10; k >= 1; --k) press("Back" + std::to_string(k) + "c");
+    settle();
+    expectPage(
+        *panel_, eleven, 1, [](int k) { return k == 11; }, "back to car 1");
 }
 
 TEST_F(ShowroomTest, TwoQuickPressesOfOneArrowEndAsOneStep) {
@@ -130,7 +154,7 @@ TEST_P(UnlockTest, TheVideosEndDecidesTheLockAndTheMessage) {
     EXPECT_EQ(shown("Select5"), c.unlocked);
     EXPECT_EQ(shown("OnSuccess"), c.unlocked);
     EXPECT_EQ(shown("OnFailed"), !c.unlocked);
-    EXPECT_EQ(panel().locked5, c.unlocked ? 1 : 0);
+    EXPECT_EQ(panel().locked[5], c.unlocked ? 1 : 0);
     EXPECT_EQ(store().has("locked5"), c.unlocked);
     for (int other = 2; other <= 10; ++other)
         if (other != 5) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -77,8 +78,12 @@ TEST_F(DataFolderTest, WritesReplaceTheFileWholeAndReadBack) {
     // A folder where the file should be: a read error, not a crash or an empty file.
     fs::create_directories(dir_ / "data/ghosts/Level2.ghost");
     EXPECT_FALSE(folder.read("ghosts/Level2.ghost", error));
-    EXPECT_NE(error.find("not a file"), std::string::npos) << error;
+    EXPECT_NE(error.find("a folder, not a regular file"), std::string::npos) << error;
     EXPECT_FALSE(folder.write("ghosts/Level2.ghost", "x", error));
+    // A FIFO there is refused at once (opening it to read would wait for a writer).
+    ASSERT_EQ(::mkfifo((dir_ / "data/ghosts/Level3.ghost").c_str(), 0600), 0);
+    EXPECT_FALSE(folder.read("ghosts/Level3.ghost", error));
+    EXPECT_NE(error.find("Level3.ghost: a FIFO, not a regular file"), std::string::npos) << error;
     EXPECT_FALSE(folder.write("../x", "x", error));
     EXPECT_EQ(written, (std::vector<std::string>{"ghosts/Level1.ghost", "ghosts/Level1.ghost"}));
 }

@@ -1,0 +1,54 @@
+# What the menu panels share. Every panel is a child of the canvas, hidden until its opening
+# button (on the pre-run bar) shows it. The buttons carry a PanelSwitch of their own and bind it
+# by their own path, so the bar hides while a panel is open and comes back with its Close.
+from levelgen.widgets import act, bound, switch, ui
+
+MENUS = 'Menus'          # the object carrying the menus' behaviours
+GHOST = 'Canvas/Ghost'
+BAR = 'Canvas/Pre-run'
+MENU_BAR = BAR + '/MenuBar'
+
+
+def close_button(panel_path, bar=BAR, pos=(520, -330), label='X'):
+    comps = switch(panel_path + '/Close', panel_path, bar, 'Close', label, (0.8, 0.2, 0.2, 1))
+    return ui('Close', None, (0.5, 0.5), pos, (90, 90) if label == 'X' else (300, 100), comps)
+
+
+def pager(prefix, count, picture, select_op, lock_op, arrows=(460, 0), select_y=230):
+    # One entry shown at a time: its picture, its select button or lock, and the arrows.
+    # prefix: the paging behaviour's type; picture(k): entry k's page; select_op(k), lock_op(k):
+    # the actions of its select and unlock buttons (lock_op None: a lock that only shows);
+    # arrows: the forward arrow's place (the back arrow mirrors it); select_y: the select row's.
+    out = []
+    ax, ay = arrows
+    for k in range(1, count + 1):
+        out.append(picture(k))
+        out.append(ui('Select%d' % k, None, (0.5, 0.5), (0, select_y), (360, 110),
+                      [bound('SELECT', [select_op(k)], (0.2, 0.75, 0.3, 1))], shown=(k == 1)))
+        if k >= 2:
+            if lock_op is None:
+                lock = bound('LOCKED', [], (0.45, 0.45, 0.5, 1))
+            else:
+                lock = bound('UNLOCK (AD)', [lock_op(k)], (0.95, 0.55, 0.12, 1))
+            out.append(ui('Locked%d' % k, None, (0.5, 0.5), (0, select_y), (420, 110), [lock],
+                          shown=False))
+            out.append(ui('Next%d' % k, None, (0.5, 0.5), (ax, ay), (110, 160),
+                          [bound('>', [act(MENUS, prefix, 'Next%dc' % k)])], shown=(k == 2)))
+        if k < count:
+            out.append(ui('Back%d' % k, None, (0.5, 0.5), (-ax, ay), (110, 160),
+                          [bound('<', [act(MENUS, prefix, 'Back%dc' % k)])], shown=False))
+    return out
+
+
+def pager_members(behaviour, path, picture, count):
+    # The paging behaviour's members for the pager at `path` (see pager): each entry's picture
+    # (`picture` + k), select button and lock, and the arrows. Added to the dict `behaviour`.
+    for k in range(1, count + 1):
+        behaviour['%s%d' % (picture, k)] = '%s/%s%d' % (path, picture, k)
+        behaviour['Select%d' % k] = path + '/Select%d' % k
+        if k >= 2:
+            behaviour['Locked%d' % k] = path + '/Locked%d' % k
+            behaviour['Next%d' % k] = path + '/Next%d' % k
+        if k < count:
+            behaviour['Back%d' % k] = path + '/Back%d' % k
+    return behaviour

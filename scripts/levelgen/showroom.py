@@ -1,0 +1,154 @@
+# The showroom ("Canvas/Garage"): a frame around a window onto the world. The 3D scene is drawn
+# before the interface, so each page's display model stands in the world in front of the
+# pre-run camera (the car stands still before Play, and the camera rig settles behind it), and
+# the panel leaves the middle open for it, the whole width between its title bar on top and the
+# name, figures and select button below (the arrows stand over the view at its sides). Each page
+# "CarK" carries a ShowroomCard, which writes car K's name and figures from its car file when
+# the scene is created; the display model is built here from the same file.
+import math
+
+from levelgen import course
+from levelgen.cars import corner_radius, footprint, meshes_only, model_extent
+from levelgen.panels import MENUS, close_button, pager, pager_members
+from levelgen.refusal import Refusal
+from levelgen.widgets import act, backdrop, box, switch, text, ui
+
+GARAGE = 'Canvas/Garage'
+TUNING = 'Canvas/Tuning'
+GARAGE_SIZE = (1200, 820)
+SHOWROOM_WINDOW = ((0, -70), (1200, 440))  # the open middle: centre, size
+# The pre-run view every level shares: the player camera's rig behind the spawn (VTX_CameraRig's
+# distance and height from the interface; the look-at height is the rig's default).
+RIG_LOOK_AT = 0.8
+SHOWROOM_DISTANCE = 2.6  # m from the camera to the stand's centre, through the window's centre
+SHOWROOM_SCALE = 0.32    # the model to its car: the turning 4.8 m car and its stand fit the window
+STAND_HEIGHT = 0.25      # m at the car's size
+SHOWROOM_TURN = 0.005    # Rotate's rotatespeed: 0.9 degrees a frame, 45 degrees/s at 50 frames/s
+SHOWROOM_YAW = -140.0    # degrees: each page opens on its car's front three-quarters
+
+
+def prerun_view(camera):
+    # The settled pre-run camera: position, forward, up (world), tan of half its vertical view.
+    rig = next(c for c in camera['components'] if c['type'] == 'VTX_CameraRig')
+    cam = next(c for c in camera['components'] if c['type'] == 'Camera')
+    spawn = course.SPAWN
+    at = (spawn[0], spawn[1] + rig['height'], spawn[2] - rig['distance'])
+    look = (spawn[0], spawn[1] + RIG_LOOK_AT, spawn[2])
+    d = [look[i] - at[i] for i in range(3)]
+    n = math.sqrt(sum(x * x for x in d))
+    f = [x / n for x in d]
+    up = [0.0, f[2], -f[1]]  # the rig looks straight down the road: no yaw, no roll
+    return at, f, up, math.tan(math.radians(cam['fieldOfView']) / 2)
+
+
+def stand_place(view, first_car):
+    # Where the stand's centre goes: along the ray through the window's centre, lowered so the
+    # car and its stand together sit in the middle (the stand's near edge, nearer the camera,
+    # reaches further down the picture than its far edge up).
+    at, f, up, t = view
+    ndc_y = -SHOWROOM_WINDOW[0][1] / (1080 / 2)
+    ray = [f[i] + up[i] * ndc_y * t for i in range(3)]
+    n = math.sqrt(sum(x * x for x in ray))
+    centre = [at[i] + ray[i] / n * SHOWROOM_DISTANCE for i in range(3)]
+    lo, hi = model_extent(first_car)
+    centre[1] -= (hi - lo) / 4 * SHOWROOM_SCALE
+    return [round(x, 4) for x in centre]
+
+
+def stand_radius(cars):
+    # m at the car's size: the stand clears the corners of the largest body as it turns.
+    return round(max(corner_radius(t) for t in cars.values()) + 0.1, 3)
+
+
+def display_model(template, place, radius):
+    # A car on its stand: the plinth (a wheel-shaped cylinder stood on its end) and the car's
+    # meshes above it, turned by Rotate every frame while its page is shown.
+    lo, _ = model_extent(template)
+    model = meshes_only(template)
+    model['name'] = 'Model'
+    model['position'] = [0, round(STAND_HEIGHT / 2 - lo, 4), 0]
+    model['rotation'] = [0, SHOWROOM_YAW, 0]
+    model.setdefault('components', []).append({'type': 'Rotate', 'rotatespeed': SHOWROOM_TURN})
+    plinth = {'name': 'Plinth', 'rotation': [0, 0, 90], 'components': [
+        {'type': 'MeshRenderer', 'mesh': 'cylinder', 'radius': radius, 'width': STAND_HEIGHT,
+         'segments': 48, 'color': [0.78, 0.8, 0.84, 1]}]}
+    return {'name': 'Stand', 'position': place, 'scale': [SHOWROOM_SCALE] * 3,
+            'children': [plinth, model]}
+
+
+def showroom_room(place, view, cars, radius):
+    # The room behind the stands, shared by every page: a floor under the stand and a wall
+    # behind it, wide and tall enough to fill the window, so the view shows the car on its stand
+    # and not the level's own car standing a few metres further on (the wall stands short of
+    # its tail).
+    at, f, up, t = view
+    floor_y = place[1] - STAND_HEIGHT / 2 * SHOWROOM_SCALE
+    wall_z = place[2] + radius * SHOWROOM_SCALE + 0.25
+    tail = course.SPAWN[2] - max(footprint(t)[1] for t in cars.values())
+    if wall_z + 0.05 > tail - 0.2:
+        raise Refusal('the showroom', 'its wall (z %.2f) would reach the tail of the longest car '
+                      'standing at the spawn (z %.2f): move the stand nearer the camera '
+                      '(SHOWROOM_DISTANCE) or make the models smaller (SHOWROOM_SCALE)'
+                      % (wall_z, tail))
+    floor_z0 = at[2] + 0.5
+
+    def r(v):
+        return round(v, 4)
+    return {'name': 'Showroom', 'children': [
+        box('Floor', (place[0], r(floor_y - 0.025), r((floor_z0 + wall_z) / 2)),
+            (8, 0.05, r(wall_z - floor_z0)), (0.3, 0.31, 0.35), False),
+        box('Wall', (place[0], r(floor_y + 2.0), r(wall_z)), (8, 4.2, 0.1), (0.13, 0.15, 0.22),
+            False)]}
+
+
+def car_card(k, template, place, radius):
+    # A page of the showroom: the car's display model in the window, and below it its name
+    # (drawn in its paint) and figures, which the page's ShowroomCard reads from the car's file.
+    page = GARAGE + '/Car%d' % k
+    card = {'type': 'ShowroomCard', 'car': 'Cars/Car%d' % k, 'Name': page + '/Name',
+            'Stats': page + '/Stats'}
+    return ui('Car%d' % k, None, (0.5, 0.5), SHOWROOM_WINDOW[0], SHOWROOM_WINDOW[1], [card],
+              [ui('Name', None, (0.5, 0.5), (0, 178), (680, 64), [text('', 60)]),
+               ui('Stats', None, (0.5, 0.5), (0, 224), (1000, 44), [text('', 34)]),
+               display_model(template, place, radius)],
+              shown=(k == 1))
+
+
+def garage_frame():
+    # The panel's backdrop above and below the window, drawn first.
+    (cx, cy), (w, h) = SHOWROOM_WINDOW
+    W, H = GARAGE_SIZE
+    top = cy - h / 2
+    bottom = cy + h / 2
+    return [ui('Frame Top', None, (0.5, 0.5), (0, (-H / 2 + top) / 2), (W, top + H / 2),
+               [backdrop()]),
+            ui('Frame Bottom', None, (0.5, 0.5), (0, (bottom + H / 2) / 2), (W, H / 2 - bottom),
+               [backdrop()])]
+
+
+def garage(camera, cars):
+    # The garage panel, for the player camera object `camera` and the car templates by number.
+    view = prerun_view(camera)
+    place = stand_place(view, cars[1])
+    radius = stand_radius(cars)
+    pages = pager('SelectCarPanel', len(cars), lambda k: car_card(k, cars[k], place, radius),
+                  lambda k: act('Car Selector', 'CarSelector', 'Select%d' % k),
+                  lambda k: act(MENUS, 'SelectCarPanel', 'Unlock%d' % k),
+                  arrows=(SHOWROOM_WINDOW[1][0] / 2 - 90, SHOWROOM_WINDOW[0][1]), select_y=304)
+    return ui('Garage', None, (0.5, 0.5), (0, 0), GARAGE_SIZE, [],
+              [showroom_room(place, view, cars, radius)] + garage_frame() +
+              [ui('Heading', None, (0.5, 0.5), (0, -350), (800, 70),
+                  [text('GARAGE', 64, (1, 0.85, 0.2, 1))])] + pages +
+              [ui('Unlocked', None, (0.5, 0.5), (0, 382), (700, 50),
+                  [text('CAR UNLOCKED!', 40, (0.5, 1, 0.5, 1))], shown=False),
+               ui('Not Unlocked', None, (0.5, 0.5), (0, 382), (700, 50),
+                  [text('WATCH THE WHOLE VIDEO TO UNLOCK', 32, (1, 0.5, 0.4, 1))], shown=False),
+               ui('Tune', None, (0.5, 0.5), (-430, 372), (240, 64),
+                  switch(GARAGE + '/Tune', TUNING, GARAGE, 'Open', 'TUNING')),
+               close_button(GARAGE, pos=(530, -350))], shown=False)
+
+
+def panel_fields(count):
+    # SelectCarPanel's members: each page's model, select button, lock and arrows.
+    return pager_members({'type': 'SelectCarPanel', 'OnSuccess': GARAGE + '/Unlocked',
+                          'OnFailed': GARAGE + '/Not Unlocked'}, GARAGE, 'Car', count)
