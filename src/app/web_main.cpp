@@ -11,6 +11,10 @@
 // Progress is the desktop's SQLite store in the page's memory file system, written behind the
 // game by a call each frame (a page has no threads), each write copied into the browser's
 // storage (platform/web/browser_storage.h); hiding or closing the page writes it at once.
+//
+// In this file: the page's JavaScript calls; PageArgs (the address's parameters) and their
+// parsing; WebSession: start, the script, one frame (play, script, bench), saving and stopping;
+// the console's print and where; main.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
