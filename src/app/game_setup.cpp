@@ -111,7 +111,8 @@ GameContext makeGame(const AppOptions& options, const GameOptions& game) {
     engine.setBeforeSceneLoad([store] { store->flush(); });
     registerAllTypes(engine);
     engine.addSystem<PhysicsSystem>(engine);
-    addAudioSystem(engine, game.audio);
+    // Nobody reads the silent backend's mix in a game (only tests of the sound do).
+    addAudioSystem(engine, game.audio).setMixUnread(true);
     auto& ads = engine.addSystem<LocalAdService>(engine);
     ads.apply(game.ads);
     ads.setVideoSeconds(game.adSeconds);

@@ -82,6 +82,11 @@ std::string hex64(std::uint64_t value) {
     return buf;
 }
 
+// The simulation's revision, raised by every change that moves its results (a trigger's test, a
+// rounding in the wheel solve): a replay recorded before such a change would play to another
+// finish, so it is refused as one from another build.
+constexpr int kSimulationRevision = 3;
+
 BuildIdentity buildIdentity() {
     BuildIdentity id;
     id.version = TS_VERSION;
@@ -108,6 +113,7 @@ BuildIdentity buildIdentity() {
     id.build += " avx2";
 #endif
     id.build += " eval" + std::to_string(FLT_EVAL_METHOD);
+    id.build += " sim" + std::to_string(kSimulationRevision);
     if (const std::string flags = TS_BUILD_FLAGS; !flags.empty()) id.build += " " + flags;
     return id;
 }

@@ -1,6 +1,6 @@
 // The script driver: a script read line by line, each line one command.
 //   words and numbers  nextWord (quoted words), parseWholeNumber, parseScriptNumber
-//   the state          dumpState: what dump, print and expect read
+//   the state          dumpState, dumpStateFor (script_state.cpp): what dump, print and expect read
 //   running            ScriptDriver::run, frames, screenshot
 //   the commands       kCommands (name, argument rule, usage, handler), execute, a handler each
 #include "app/script_driver.h"
@@ -81,33 +81,6 @@ std::string safeDump(const nlohmann::ordered_json& j) {
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-void dumpObject(const SceneObject& o, nlohmann::ordered_json& objects) {
-    nlohmann::ordered_json j;
-    j["path"] = o.path();
-    j["tag"] = o.tag();
-    j["shown"] = o.activeInHierarchy();
-    if (auto* t = o.getComponent<TextWidget>()) j["text"] = t->text;
-    nlohmann::ordered_json comps = nlohmann::ordered_json::object();
-    for (std::size_t i = 0; i < o.componentCount(); ++i) {
-        const Component& c = o.component(i);
-        if (c.destroyed()) continue;
-        std::string key(c.typeName());
-        for (int n = 2; comps.contains(key); ++n)
-            key = std::string(c.typeName()) + "#" + std::to_string(n);
-        nlohmann::ordered_json cj;
-        cj["enabled"] = c.enabled();
-        if (const TypeInfo* info = c.typeInfo())
-            for (auto& f : info->fields) cj[f.name] = f.write(c);
-        comps[key] = std::move(cj);
-    }
-    j["components"] = std::move(comps);
-    std::string key = o.path();
-    for (int n = 2; objects.contains(key); ++n) key = o.path() + "#" + std::to_string(n);
-    objects[key] = std::move(j);
-    for (std::size_t i = 0; i < o.childCount(); ++i)
-        if (!o.child(i).destroyRequested()) dumpObject(o.child(i), objects);
-}
-
 }  // namespace
 
 bool parseScriptNumber(std::string_view text, double& value) {
@@ -125,33 +98,6 @@ bool parseScriptNumber(std::string_view text, double& value) {
     return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
-nlohmann::ordered_json dumpState(EngineContext& engine, bool takeLog) {
-    nlohmann::ordered_json d;
-    d["frame"] = engine.time().frame;
-    d["time"] = engine.time().time;
-    d["scene"] = engine.activeSceneName();
-    d["sceneIndex"] = engine.activeSceneIndex();
-    nlohmann::ordered_json objects = nlohmann::ordered_json::object();
-    for (auto& r : engine.roots())
-        if (!r->destroyRequested()) dumpObject(*r, objects);
-    d["objects"] = std::move(objects);
-    nlohmann::ordered_json store = nlohmann::ordered_json::object();
-    for (const auto& e : engine.store().entries()) {
-        if (e.type == ValueType::Int)
-            store[e.key] = e.i;
-        else
-            store[e.key] = e.f;
-    }
-    d["store"] = std::move(store);
-    if (auto ads = dumpAds(engine); !ads.is_null()) d["ads"] = std::move(ads);
-    nlohmann::ordered_json log = nlohmann::ordered_json::array();
-    if (takeLog)
-        for (auto& l : engine.log().takeCaptured())
-            log.push_back({{"level", std::string(toString(l.level))}, {"text", l.text}});
-    d["log"] = std::move(log);
-    return d;
-}
-
 ScriptDriver::ScriptDriver(EngineContext& engine, ScriptOptions options, std::ostream& out,
                            std::ostream& err)
     : engine_(engine),
@@ -165,6 +111,12 @@ ScriptDriver::~ScriptDriver() = default;
 
 nlohmann::ordered_json ScriptDriver::state(bool takeLog) {
     nlohmann::ordered_json d = dumpState(engine_, takeLog);
+    d["window"] = desk_->state();
+    return d;
+}
+
+nlohmann::ordered_json ScriptDriver::stateFor(std::string_view pointer) {
+    nlohmann::ordered_json d = dumpStateFor(engine_, pointer);
     d["window"] = desk_->state();
     return d;
 }
@@ -455,7 +407,7 @@ int ScriptDriver::print(const ScriptLine& line) {
     } catch (...) {
         return fail(line, "print: bad JSON pointer \"" + where + "\"");
     }
-    const auto current = state(false);
+    const auto current = stateFor(where);
     bool present = false;
     try {
         present = current.contains(ptr);
@@ -480,7 +432,7 @@ int ScriptDriver::expect(const ScriptLine& line) {
         expected = valueText;  // a bare word compares as a string
     }
     // Expectations read the current state, whether or not it was printed.
-    const auto current = state(false);
+    const auto current = stateFor(pointer);
     nlohmann::ordered_json::json_pointer ptr;
     try {
         ptr = nlohmann::ordered_json::json_pointer(pointer);

@@ -88,6 +88,9 @@ class ScriptWindow : public ScriptCamera {
 // The state `dump` prints: frame, time, active scene, every object with its shown
 // components' public fields, the store's contents, and the log lines since the last dump.
 nlohmann::ordered_json dumpState(EngineContext& engine, bool takeLog = true);
+// The same state as far as `pointer` (a JSON pointer, already checked) reads it, without the log
+// lines: where it points into one object ("/objects/PATH/..."), only that object is written.
+nlohmann::ordered_json dumpStateFor(EngineContext& engine, std::string_view pointer);
 
 // A number as scripts write them: a decimal integer or decimal ("3", "-0.5", "86400"), no
 // exponent, hexadecimal, sign "+", infinity or NaN. False for anything else.
@@ -195,6 +198,7 @@ class ScriptDriver {
     }
     int screenshot(const std::string& path, std::string_view source, int lineNo);
     nlohmann::ordered_json state(bool takeLog);
+    nlohmann::ordered_json stateFor(std::string_view pointer);  // what print and expect read
 
     int wait(const ScriptLine& line);
     int framesCommand(const ScriptLine& line);

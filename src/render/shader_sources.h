@@ -37,5 +37,8 @@ extern const char* const kFlatFs;
 // Particle sprites: round, soft-edged.
 extern const char* const kSpriteVs;
 extern const char* const kSpriteFs;
+// The measuring baseline: a full-screen triangle shaded as a lit mesh is, per pixel.
+extern const char* const kPassVs;
+extern const char* const kPassFs;
 
 }  // namespace ts::render::glsl

@@ -43,10 +43,14 @@ glm::mat4 fitShadowMatrix(const CameraView& camera, float aspect, const glm::vec
     extent = glm::max(extent, glm::vec2(kStep));
     const glm::vec2 texel = extent / size;
     const glm::vec2 origin = glm::floor(glm::vec2(lo) / texel) * texel;
-    // Casters up to 80 m towards the sun from the view still throw their shadow into it.
+    // Casters up to 80 m towards the sun from the view still throw their shadow into it. The
+    // depth range is widened to whole steps as well: a camera that sways by millimetres (the
+    // idle engine's shake) keeps the very same sun view, so the map is kept, not drawn again.
     constexpr float kCasterReach = 80.0f;
-    const glm::mat4 proj = glm::ortho(origin.x, origin.x + extent.x, origin.y, origin.y + extent.y,
-                                      -(hi.z + kCasterReach), -lo.z + 1.0f);
+    const float towardsSun = std::ceil((hi.z + kCasterReach) / kStep) * kStep;
+    const float away = std::ceil((1.0f - lo.z) / kStep) * kStep;
+    const glm::mat4 proj =
+        glm::ortho(origin.x, origin.x + extent.x, origin.y, origin.y + extent.y, -towardsSun, away);
     return proj * sunView;
 }
 

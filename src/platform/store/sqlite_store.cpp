@@ -41,6 +41,16 @@ SqliteProgressStore::SqliteProgressStore(std::filesystem::path dbPath, ErrorSink
         loadRowsOnOpen_ = false;
         return;
     }
+    if (!fileExisted && !ec && options_.writerThread) {
+        // A first launch: nothing saved to read. The database is made on the writer thread,
+        // started now, off the game's way to its first frame; a flush meanwhile waits for it.
+        // Opening reports its own failures (from that thread). Without a writer thread (the
+        // browser build) it is made here, below.
+        savedProgressRead_ = true;
+        loadRowsOnOpen_ = false;
+        writer_ = std::thread([this] { writerLoop(true); });
+        return;
+    }
     // When a file is there, one line below says what became of it instead.
     writeFailureReported_ = fileExisted;
     if (ensureOpenLocked() || !fileExisted) {
@@ -132,7 +142,7 @@ void SqliteProgressStore::set(std::string_view key, StoredValue value) {
         return;
     }
     if (!writer_.joinable())
-        writer_ = std::thread([this] { writerLoop(); });
+        writer_ = std::thread([this] { writerLoop(false); });
     else if (wakeWriter)
         wake_.notify_one();
 }
@@ -181,7 +191,11 @@ bool SqliteProgressStore::isPersistent() const {
 
 // ---- persisting ----
 
-void SqliteProgressStore::writerLoop() {
+void SqliteProgressStore::writerLoop(bool create) {
+    if (create) {
+        std::lock_guard dbLock(dbMutex_);
+        ensureOpenLocked();
+    }
     auto lastPersist = std::chrono::steady_clock::now() - options_.writeInterval;
     std::unique_lock lock(tableMutex_);
     for (;;) {

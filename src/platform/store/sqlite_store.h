@@ -4,7 +4,9 @@
 // Reads and writes touch only memory and never wait for the disk. A write of an unchanged value
 // (same type, same bits) does nothing at all, which matters because "Cash" is written every
 // frame. Changed values are written by a background thread (started by the first change) in one
-// transaction, at most once per kWriteInterval, and synchronously by flush().
+// transaction, at most once per kWriteInterval, and synchronously by flush(). On a first launch
+// (no file yet) that thread starts at once and makes the database (the file, WAL mode, the
+// table: a disk sync each) while the game loads its first scene; a flush meanwhile waits for it.
 //
 // Failures never reach the game:
 //  - A database that cannot be read (not a database, truncated, corrupt, or holding other
@@ -134,7 +136,8 @@ class SqliteProgressStore final : public KeyValueStore {
     enum class OpenResult { Ok, BadFile, Failed };
 
     void set(std::string_view key, StoredValue value);
-    void writerLoop();
+    // `create`: first make the database (a first launch), before waiting for changes.
+    void writerLoop(bool create);
     bool persistNow();  // holds dbMutex_ for the whole batch
     bool writeBatchLocked(std::string& error);
     bool ensureOpenLocked();
