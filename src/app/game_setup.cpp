@@ -104,7 +104,7 @@ GameContext makeGame(const AppOptions& options, const GameOptions& game) {
         g.store = std::make_unique<SqliteProgressStore>(
             dataDir / "progress.db",
             [&engine](std::string_view message) { engine.log().error(message); },
-            g.readOnly ? StoreAccess::ReadOnly : StoreAccess::ReadWrite);
+            g.readOnly ? StoreAccess::ReadOnly : StoreAccess::ReadWrite, game.store);
     }
     engine.setStore(*g.store);
     KeyValueStore* store = g.store.get();
