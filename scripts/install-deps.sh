@@ -5,6 +5,9 @@
 #   scripts/install-deps.sh          what `make test` needs
 #   scripts/install-deps.sh --fuzz   also clang with libFuzzer and the sanitizer runtimes
 #                                    (`make fuzz`)
+#   scripts/install-deps.sh --web    also what the web build and its browser tests need (`make
+#                                    web`, docs/web.md): emscripten, Debian's source tools,
+#                                    OpenAL's extension headers, chromium and Node for emscripten
 #   scripts/install-deps.sh --list   prints the packages `make test` needs, one a line
 set -euo pipefail
 # libopengl0: the front-end opens libOpenGL.so.0 at run time, and no -dev package here depends on
@@ -15,6 +18,20 @@ PKGS=(g++ cmake ninja-build pkg-config make libbullet-dev libsdl2-dev libopenal-
   libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth libopengl0 python3)
 if [ "${1:-}" = "--fuzz" ]; then
   PKGS+=(clang libclang-rt-14-dev llvm)
+fi
+# The web build: emscripten (which brings clang, lld, binaryen and Node), dpkg-dev to unpack
+# Debian's source packages, tcl for SQLite's one-file source, libopenal-dev's EFX headers (already
+# above), Python for `make serve` and the browser tests, and the browser itself.
+WEB_PKGS=(emscripten dpkg-dev tcl python3 chromium)
+if [ "${1:-}" = "--web" ]; then
+  PKGS+=("${WEB_PKGS[@]}")
+fi
+if [ "${1:-}" = "--web-check" ]; then
+  # Exit 0 when the web build's tools are all installed (make test then runs the browser tests).
+  for p in "${WEB_PKGS[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || exit 1
+  done
+  exit 0
 fi
 if [ "${1:-}" = "--list" ]; then
   printf '%s\n' "${PKGS[@]}"

@@ -5,7 +5,11 @@
 
 #include "ads/register_ads_types.h"
 #include "app/ad_probe.h"
+// The page (the web build) has no threads and no balance runs: its garage shows no measured
+// figures, as a run without a measurer does.
+#if !defined(__EMSCRIPTEN__)
 #include "app/measured_runs.h"
+#endif
 #include "app/probes.h"
 #include "app/test_drive.h"
 #include "flow/boot.h"
@@ -67,9 +71,11 @@ bool loadSceneList(EngineContext& engine) {
 }
 
 GameContext::~GameContext() {
+#if !defined(__EMSCRIPTEN__)
     // Before anything goes: a measuring thread may be playing a run.
     if (engine)
         if (auto* measured = engine->system<MeasuredRuns>()) measured->stop();
+#endif
     if (!processExitsAfter) {
         if (engine) engine->destroyAllObjects();
         store.reset();
@@ -108,7 +114,7 @@ GameContext makeGame(const AppOptions& options, const GameOptions& game) {
         g.store = std::make_unique<SqliteProgressStore>(
             dataDir / "progress.db",
             [&engine](std::string_view message) { engine.log().error(message); },
-            g.readOnly ? StoreAccess::ReadOnly : StoreAccess::ReadWrite);
+            g.readOnly ? StoreAccess::ReadOnly : StoreAccess::ReadWrite, game.store);
     }
     engine.setStore(*g.store);
     KeyValueStore* store = g.store.get();
@@ -120,6 +126,7 @@ GameContext makeGame(const AppOptions& options, const GameOptions& game) {
     auto& ads = engine.addSystem<LocalAdService>(engine);
     ads.apply(game.ads);
     ads.setVideoSeconds(game.adSeconds);
+#if !defined(__EMSCRIPTEN__)
     // The garage's runs are the balance report's: its seed, whatever this run's is.
     balance::Settings measuring;
     measuring.app = options;
@@ -127,6 +134,7 @@ GameContext makeGame(const AppOptions& options, const GameOptions& game) {
     engine.addSystem<MeasuredRuns>(
         engine, measuring,
         game.measureOffTheFrame ? MeasuredRuns::Mode::Background : MeasuredRuns::Mode::Immediate);
+#endif
     if (game.liveReload != LiveReloadMode::None) {
         auto& reload = engine.addSystem<LiveReload>(engine);
         reload.setWatching(game.liveReload == LiveReloadMode::Watching);

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -120,22 +121,6 @@ nlohmann::ordered_json ScriptDriver::stateFor(std::string_view pointer) {
     return d;
 }
 
-void ScriptDriver::frames(int count) {
-    const double dt = 1.0 / options_.fps;
-    for (int i = 0; i < count && !stopped_; ++i) {
-        if (window_)
-            window_->frame(dt);
-        else
-            engine_.frame(dt);
-        if ((stopRequested_ && stopRequested_()) || desk_->quit()) stopped_ = true;
-    }
-}
-
-void ScriptDriver::advanceSeconds(double seconds) {
-    const double n = seconds * options_.fps;
-    frames(static_cast<int>(std::ceil(n - 1e-6)));
-}
-
 int ScriptDriver::scriptError(std::string_view source, int lineNo, std::string_view text) {
     // The text may quote names from the assets: never raw control or bidi characters.
     err_ << terminalSafe(std::string(source) + ":" + std::to_string(lineNo) + ": " +
@@ -188,35 +173,6 @@ int ScriptDriver::runFile(const std::string& path) {
 int ScriptDriver::run(std::string_view text, std::string_view source) {
     std::istringstream in{std::string(text)};
     return run(in, source);
-}
-
-// One line at a time, so a script of any size (or a stream that never ends) costs one line of
-// memory; a line longer than kMaxScriptLine is an error rather than an ever-growing buffer.
-int ScriptDriver::run(std::istream& in, std::string_view source) {
-    // Left uninitialised: the longest line allowed is a megabyte, and zeroing it all would touch
-    // every page of it for a script of a few short lines (getline writes only what it reads).
-    constexpr std::size_t kBufferSize = kMaxScriptLine + 1;
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
-    int lineNo = 0;
-    for (;;) {
-        in.getline(buffer.get(), static_cast<std::streamsize>(kBufferSize));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (in.eof() && got == 0) break;
-        ++lineNo;
-        if (in.fail() && !in.eof())
-            return scriptError(source, lineNo,
-                               "line is longer than " + std::to_string(kMaxScriptLine) + " bytes");
-        // gcount counts the newline that getline consumed.
-        const std::size_t length = in.eof() ? got : got - 1;
-        std::string_view line(buffer.get(), length);
-        if (!isValidUtf8(line)) return scriptError(source, lineNo, "line is not valid UTF-8 text");
-        if (const auto hash = line.find('#'); hash != std::string_view::npos)
-            line = line.substr(0, hash);
-        if (int rc = execute(line, lineNo, source); rc != kScriptOk) return rc;
-        if (stopped_) return kInterrupted;
-        if (in.eof()) break;
-    }
-    return engine_.resources().errorCount() > 0 ? kAssetError : kScriptOk;
 }
 
 // ------------------------------------------------------------------ the commands
@@ -280,7 +236,7 @@ int ScriptDriver::wait(const ScriptLine& line) {
     // int at any --fps.
     if (!parseScriptNumber(line.words[0], s) || s < 0 || s > 86400.0)
         return fail(line, "wait: expected seconds from 0 to 86400");
-    advanceSeconds(s);
+    queueFrames(static_cast<int>(std::ceil(s * options_.fps - 1e-6)));
     return kScriptOk;
 }
 
@@ -288,7 +244,7 @@ int ScriptDriver::framesCommand(const ScriptLine& line) {
     double n = 0.0;
     if (!parseWholeNumber(line.words[0], 1e8, n))
         return fail(line, "frames: expected a whole number from 0 to 100000000");
-    frames(static_cast<int>(n));
+    queueFrames(static_cast<int>(n));
     return kScriptOk;
 }
 
@@ -311,9 +267,24 @@ int ScriptDriver::click(const ScriptLine& line) {
     }
     if (!window_) {
         matches.front()->click();
-    } else if (const std::string why = window_->click(*matches.front()); !why.empty()) {
-        return fail(line, "click: " + why);
+        return kScriptOk;
     }
+    // Down in one frame, up in the next, as a finger does; the UI decides what was hit.
+    const Button* button = matches.front();
+    if (const std::string why = window_->press(*button); !why.empty())
+        return fail(line, "click: " + why);
+    ScriptWindow* window = window_;
+    pending_.push_back({1, [window] {
+                            window->release();
+                            return int{kScriptOk};
+                        }});
+    const std::string source(line.source);
+    const int number = line.number;
+    pending_.push_back({1, [this, window, button, source, number] {
+                            const std::string why = window->pressResult(*button);
+                            return why.empty() ? int{kScriptOk}
+                                               : scriptError(source, number, "click: " + why);
+                        }});
     return kScriptOk;
 }
 

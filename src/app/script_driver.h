@@ -1,9 +1,12 @@
 #pragma once
 // The script driver: plays the engine from a script, one command a line, headless or
 // through the window front-end. The command set is documented in docs/scripting.md.
+#include <deque>
 #include <functional>
 #include <iosfwd>
+#include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,9 +75,13 @@ class ScriptWindow : public ScriptCamera {
     // Device-like input; an empty answer, or why it could not be given.
     virtual std::string key(const std::string& name, bool down) = 0;
     virtual void pointer(bool down) = 0;
-    // Presses and releases where the button is drawn (a frame each); fails unless the
-    // UI's hit test pressed that very button.
-    virtual std::string click(const Button& button) = 0;
+    // A click is a press where the button is drawn, a frame, the release there, a frame, and
+    // then the verdict: empty when the UI's hit test pressed that very button, else why not.
+    // The driver runs the frames between the three calls. `press` fails when the button is
+    // not drawn.
+    virtual std::string press(const Button& button) = 0;
+    virtual void release() = 0;
+    virtual std::string pressResult(const Button& button) = 0;
     virtual ScriptDesk& desk() = 0;
 };
 
@@ -110,6 +117,15 @@ class ScriptDriver {
     int run(std::istream& in, std::string_view sourceName);  // reads it line by line
     // A regular file, or the standard input when `path` is kStandardInput.
     int runFile(const std::string& path);
+
+    // The same, a few frames at a time, for a caller that owns the frame loop (the browser,
+    // which runs one turn of it per animation frame): start() the script, then step() it once
+    // a turn. A step runs the commands up to the next frame the script needs, that frame, and
+    // so on for at most `maxFrames` frames; it answers the exit code once the script ended,
+    // nothing while it goes on.
+    void start(std::unique_ptr<std::istream> in, std::string sourceName);
+    std::optional<int> step(int maxFrames);
+    bool running() const { return reader_ != nullptr; }
     static constexpr const char* kStandardInput = "/dev/stdin";
 
     // Windowed runs: frames and input go through `window`, which also takes the
@@ -148,7 +164,34 @@ class ScriptDriver {
     };
     static const Command kCommands[];
 
+    // The script being run: its stream, read one line at a time, so a script of any size (or a
+    // stream that never ends) costs one line of memory; a line longer than kMaxScriptLine is an
+    // error rather than an ever-growing buffer.
+    struct Reader {
+        std::unique_ptr<std::istream> owned;
+        std::istream* in = nullptr;
+        std::string source;
+        int lineNo = 0;
+        // Left uninitialised: the longest line allowed is a megabyte, and zeroing it all would
+        // touch every page of it for a script of a few short lines (getline writes only what it
+        // reads).
+        static constexpr std::size_t kBufferSize = kMaxScriptLine + 1;
+        std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    };
+    // What a command still has to do once it returned: frames to run, then (if any) a check
+    // whose failure ends the script.
+    struct Pending {
+        int frames = 0;
+        std::function<int()> then;
+    };
+
     int execute(std::string_view line, int lineNo, std::string_view source);
+    void queueFrames(int count);
+    // Runs pending frames and checks, at most `budget` frames; kScriptOk with `budget` left
+    // over, or the exit code of a check that failed.
+    int drainPending(int& budget);
+    void oneFrame();
+    int finish(int code);
     int scriptError(std::string_view source, int lineNo, std::string_view text);
     int fail(const ScriptLine& line, std::string_view text) {
         return scriptError(line.source, line.number, text);
@@ -187,6 +230,8 @@ class ScriptDriver {
     std::unique_ptr<ScriptDesk> headlessDesk_;
     ScriptDesk* desk_ = nullptr;
     ReplayRecorder* recorder_ = nullptr;
+    std::unique_ptr<Reader> reader_;  // the script being run, while it runs
+    std::deque<Pending> pending_;
 };
 
 // The desktop conventions of a headless run, on the engine alone.

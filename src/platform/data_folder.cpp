@@ -212,6 +212,7 @@ bool DataFolder::write(std::string_view name, std::string_view bytes, std::strin
         return false;
     }
     ::fsync(dir.fd);  // the rename itself, before the game says the file is kept
+    if (afterWrite_) afterWrite_(name);
     return true;
 }
 

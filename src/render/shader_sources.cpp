@@ -95,6 +95,10 @@ uniform float uShadowFar;  // metres: shadows fade out towards here
 uniform float uShadowTexelUv;
 // Four bilinear comparisons around the point: a 3 × 3 texel soft edge.
 float sunVisible(float dist) {
+#ifdef NO_BORDER_CLAMP
+    // Outside the map is sunlit (where the desktop's border colour says so).
+    if (any(lessThan(vShadow.xy, vec2(0.0))) || any(greaterThan(vShadow.xy, vec2(1.0)))) return 1.0;
+#endif
     vec3 p = vec3(vShadow.xy, min(vShadow.z, 1.0));
     float d = 0.75 * uShadowTexelUv;
     float s = texture(uShadowMap, p + vec3(-d, -d, 0.0)) + texture(uShadowMap, p + vec3(d, -d, 0.0)) +

@@ -64,7 +64,7 @@ GLint loc(unsigned program, const char* name) {
 // version line is put in front of a source.
 unsigned linkWith(const char* defines, std::initializer_list<const char*> vs,
                   std::initializer_list<const char*> fs, std::string& error) {
-    std::string v = std::string(kGlslVersion) + "\n" + defines, f = v;
+    std::string v = std::string(kGlslVersion) + "\n" + kGlslPrelude + defines, f = v;
     for (const char* part : vs) v += part;
     for (const char* part : fs) f += part;
     return link(v.c_str(), f.c_str(), error);
