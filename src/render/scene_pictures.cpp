@@ -182,7 +182,7 @@ void ScenePictures::update(EngineContext& game, Renderer& renderer) {
         } else if (staging_.empty()) {
             entry.state = State::Staging;
             staging_ = scene;
-            pending_ = std::async(std::launch::async, [this, scene] { return stage(scene); });
+            pending_ = std::async(std::launch::async, [this, name = scene] { return stage(name); });
         }
     }
 }
