@@ -6,8 +6,8 @@
 #include "app/app_options.h"
 #include "platform/engine.h"
 #include "platform/local_ad_service.h"
-#include "platform/store/sqlite_store.h"
 #include "platform/store/data_folder_lock.h"
+#include "platform/store/sqlite_store.h"
 #include "render/scene_pictures.h"
 
 namespace ts {

@@ -6,8 +6,9 @@
 // Background (the windowed game): one thread of its own, at a low priority, plays the questions
 // in the order they were asked, off the frame; answers come back between frames. A run takes
 // some 20 ms of one core on the machine the balance report names (the ten cars of a level in
-// 0.2 s), so a garage page's card fills in moments after the page shows. Immediate (scripts, replays, tools): the question is played inside the call that
-// asks it, so a script sees the same card at the same frame every time.
+// 0.2 s), so a garage page's card fills in moments after the page shows. Immediate (scripts,
+// replays, tools): the question is played inside the call that asks it, so a script sees the same
+// card at the same frame every time.
 //
 // Either way, when the run has a data folder the answers are kept there as "measured-runs.txt"
 // (through the data folder's own file layer: no links followed, replaced whole through a

@@ -53,15 +53,15 @@ class MeasuredRunsTest : public ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             RunAnswer a;
             a.finished = true;
-            a.finishKmh = 200.0f + static_cast<float>(spec.car) + 0.5f * static_cast<float>(spec.engine);
+            a.finishKmh =
+                200.0f + static_cast<float>(spec.car) + 0.5f * static_cast<float>(spec.engine);
             a.zeroTo100Seconds = 4.25f;
             a.runSeconds = 21.0f;
             return a;
         };
     }
     MeasuredRuns& measured(MeasuredRuns::Mode mode, const std::string& stamp = "stamp A") {
-        return engine_->addSystem<MeasuredRuns>(*engine_, mode, play(),
-                                                [stamp] { return stamp; });
+        return engine_->addSystem<MeasuredRuns>(*engine_, mode, play(), [stamp] { return stamp; });
     }
     // Between frames until `q` is answered (at most a few seconds).
     std::optional<RunAnswer> wait(MeasuredRuns& m, const RunQuestion& q) {
