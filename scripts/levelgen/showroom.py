@@ -111,7 +111,7 @@ def showroom_room(place, view, cars, radius):
 NAME_Y, FACTS_Y, STATS_Y, SELECT_Y = 190, 238, 276, 348
 SELECT_H = 88
 # The unlock's messages, over the top of the view.
-MESSAGE_Y = -250
+MESSAGE_Y = -232
 MESSAGES = ('Unlocked', 'Not Unlocked')
 
 
@@ -139,8 +139,9 @@ def message(name, label, size, colour, count):
     rival = GARAGE + '/' + next(m for m in MESSAGES if m != name)
     notice = {'type': 'Notice', 'seconds': 3.0, 'rivals': [rival],
               'pages': [GARAGE + '/Car%d' % k for k in range(1, count + 1)]}
-    return ui(name, None, (0.5, 0.5), (0, MESSAGE_Y), (900, 60),
-              [text(label, size, colour), notice], shown=False)
+    # On a dark plate of its own: it stands over the view, where a tall car's roof may be.
+    return ui(name, None, (0.5, 0.5), (0, MESSAGE_Y), (820, 66),
+              [backdrop((0.05, 0.06, 0.12, 0.9)), text(label, size, colour), notice], shown=False)
 
 
 def unlock_press(k):
