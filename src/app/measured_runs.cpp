@@ -163,6 +163,10 @@ std::optional<RunAnswer> MeasuredRuns::answer(const RunQuestion& question) {
     return a;
 }
 
+void MeasuredRuns::prefetch(const RunQuestion& question) {
+    if (mode_ == Mode::Background && thread_.joinable()) static_cast<void>(answer(question));
+}
+
 int MeasuredRuns::waiting() const {
     std::lock_guard lock(mutex_);
     return static_cast<int>(asked_.size());

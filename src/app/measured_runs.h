@@ -58,6 +58,7 @@ class MeasuredRuns final : public RunMeasurer {
 
     std::optional<RunAnswer> answer(const RunQuestion& question) override;
     int waiting() const override;
+    void prefetch(const RunQuestion& question) override;
 
     // Takes the thread's answers and keeps them in the data folder.
     void betweenFrames() override;

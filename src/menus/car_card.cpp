@@ -6,6 +6,7 @@
 
 #include "core/format.h"
 #include "flow/levels.h"
+#include "game/car_selector.h"
 #include "menus/tuning.h"
 #include "platform/engine.h"
 #include "platform/store/key_value_store.h"
@@ -263,6 +264,15 @@ void ShowroomCard::onEnable() {
                        driven->name() == "Car" + std::to_string(card_->car));
     }
     answered_ = ask();
+    // The next page's car is likely the next one asked for: measured ahead (off the frame), its
+    // card is there when the page turns.
+    RunMeasurer* measured = runMeasurer(engine());
+    const std::optional<RunQuestion> next =
+        card_ && measured ? playerRun(engine(), card_->car + 1) : std::nullopt;
+    if (next)
+        for (const CarSelector* selector : engine().findComponents<CarSelector>())
+            if (const TemplateRef* file = selector->templateFor(next->car); file && !file->empty())
+                measured->prefetch(*next);
 }
 
 void ShowroomCard::onFrame() {

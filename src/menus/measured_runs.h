@@ -58,6 +58,9 @@ class RunMeasurer : public EngineSystem {
     virtual std::optional<RunAnswer> answer(const RunQuestion& question) = 0;
     // Questions asked and not answered yet.
     virtual int waiting() const = 0;
+    // A question likely to be asked soon (the next page's card): measured ahead when the runs are
+    // measured off the frame, nothing otherwise.
+    virtual void prefetch(const RunQuestion& /*question*/) {}
 };
 
 inline RunMeasurer* runMeasurer(EngineContext& engine) {

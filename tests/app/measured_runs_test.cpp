@@ -89,6 +89,8 @@ TEST_F(MeasuredRunsTest, AtOnceAQuestionIsPlayedInsideTheCallThatAsksItAndOnce) 
     EXPECT_EQ(playedOn_, std::this_thread::get_id());
     EXPECT_TRUE(m.answer(question(3, 2)));
     EXPECT_EQ(plays_, 1) << "asked twice, played twice";
+    m.prefetch(question(4));
+    EXPECT_EQ(plays_, 1) << "at once, nothing is measured ahead";
     EXPECT_FLOAT_EQ(m.answer(question(3, 3))->finishKmh, 204.5f) << "another upgrade state";
     EXPECT_EQ(plays_, 2);
     // A scene that is no level of the ladder is answered with why, and plays nothing.
@@ -113,6 +115,14 @@ TEST_F(MeasuredRunsTest, OffTheFrameTheRunPlaysOnItsOwnThreadAndIsAnsweredBetwee
     ASSERT_TRUE(wait(m, question(6)));
     EXPECT_EQ(m.waiting(), 0);
     EXPECT_EQ(plays_, 2) << "a question asked twice was played twice";
+    // Measured ahead: the answer is there when the question comes.
+    m.prefetch(question(8));
+    for (int i = 0; i < 5000 && m.waiting() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        m.betweenFrames();
+    }
+    EXPECT_TRUE(m.answer(question(8)));
+    EXPECT_EQ(plays_, 3);
     // Stopped (as the game does before it exits), questions are played at once again.
     m.stop();
     EXPECT_TRUE(m.answer(question(7)));

@@ -2,8 +2,10 @@
 // is one message at a time, up for a few seconds or until the page turns; and each level card
 // shows its level's picture, line and the player's best there, dimmed and saying what opens it
 // while the level is locked.
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "app/measured_runs.h"
 #include "core/format.h"
@@ -197,6 +199,53 @@ TEST_F(GaragePagesTest, TheTuningPanelNamesItsCarAndMeasuresTheTunedRunAgainstTh
         "AS TUNED: " + formatF0(tuned.finishKmh) + " KM/H  (" +
             (gain == 0.0f ? std::string("THE SAME") : (gain > 0 ? "+" : "") + formatF0(gain)) +
             ")");
+}
+
+// In the windowed game the cards' runs are measured off the frame: a page says it is measuring
+// while the frames go on, then shows the answer; and the next page's car is measured ahead, so
+// its card is there the moment its page turns.
+class GarageOffTheFrameTest : public GameTest {
+  protected:
+    GarageOffTheFrameTest() {
+        app::balance::Settings measuring;
+        measuring.app.assetsDir = std::string(TS_SOURCE_DIR) + "/assets";
+        measured_ = &engine_->addSystem<app::MeasuredRuns>(*engine_, measuring,
+                                                           app::MeasuredRuns::Mode::Background);
+    }
+    ~GarageOffTheFrameTest() override { measured_->stop(); }
+    // Frames, each a moment apart, until `done` (at most ten seconds).
+    template <class Done>
+    int framesUntil(Done done) {
+        int n = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            frames(1);
+            ++n;
+        }
+        return n;
+    }
+    std::string stats(int k) {
+        return engine_->find("Canvas/Garage/Car" + std::to_string(k) + "/Stats")
+            ->getComponent<TextWidget>()
+            ->text;
+    }
+    app::MeasuredRuns* measured_ = nullptr;
+};
+
+TEST_F(GarageOffTheFrameTest, ACardFillsInWhileFramesGoOnAndTheNextPagesIsMeasuredAhead) {
+    load("Level1");
+    ASSERT_TRUE(tagged("OpenGarage").getComponent<Button>()->click());
+    frames(1);
+    EXPECT_TRUE(stats(1).starts_with("MEASURING ITS RUN ON LEVEL 1")) << stats(1);
+    const int waited = framesUntil([&] { return stats(1).starts_with("FINISHES LEVEL 1 AT "); });
+    EXPECT_TRUE(stats(1).starts_with("FINISHES LEVEL 1 AT ")) << stats(1);
+    EXPECT_GT(waited, 0) << "answered within the frame that asked";
+    framesUntil([&] { return measured_->waiting() == 0; });
+    ASSERT_TRUE(engine_->find("Canvas/Garage/Next2")->getComponent<Button>()->click());
+    frames(6);  // the page turns 0.1 s after the press
+    ASSERT_TRUE(engine_->find("Canvas/Garage/Car2")->activeInHierarchy());
+    EXPECT_TRUE(stats(2).starts_with("FINISHES LEVEL 1 AT ")) << "not measured ahead: " << stats(2);
 }
 
 }  // namespace
