@@ -4,6 +4,12 @@
 // level with the player's upgrades, never from its top speed; the garage's tuning button shows
 // on the driven car's page only; and every fault in a card is one asset error naming the file
 // and where in it, with the page showing what could be read.
+//
+// Index of this file:
+// - The fixture: a car template, its card, a measurer that answers as told, a showroom page
+// - The title and the facts; a dark paint lifted until it reads
+// - The figures from a measured run; the tuning button on the driven car's page
+// - Faults in a card's file, a page read only when first shown, a malformed file
 #include "menus/car_card.h"
 
 #include <gtest/gtest.h>
