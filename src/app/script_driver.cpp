@@ -138,7 +138,7 @@ void ScriptDriver::frames(int count) {
         if (window_)
             window_->frame(dt);
         else
-            engine_.frame(dt);
+            engine_.frame(desk_->timeStopped() ? 0.0 : dt);
         if ((stopRequested_ && stopRequested_()) || desk_->quit()) stopped_ = true;
     }
 }
@@ -251,11 +251,17 @@ int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view so
         const std::string target = restAfter(line, 1);
         if (target.empty()) return scriptError(source, lineNo, "usage: click NAME_OR_TAG");
         std::vector<Button*> matches;
+        const SceneObject* modal = topModal(engine_);
         for (Button* b : engine_.findComponents<Button>(false)) {
             const SceneObject& o = b->object();
             if (!b->isActive() || !b->interactable) continue;
             if (o.name() == target || o.path() == target || o.tag() == target) matches.push_back(b);
         }
+        // A modal panel takes every press, in the window and headless alike.
+        if (modal && matches.size() == 1 && !insidePanel(matches.front()->object(), *modal))
+            return scriptError(source, lineNo,
+                               "click: \"" + matches.front()->object().path() + "\" lies under \"" +
+                                   modal->path() + "\", which takes every press while it is up");
         if (matches.empty())
             return scriptError(source, lineNo,
                                "click: no shown, interactable button has the name, path or tag \"" +
@@ -312,6 +318,11 @@ int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view so
                 desk_->resize(static_cast<int>(width), static_cast<int>(height));
             !why.empty())
             return scriptError(source, lineNo, "window: " + why);
+    } else if (cmd == "focus") {
+        if (w.size() != 2 || (w[1] != "lost" && w[1] != "back"))
+            return scriptError(source, lineNo, "usage: focus lost|back");
+        if (const std::string why = desk_->focus(w[1] == "back"); !why.empty())
+            return scriptError(source, lineNo, "focus: " + why);
     } else if (cmd == "screenshot") {
         const std::string path = restAfter(line, 1);
         if (path.empty()) return scriptError(source, lineNo, "usage: screenshot FILE.png");

@@ -19,10 +19,12 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/audio/audio_system.h"
 #include "platform/engine.h"
 #include "platform/widgets.h"
 #include "render/ad_panel.h"
 #include "render/frame_target.h"
+#include "render/hud.h"
 #include "render/image.h"
 #include "render/input_feed.h"
 #include "render/renderer.h"
@@ -165,7 +167,10 @@ void FrontEnd::dispatch(const SDL_Event& e) {
             shell_.dropFocus();  // the mouse or a finger took over from the pad
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) altHeld_ = false;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                altHeld_ = false;
+                shell_.focusLost(engine_);  // a run under way pauses
+            }
             break;
         case SDL_CONTROLLERDEVICEADDED:
         case SDL_CONTROLLERDEVICEREMOVED:
@@ -178,8 +183,8 @@ void FrontEnd::dispatch(const SDL_Event& e) {
             break;
     }
     // While a video covers the game, the touches and keys are the video's; while the quit
-    // confirm asks, the game waits with nothing held.
-    if (adVideoOpen(engine_) || shell_.asking()) {
+    // confirm asks or the run is paused, the game waits with nothing held.
+    if (adVideoOpen(engine_) || shell_.asking() || shell_.timeStopped(engine_)) {
         input_->releaseAll();
     } else {
         input_->handle(e);
@@ -429,7 +434,11 @@ bool FrontEnd::pressedLastFrame(const Button& button, std::vector<std::string>& 
 
 void FrontEnd::frame(double dt) {
     frameStart_ = Clock::now();
-    engine_.frame(dt);
+    // Paused (the quit confirm over a run, the pause panel): the frame runs, so the UI answers
+    // and a press goes on, but no game time passes and nothing is heard.
+    const bool stopped = shell_.timeStopped(engine_);
+    if (AudioSystem* audio = engine_.system<AudioSystem>()) audio->setPaused(stopped);
+    engine_.frame(stopped ? 0.0 : dt);
     draw(static_cast<float>(dt));
 }
 
@@ -442,6 +451,7 @@ void FrontEnd::draw(float dt) {
         target_.reset();
     }
     collectFrame(engine_, *frame_);
+    applyViewEffects(engine_, frame_->camera);
     renderer_->render(*frame_, w, h);
 
     std::optional<TelemetrySample> sample = findTelemetry(engine_);
