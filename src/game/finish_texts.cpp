@@ -1,5 +1,6 @@
 #include "game/finish_texts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -8,9 +9,16 @@
 namespace ts {
 
 long long trapTenths(float kmh, float line) {
+    // A float's own error is far below this: 341.2f is 341.200012, which reads 341.2.
+    constexpr double kSlack = 1e-3;
     const double tenths = static_cast<double>(kmh) * 10.0;
-    // The comparison is the finish's own, in single precision.
-    return static_cast<long long>(kmh > line ? std::ceil(tenths) : std::floor(tenths));
+    const double lineTenths = static_cast<double>(line) * 10.0;
+    // The comparison is the finish's own, in single precision; the reading stays on its side.
+    if (kmh > line)
+        return std::max(static_cast<long long>(std::ceil(tenths - kSlack)),
+                        static_cast<long long>(std::floor(lineTenths)) + 1);
+    const auto down = static_cast<long long>(std::floor(tenths + kSlack));
+    return kmh < line ? std::min(down, static_cast<long long>(std::ceil(lineTenths)) - 1) : down;
 }
 
 namespace {
