@@ -43,8 +43,11 @@ void PhotoFinish::onFirstFrame() {
     show(Overlay, false);
     show(Lens, false);
     const LevelTable& ladder = levelTable(engine());
-    if (const int judged = ladder.finishRowOf(ladder.levelOfScene(engine().activeSceneName())))
+    const int level = ladder.levelOfScene(engine().activeSceneName());
+    if (const int judged = ladder.finishRowOf(level)) {
         line_ = ladder.level(judged)->fastPass;
+        finishTag_ = ladder.level(level)->finishTag;
+    }
     if (SceneObject* o = GhostCar.get()) ghost_.reset(o->getComponent<Ghost>());
 }
 
@@ -79,7 +82,12 @@ void PhotoFinish::Skip() {
 
 void PhotoFinish::onFrame() {
     Ghost* g = ghost_.get();
-    if (done || !g) return;
+    if (done) return;
+    // A run that shows no such presentation (headless, unless asked): nothing to wait for.
+    if (!engine().settings().cinematics || !g) {
+        done = true;
+        return;
+    }
     if (!playing) {
         if (!g->finished) return;
         if (!wanted()) {
@@ -128,14 +136,18 @@ void PhotoFinish::start(Ghost& g) {
     if (g.haveBest && g.showGhost && g.bestTrack().samples() > 0)
         rival_.reset(g.buildDrawnCopy(g.bestTrack(), "Photo Finish Ghost", g.alpha, rivalIndex_));
     g.replayHold = true;
-    // Beside the line, on the right of the way the car came, a little short of it.
+    // Beside the line, on the right of the way the car came, just past it.
     const std::size_t parts = track.parts.size();
     const std::size_t at = std::min(static_cast<std::size_t>(g.finishSample), samples - 1);
     const std::size_t before = at >= 10 ? at - 10 : 0;
     const glm::vec3 crossing = track.poses[at * parts].position;
     along_ = level(crossing - track.poses[before * parts].position);
     across_ = glm::vec3(along_.z, 0.0f, -along_.x);
-    eye_ = crossing + across_ * side - along_ * back + glm::vec3(0.0f, height, 0.0f);
+    // The volume is the line; without one, where the car left it.
+    float beyond = 0.0f;
+    if (const SceneObject* volume = finishTag_.empty() ? nullptr : engine().findWithTag(finishTag_))
+        beyond = glm::dot(crossing - volume->position(), along_);
+    eye_ = crossing + across_ * side - along_ * (beyond - past) + glm::vec3(0.0f, height, 0.0f);
     if (SceneObject* lens = Lens.get()) {
         lens->setPosition(eye_);
         // The level's sky, as the camera the player saw through has it.
@@ -198,7 +210,7 @@ void PhotoFinish::describe(TypeBuilder<PhotoFinish>& t) {
         .field("slowdown", &PhotoFinish::slowdown)
         .field("hold", &PhotoFinish::hold)
         .field("side", &PhotoFinish::side)
-        .field("back", &PhotoFinish::back)
+        .field("past", &PhotoFinish::past)
         .field("height", &PhotoFinish::height)
         .field("showReplay", &PhotoFinish::showReplay)
         .field("playing", &PhotoFinish::playing)

@@ -12,6 +12,7 @@
 // or `play --photo-finish`) and while the player's switch is on ("photo-finish" in the data
 // folder's settings.txt, the settings panel's PhotoFinishOFF/PhotoFinishON).
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -37,11 +38,11 @@ class PhotoFinish : public Component {
     float seconds = 2.0f;        // of the run seen again, ending where the recorder's tail ends
     float slowdown = 0.25f;      // share of real speed it plays at
     float hold = 0.8f;           // s the last picture stays before the panel
-    // Where the camera stands, from where the car broke the line: to the right of its way,
-    // short of the line (so the gate's posts and towers stand behind it) and above its centre.
-    float side = 5.2f;    // m
-    float back = 1.7f;    // m
-    float height = 0.5f;  // m
+    // Where the camera stands: to the right of the car's way, just past the finish line (so the
+    // gate's posts and towers stand behind it as it looks back down the road), above the car.
+    float side = 5.2f;    // m from the car's line
+    float past = 1.2f;    // m past the finish line
+    float height = 0.5f;  // m above the car's centre
 
     // --- state ---
     bool showReplay = true;  // the player's switch
@@ -75,7 +76,8 @@ class PhotoFinish : public Component {
     glm::vec3 along_{0, 0, 1};   // the way the car drove over the line
     glm::vec3 eye_{0.0f};
     float holdLeft_ = 0.0f;
-    float line_ = 0.0f;  // km/h, for the reading's tenth
+    float line_ = 0.0f;      // km/h, for the reading's tenth
+    std::string finishTag_;  // the level's finish volume's
 };
 
 }  // namespace ts
