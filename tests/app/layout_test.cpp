@@ -10,13 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/game_setup.h"
-#include "app/script_driver.h"
-#include "game/car_controller.h"
+#include "in_process_game.h"
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/store/key_value_store.h"
@@ -36,42 +33,7 @@ struct Shape {
 constexpr Shape kShapes[] = {
     {"16:9", {1920, 1080}}, {"4:3", {1024, 768}}, {"21:9", {2520, 1080}}, {"9:16", {720, 1280}}};
 
-class Walk {
-  public:
-    Walk() : game_(makeGame(options(), GameOptions{.memoryStore = true})) {
-        engine().log().setEchoToStderr(false);
-        driver_ = std::make_unique<ScriptDriver>(engine(), ScriptOptions{}, out_, err_);
-    }
-    EngineContext& engine() { return *game_.engine; }
-    // Plays script lines; false (with what the driver said) when they fail.
-    bool run(const std::string& script) {
-        if (driver_->run(script, "walk") == kScriptOk) return true;
-        ADD_FAILURE() << "the walk's script failed:\n" << script << "\n" << err_.str();
-        return false;
-    }
-    // The car leaves the finish volume tagged `tag` at `kmh`, as a run's finish is made.
-    void finishAt(const std::string& tag, float kmh) {
-        SceneObject& volume = engine().createObject("Walk Finish");
-        volume.setTag(tag);
-        volume.setPosition({0.0f, -100.0f, 0.0f});
-        auto& box = volume.addComponent<BoxCollider>();
-        box.isTrigger = true;
-        auto* car = engine().findWithTag("Player")->getComponent<VTX_CarControllerV3>();
-        car->speed = kmh;
-        car->FinishTrigger(box);
-    }
-
-  private:
-    static AppOptions options() {
-        AppOptions o;
-        o.assetsDir = TS_SOURCE_DIR "/assets";
-        o.seed = 1;
-        return o;
-    }
-    GameContext game_;
-    std::ostringstream out_, err_;
-    std::unique_ptr<ScriptDriver> driver_;
-};
+using Walk = InProcessGame;
 
 struct Screen {
     const char* name;
