@@ -101,9 +101,12 @@ void PhotoFinish::onFrame() {
         start(*g);
         return;
     }
-    // Any press skips it; Esc puts the overlay away (the window's Esc), which ends it too.
+    // Any press skips it (space too while the mouse still holds the pointer); Esc puts the
+    // overlay away (the window's Esc), which ends it too.
     const SceneObject* overlay = Overlay.get();
-    if (engine().input().pointerDown() || (overlay && !overlay->activeInHierarchy())) {
+    const Input& input = engine().input();
+    if (input.pointerDown() || input.keyDown("space") ||
+        (overlay && !overlay->activeInHierarchy())) {
         end();
         return;
     }

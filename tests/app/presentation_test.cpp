@@ -200,6 +200,49 @@ TEST_F(Presentation, WindowedPicturesShowTheCueTheBarThePhotoFinishAndTheEnding)
         << "no LADDER COMPLETE";
 }
 
+// The tour of a run's screens plays through headless; where pictures can be drawn, each shows
+// what its line says: the cue, the photo finish, the pause, the prompt and the ending.
+TEST_F(Presentation, TheRunScreensTourPhotographsEveryNewScreen) {
+    std::ifstream in(TS_SOURCE_DIR "/assets/Scripts/run-screens.txt");
+    std::string script, line;
+    std::vector<std::string> shots;
+    while (std::getline(in, line)) {
+        if (line.rfind("screenshot ", 0) == 0) {
+            std::istringstream words(line.substr(11));
+            std::string name;
+            words >> name;
+            shots.push_back(name);
+            line = "screenshot " + (dir_ / name).string();
+        }
+        script += line + "\n";
+    }
+    ASSERT_GE(shots.size(), 10u);
+    // As its header prepares it: an engine that passes Level6.
+    for (const auto& [key, kind, value] :
+         {std::tuple{"enginefirst", "--int", "1"}, {"engineTorque", "--float", "3000"}})
+        ASSERT_EQ(runProcess({kBinary, "--data-dir", (dir_ / "tour").string(), "store", "set", key,
+                              kind, value})
+                      .exitCode,
+                  0);
+    std::ofstream(dir_ / "tour.txt") << script;
+    const auto run =
+        runProcess({kBinary, "--data-dir", (dir_ / "tour").string(), "--assets", kAssets, "--seed",
+                    "5", "play", "--quiet", "--headless", "--ghost", "--photo-finish", "--scene",
+                    "Level1", "--script", (dir_ / "tour.txt").string()},
+                   kDrawsWithGl);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    if (run.err.find("NOT written") != std::string::npos)
+        GTEST_SKIP() << "no OpenGL context here for offscreen pictures: " << run.err;
+    for (const std::string& name : shots) EXPECT_GT(picture(name).width, 0) << name;
+    const glm::vec2 bottom(0.5f, 1.0f), centre(0.5f, 0.5f), top(0.5f, 0.0f);
+    EXPECT_GT(count(picture("hold-cue.png"), bottom, {-400, -385}, {300, 80}, white), 150);
+    for (const char* photo : {"photo-approach.png", "photo-line.png"})
+        EXPECT_GT(count(picture(photo), top, {0, 70}, {900, 84}, gold), 400) << photo;
+    EXPECT_GT(count(picture("pause.png"), centre, {0, -110}, {500, 84}, gold), 300);
+    EXPECT_GT(count(picture("rating.png"), centre, {0, -170}, {800, 70}, gold), 300);
+    EXPECT_GT(count(picture("ending.png"), centre, {0, -350}, {1000, 84}, gold), 400);
+}
+
 TEST_F(Presentation, AWindowedGhostOverThePlayersCarFadesOutOfTheWay) {
     if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
     // The best run, then the very same run: the ghost is exactly where the player's car is.
