@@ -69,6 +69,10 @@ struct GhostTrack {
     std::vector<GhostPose> poses;    // sample-major: poses[sample * parts.size() + part]
 
     std::size_t samples() const { return parts.empty() ? 0 : poses.size() / parts.size(); }
+
+    // Ten minutes of 50 Hz steps: a run that never finishes stops growing its track here.
+    static constexpr std::size_t kMaxSamples = 50 * 60 * 10;
+    static constexpr std::size_t kMaxParts = 64;
 };
 
 // The file's text; floats are written so they read back exactly.

@@ -7,7 +7,8 @@
 // - What Esc and the wheel press: topmostPanelClose, pagerArrow
 // - The quit confirm's layout: quitConfirmLayout
 // - DesktopShell: back, enter, answer (Esc, Enter, the confirm); wheel; focus, moveFocus;
-//   padButton, padAxis, stick, padRemoved (the gamepad)
+//   padButton, padAxis, stick, padRemoved (the gamepad); focusLost, timeStopped (the pause)
+// - The dashboard's room: dashboardRect, dashboardShown; the run's state: runState
 #include "render/desktop_shell.h"
 
 #include <algorithm>
@@ -229,12 +230,16 @@ void DesktopShell::focusLost(EngineContext& engine) {
     aHolds_ = triggerHolds_ = false;
     RunStateSource* run = runState(engine);
     if (run && run->runUnderWay() && !run->pausePanelShown()) run->showPausePanel();
+    pauseShown_ = run && run->pausePanelShown();
 }
 
 bool DesktopShell::timeStopped(EngineContext& engine) {
     if (asking_ && askingOverRun_) return true;
+    // Asked every frame: the scene is walked only while a pause it showed may still be up.
+    if (!pauseShown_) return false;
     const RunStateSource* run = runState(engine);
-    return run && run->pausePanelShown();
+    pauseShown_ = run && run->pausePanelShown();
+    return pauseShown_;
 }
 
 void DesktopShell::enter() {

@@ -121,6 +121,7 @@ class DesktopShell {
 
     bool asking_ = false, yesChosen_ = true, quit_ = false;
     bool askingOverRun_ = false;  // the confirm came up during a run: game time stands
+    bool pauseShown_ = false;     // the pause panel came up and was not seen closed since
     Ref<Button> focus_;
     bool hasFocus_ = false;
     glm::vec2 focusAt_{0.5f};  // the focus's centre, as a share of the window
