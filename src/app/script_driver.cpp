@@ -251,17 +251,11 @@ int ScriptDriver::execute(std::string_view line, int lineNo, std::string_view so
         const std::string target = restAfter(line, 1);
         if (target.empty()) return scriptError(source, lineNo, "usage: click NAME_OR_TAG");
         std::vector<Button*> matches;
-        const SceneObject* modal = topModal(engine_);
         for (Button* b : engine_.findComponents<Button>(false)) {
             const SceneObject& o = b->object();
             if (!b->isActive() || !b->interactable) continue;
             if (o.name() == target || o.path() == target || o.tag() == target) matches.push_back(b);
         }
-        // A modal panel takes every press, in the window and headless alike.
-        if (modal && matches.size() == 1 && !insidePanel(matches.front()->object(), *modal))
-            return scriptError(source, lineNo,
-                               "click: \"" + matches.front()->object().path() + "\" lies under \"" +
-                                   modal->path() + "\", which takes every press while it is up");
         if (matches.empty())
             return scriptError(source, lineNo,
                                "click: no shown, interactable button has the name, path or tag \"" +

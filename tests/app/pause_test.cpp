@@ -1,16 +1,15 @@
 // Pause: Esc during a run, or the window losing its focus, stops game time until the player goes
 // on (the quit confirm, or the pause panel, is drawn over the standing run); outside a run they
-// change nothing. A modal panel takes every press, from a script as from a finger.
+// change nothing. A modal panel takes every press.
 #include <gmock/gmock.h>
 
 #include "in_process_game.h"
 #include "platform/store/key_value_store.h"
 #include "platform/widgets.h"
+#include "render/desktop_shell.h"
 
 namespace ts::app {
 namespace {
-
-using ::testing::HasSubstr;
 
 const std::string kRun = "load Level1\nframes 3\nclick PlayBut\nframes 1\npointer down\nwait 4\n";
 
@@ -72,17 +71,40 @@ TEST(Pause, OutsideARunNothingStops) {
                  "expect /window/paused false\n"));
 }
 
-TEST(Modal, APromptTakesEveryPressFromAScriptToo) {
+// The rating prompt comes up over the shop: nothing beneath it can be pressed, focused or paged
+// while it is up (an engine upgrade was once bought with it on the screen), and its LATER, which
+// Esc presses, gives the screen back.
+TEST(Modal, APromptTakesEveryPressWhileItIsUp) {
     InProcessGame game;
     game.engine().store().setInt("rate", 4);     // the rating prompt opens at this start
     game.engine().store().setInt("Cash", 1000);  // the engine upgrade can be bought
     ASSERT_TRUE(game.run("load Level1\nframes 3\nexpect /objects/Canvas~1RatePanel/shown true\n"));
-    EXPECT_EQ(game.play("click EngineUpgradeBut\n"), kScriptError);
-    EXPECT_THAT(game.errors(), HasSubstr("lies under \"Canvas/RatePanel\""));
-    EXPECT_EQ(game.play("click PlayBut\n"), kScriptError);
-    EXPECT_EQ(game.engine().store().getInt("EngineLevel", 0), 0) << "bought under the prompt";
-    // Its own buttons are pressed; once it is closed the screen beneath takes presses again.
-    ASSERT_TRUE(game.run("click Canvas/RatePanel/Close\nclick PlayBut\nframes 1\n"));
+    EngineContext& e = game.engine();
+    const glm::vec2 window(1280, 720);
+    const auto centreOf = [&](const char* path) {
+        return render::widgetRect(*e.find(path), window).center();
+    };
+    for (const char* beneath : {"Canvas/Pre-run/Play", "Canvas/Pre-run/EngineUpgradeBut"}) {
+        const Button* b = e.find(beneath)->getComponent<Button>();
+        EXPECT_NE(render::buttonAt(e, centreOf(beneath), window), b) << beneath;
+        EXPECT_FALSE(render::canTakeFocus(e, *b, window)) << beneath;
+    }
+    render::DesktopShell shell;
+    for (const render::Direction d :
+         {render::Direction::Down, render::Direction::Down, render::Direction::Left,
+          render::Direction::Right, render::Direction::Up}) {
+        shell.moveFocus(e, d, window);
+        const Button* f = shell.focus(e, window);
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(insidePanel(f->object(), *e.find("Canvas/RatePanel")))
+            << "the focus left the prompt for " << f->object().path();
+    }
+    shell.back(e);  // Esc: its LATER
+    EXPECT_FALSE(shell.asking());
+    ASSERT_TRUE(game.run("frames 1\n"));
+    EXPECT_EQ(e.find("Canvas/RatePanel"), nullptr);
+    EXPECT_EQ(render::buttonAt(e, centreOf("Canvas/Pre-run/Play"), window),
+              e.find("Canvas/Pre-run/Play")->getComponent<Button>());
 }
 
 }  // namespace

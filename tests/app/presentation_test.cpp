@@ -243,6 +243,24 @@ TEST_F(Presentation, TheRunScreensTourPhotographsEveryNewScreen) {
     EXPECT_GT(count(picture("ending.png"), centre, {0, -350}, {1000, 84}, gold), 400);
 }
 
+// In the window a press beneath the rating prompt lands on the prompt, never on the shop or
+// PLAY beneath it, so a script's click there fails, naming what it pressed.
+TEST_F(Presentation, AWindowedPressBeneathTheRatingPromptReachesNothingBeneath) {
+    if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
+    ASSERT_EQ(runProcess({kBinary, "--data-dir", (dir_ / "data").string(), "store", "set", "rate",
+                          "--int", "4"})
+                  .exitCode,
+              0);
+    const auto r = play("data", "frames 3\nclick PlayBut\n", "Level1", {}, true);
+    if (r.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << r.err;
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    EXPECT_THAT(r.err, ::testing::AnyOf(::testing::HasSubstr("Canvas/RatePanel"),
+                                        ::testing::HasSubstr("pressed no button")));
+    const auto later =
+        play("data", "frames 3\nclick Canvas/RatePanel/Close\nclick PlayBut\n", "Level1", {}, true);
+    EXPECT_EQ(later.exitCode, 0) << later.err;
+}
+
 TEST_F(Presentation, AWindowedGhostOverThePlayersCarFadesOutOfTheWay) {
     if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
     // The best run, then the very same run: the ghost is exactly where the player's car is.
