@@ -9,7 +9,7 @@ JOBS ?= $(shell scripts/build-jobs.sh $(JOB_MB))
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 2
 
-.PHONY: deps configure build test play bench format clean fuzz fuzz-run
+.PHONY: deps configure build test play bench format clean fuzz fuzz-run web serve web-test
 
 deps:
 	@scripts/install-deps.sh
@@ -22,6 +22,7 @@ build: configure
 
 test: build
 	@ctest --preset $(PRESET)
+	@scripts/web-test.sh --if-installed
 
 play: build
 	@$(TRAPSPEED) play
@@ -34,6 +35,18 @@ fuzz:
 	@scripts/install-deps.sh --fuzz
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(shell scripts/build-jobs.sh 3072)
+
+# The game in the browser (docs/web.md): `make web` builds build-web/, `make serve` serves it on
+# http://127.0.0.1:8080, `make web-test` runs the browser tests.
+web:
+	@scripts/install-deps.sh --web
+	@scripts/web-build.sh
+
+serve:
+	@scripts/web-serve.sh
+
+web-test: web
+	@scripts/web-test.sh
 
 fuzz-run: fuzz
 	@scripts/fuzz.sh $(FUZZ_SECONDS) $(FUZZ_PARALLEL)

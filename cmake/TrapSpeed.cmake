@@ -16,6 +16,18 @@ function(ts_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE TS_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              TS_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # Built for a quick build: the game's libraries a test links keep their -O3, while the
+  # test's own code only sets up, runs and compares, so -Og with line tables (enough for a
+  # failure's backtrace) halves each file's compile. No float result changes: no fast-math,
+  # and no fused multiply-add on the baseline x86-64 target at any level.
+  # The heavy library headers most tests read are parsed once per test binary instead of once
+  # per file. (The sanitizer and fuzz build keeps its own flags and plain includes.)
+  if(NOT TS_FUZZ)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og -g1>)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>
+                              <glm/glm.hpp> <glm/gtc/quaternion.hpp> <algorithm> <filesystem>
+                              <fstream> <functional> <memory> <sstream> <string> <vector>)
+  endif()
   # Test names carry their binary ("platform_tests.EngineTest.X") so `ctest -R platform` works.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

@@ -3,17 +3,35 @@
 # Not root: prints the exact command to run and stops.
 #
 #   scripts/install-deps.sh          what `make test` needs
-#   scripts/install-deps.sh --fuzz   also clang with libFuzzer and the sanitizer runtimes, and
-#                                    python3 for seeding the store's fuzz corpus (`make fuzz`)
+#   scripts/install-deps.sh --fuzz   also clang with libFuzzer and the sanitizer runtimes
+#                                    (`make fuzz`)
+#   scripts/install-deps.sh --web    also what the web build and its browser tests need (`make
+#                                    web`, docs/web.md): emscripten, Debian's source tools,
+#                                    OpenAL's extension headers, chromium and Node for emscripten
 #   scripts/install-deps.sh --list   prints the packages `make test` needs, one a line
 set -euo pipefail
 # libopengl0: the front-end opens libOpenGL.so.0 at run time, and no -dev package here depends on
 # it (`scripts/runtime-libraries.sh`, a ctest, checks every library a windowed run opens).
+# python3: the scene generator, whose check and the adding-content walk-through are tests.
 PKGS=(g++ cmake ninja-build pkg-config make libbullet-dev libsdl2-dev libopenal-dev libsqlite3-dev
   nlohmann-json3-dev libcli11-dev libglm-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth libopengl0)
+  libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth libopengl0 python3)
 if [ "${1:-}" = "--fuzz" ]; then
-  PKGS+=(clang libclang-rt-14-dev llvm python3)
+  PKGS+=(clang libclang-rt-14-dev llvm)
+fi
+# The web build: emscripten (which brings clang, lld, binaryen and Node), dpkg-dev to unpack
+# Debian's source packages, tcl for SQLite's one-file source, libopenal-dev's EFX headers (already
+# above), Python for `make serve` and the browser tests, and the browser itself.
+WEB_PKGS=(emscripten dpkg-dev tcl python3 chromium)
+if [ "${1:-}" = "--web" ]; then
+  PKGS+=("${WEB_PKGS[@]}")
+fi
+if [ "${1:-}" = "--web-check" ]; then
+  # Exit 0 when the web build's tools are all installed (make test then runs the browser tests).
+  for p in "${WEB_PKGS[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || exit 1
+  done
+  exit 0
 fi
 if [ "${1:-}" = "--list" ]; then
   printf '%s\n' "${PKGS[@]}"

@@ -1,6 +1,9 @@
 // A whole headless run of Level1, as the game plays it: the play button, the screen held from
 // the first frame, the AI driver down the course over the nitro pickups, until the finish panel
 // shows. Each iteration loads the level afresh (untimed) and times the run's frames.
+// BM_Level1DemoProcess times the whole `trapspeed play --headless` process playing the headless
+// demo (assets/Scripts/demo.txt: one Level1 run, its prints, the coins collected and the level
+// loaded again) on a fresh progress store, start-up and exit included.
 //
 // Counters:
 //   game_x_real              game seconds per wall-clock second over the timed frames;
@@ -24,6 +27,13 @@
 #include "platform/widgets.h"
 
 #include "common/alloc_counter.h"
+#include "common/process.h"
+#include "common/summary_reporter.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -95,6 +105,65 @@ void BM_Level1Run(benchmark::State& state) {
 
 BENCHMARK(BM_Level1Run)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_Level1DemoProcess(benchmark::State& state) {
+    const ts::bench::Scratch scratch;
+    if (scratch.dir.empty()) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const std::string demo = std::string(TS_SOURCE_DIR) + "/assets/Scripts/demo.txt";
+    const auto args = [&](const std::string& script) {
+        return ts::bench::headlessPlay(scratch.dir / "data", {"--script", script});
+    };
+    // The game time the demo plays: once with its clock printed at the end.
+    const std::filesystem::path timed = scratch.dir / "timed.txt";
+    {
+        std::ifstream in(demo);
+        std::ofstream out(timed);
+        out << in.rdbuf() << "\nprint /time\n";
+    }
+    const std::filesystem::path printed = scratch.dir / "out.txt";
+    if (ts::bench::runProcess(args(timed.string()), printed.string()) != 0) {
+        state.SkipWithError("the demo did not run");
+        return;
+    }
+    double gameSeconds = 0.0;
+    {
+        std::ifstream in(printed);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("/time ", 0) == 0) gameSeconds = std::stod(line.substr(6));
+    }
+    const auto run = args(demo);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(scratch.dir / "data");  // a first launch each time
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ts::bench::runProcess(run));
+    }
+    state.counters["game_s"] = gameSeconds;
+}
+BENCHMARK(BM_Level1DemoProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    ts::bench::SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (const auto* demo = reporter.find("BM_Level1DemoProcess")) {
+        const double ms = demo->GetAdjustedRealTime();
+        const auto it = demo->counters.find("game_s");
+        const double game = it == demo->counters.end() ? 0.0 : static_cast<double>(it->second);
+        std::printf(
+            "Level1 demo, whole process: %.1f s of game time in %.1f ms, %.0fx wall; ratio to "
+            "the goal of 1500x %.2f\n",
+            game, ms, game * 1000.0 / ms, game * 1000.0 / ms / 1500.0);
+    }
+    if (const auto* run = reporter.find("BM_Level1Run")) {
+        const auto it = run->counters.find("game_x_real");
+        if (it != run->counters.end())
+            std::printf("Level1 run in the process: %.0fx wall\n", static_cast<double>(it->second));
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
         std::printf(
             "physics step: our wheels %.2f us, Bullet btRaycastVehicle (raycast reference) %.2f "
             "us, "
-            "ratio ours/Bullet %.2f; allocations per step: ours %.3f, Bullet %.3f; "
+            "ratio ours/Bullet %.2f (goal 0.6); allocations per step: ours %.3f, Bullet %.3f; "
             "Bullet wheels touching %.0f/4, speed %.0f -> %.0f km/h in 3 s (ours %.0f -> %.0f)\n",
             a, b, a / b, counter(ours->second, "allocs_per_step"),
             counter(bullet->second, "allocs_per_step"), counter(bullet->second, "touching_wheels"),

@@ -10,18 +10,16 @@
 //   BM_CarBodyMesh         one car body built (what a headless run pays on the car's first
 //                          dent or repair, when the undamaged vertices are first needed).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/game_setup.h"
+#include "common/process.h"
+#include "common/summary_reporter.h"
 #include "platform/engine.h"
 #include "platform/mesh/procedural.h"
 #include "platform/store/key_value_store.h"
@@ -29,40 +27,22 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ts::bench::runProcess;
 
 const char* const kScenes[] = {"TestDrive", "Level1"};
 
-// A folder for the runs' progress store and their one-frame script, removed at exit.
-struct Scratch {
-    fs::path dir;
+// The runs' progress store and their one-frame script.
+struct Scratch : ts::bench::Scratch {
     fs::path script;
     Scratch() {
-        std::string d = (fs::temp_directory_path() / "ts_startup_XXXXXX").string();
-        if (!::mkdtemp(d.data())) return;
-        dir = d;
+        if (dir.empty()) return;
         script = dir / "one.txt";
         std::ofstream(script) << "frames 1\n";
-    }
-    ~Scratch() {
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
     }
 };
 
 int runQuietly(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-        waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return runProcess(args);
 }
 
 void BM_FirstFrameProcess(benchmark::State& state) {
@@ -71,26 +51,33 @@ void BM_FirstFrameProcess(benchmark::State& state) {
         state.SkipWithError("no scratch folder");
         return;
     }
-    const std::vector<std::string> args = {TS_TRAPSPEED,
-                                           "--data-dir",
-                                           (scratch.dir / "data").string(),
-                                           "--assets",
-                                           TS_SOURCE_DIR "/assets",
-                                           "play",
-                                           "--headless",
-                                           "--scene",
-                                           kScenes[state.range(0)],
-                                           "--script",
-                                           scratch.script.string(),
-                                           "--quiet"};
+    const std::vector<std::string> args = ts::bench::headlessPlay(
+        scratch.dir / "data",
+        {"--scene", kScenes[state.range(0)], "--script", scratch.script.string()});
     if (runQuietly(args) != 0) {
         state.SkipWithError("trapspeed did not run");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(runQuietly(args));
-    state.SetLabel(kScenes[state.range(0)]);
+    // The second argument 1: a first launch each time (no progress store yet, so the run makes
+    // the database), 0: a later launch (the store is there and changes nothing).
+    const bool firstLaunch = state.range(1) != 0;
+    for (auto _ : state) {
+        if (firstLaunch) {
+            state.PauseTiming();
+            std::filesystem::remove_all(scratch.dir / "data");
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(runQuietly(args));
+    }
+    state.SetLabel(std::string(kScenes[state.range(0)]) + (firstLaunch ? ", first launch" : ""));
 }
-BENCHMARK(BM_FirstFrameProcess)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrameProcess)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FirstFrameInProcess(benchmark::State& state) {
     const Scratch scratch;
@@ -127,4 +114,22 @@ BENCHMARK(BM_CarBodyMesh)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    ts::bench::SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // With repetitions each argument's median is kept under its own name.
+    for (const char* launch : {"0", "1"}) {
+        const auto* testDrive = reporter.find(std::string("BM_FirstFrameProcess/0/") + launch);
+        const auto* level1 = reporter.find(std::string("BM_FirstFrameProcess/1/") + launch);
+        if (testDrive && level1)
+            std::printf(
+                "first frame, whole process%s: TestDrive %.2f ms, Level1 %.2f ms; ratio to the "
+                "goals (3 ms, 5 ms) %.2f, %.2f\n",
+                launch[0] == '1' ? ", first launch" : "", testDrive->GetAdjustedRealTime(),
+                level1->GetAdjustedRealTime(), testDrive->GetAdjustedRealTime() / 3.0,
+                level1->GetAdjustedRealTime() / 5.0);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

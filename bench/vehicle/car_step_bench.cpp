@@ -374,16 +374,17 @@ int main(int argc, char** argv) {
         const double a = ours->GetAdjustedRealTime();
         const double b = bullet->GetAdjustedRealTime();
         std::printf(
-            "car step: ours %.2f us, Bullet raycast vehicle %.2f us, ratio %.2f (test track; "
-            "allocations per step outside gear changes: ours %.3f, Bullet %.3f)\n",
+            "car step: ours %.2f us, Bullet raycast vehicle %.2f us, ratio %.2f (goal 1.0; test "
+            "track; allocations per step outside gear changes: ours %.3f, Bullet %.3f)\n",
             a, b, a / b, counter(*ours, "allocs_per_step_outside_gear_changes"),
             counter(*bullet, "allocs_per_step"));
     }
     if (const auto* drive = reporter.find("BM_HeadlessDrive")) {
+        const double rate = counter(*drive, "game_s_per_wall_s");
         std::printf(
-            "headless drive: 25 s of game time in %.1f ms, %.0f game seconds per wall "
-            "second\n",
-            drive->GetAdjustedRealTime(), counter(*drive, "game_s_per_wall_s"));
+            "headless drive: 25 s of game time in %.1f ms, %.0f game seconds per wall second; "
+            "ratio to the goal of 6000 %.2f\n",
+            drive->GetAdjustedRealTime(), rate, rate / 6000.0);
     }
     benchmark::Shutdown();
     return 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/script_driver.h"
 #include "platform/engine.h"
 #include "platform/local_ad_service.h"
 
@@ -61,13 +62,7 @@ bool runAdsCommand(EngineContext& engine, const std::vector<std::string>& w, std
     }
     if (sub == "length" && w.size() == 3) {
         double s = -1.0;
-        try {
-            std::size_t used = 0;
-            s = std::stod(w[2], &used);
-            if (used != w[2].size()) s = -1.0;
-        } catch (...) {
-        }
-        if (!std::isfinite(s) || s < 0.0 || s > 3600.0)
+        if (!parseScriptNumber(w[2], s) || s < 0.0 || s > 3600.0)
             return error = "ads length: expected seconds from 0 to 3600", false;
         ads->setVideoSeconds(s);
         return true;

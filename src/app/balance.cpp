@@ -100,7 +100,7 @@ class Session {
         engine.setStore(store_);
         registerAllTypes(engine);
         engine.addSystem<PhysicsSystem>(engine);
-        addAudioSystem(engine, false);
+        addAudioSystem(engine, false).setMixUnread(true);
         auto& service = engine.addSystem<LocalAdService>(engine);
         service.apply(ads);
         service.setVideoSeconds(0.0);

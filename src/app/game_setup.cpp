@@ -88,6 +88,7 @@ GameContext makeGame(const AppOptions& options, const GameOptions& game) {
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     g.engine = std::make_unique<EngineContext>(std::move(config));
     EngineContext& engine = *g.engine;
+    engine.log().setEchoToStderr(game.echoLog);
     engine.web().settings().dryRun = !game.browser;
     if (game.memoryStore) {
         g.store = std::make_unique<MemoryStore>();
@@ -103,14 +104,15 @@ GameContext makeGame(const AppOptions& options, const GameOptions& game) {
         g.store = std::make_unique<SqliteProgressStore>(
             dataDir / "progress.db",
             [&engine](std::string_view message) { engine.log().error(message); },
-            g.readOnly ? StoreAccess::ReadOnly : StoreAccess::ReadWrite);
+            g.readOnly ? StoreAccess::ReadOnly : StoreAccess::ReadWrite, game.store);
     }
     engine.setStore(*g.store);
     KeyValueStore* store = g.store.get();
     engine.setBeforeSceneLoad([store] { store->flush(); });
     registerAllTypes(engine);
     engine.addSystem<PhysicsSystem>(engine);
-    addAudioSystem(engine, game.audio);
+    // Nobody reads the silent backend's mix in a game (only tests of the sound do).
+    addAudioSystem(engine, game.audio).setMixUnread(true);
     auto& ads = engine.addSystem<LocalAdService>(engine);
     ads.apply(game.ads);
     ads.setVideoSeconds(game.adSeconds);

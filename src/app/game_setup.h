@@ -6,6 +6,7 @@
 #include "app/app_options.h"
 #include "platform/engine.h"
 #include "platform/local_ad_service.h"
+#include "platform/store/sqlite_store.h"
 #include "platform/store/data_folder_lock.h"
 
 namespace ts {
@@ -59,6 +60,11 @@ struct GameOptions {
     // true: the store lives in memory only and the data folder is not touched (replays start
     // from the store content their file holds and must not change the player's progress).
     bool memoryStore = false;
+    // How the progress store writes behind the game (the browser build has no threads, and
+    // copies the file into the browser's storage after each write).
+    SqliteStoreOptions store{};
+    // false: the log is only captured, never echoed to stderr (a tool reports the lines itself).
+    bool echoLog = true;
     LiveReloadMode liveReload = LiveReloadMode::None;
 };
 

@@ -1,9 +1,12 @@
 // trapspeed: the game and its tools.
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <iostream>
+#include <string>
 
 #include "app/app_options.h"
 #include "app/balance_command.h"
+#include "app/check_assets.h"
 #include "app/play_command.h"
 #include "app/store_command.h"
 #include "app/vehicle_commands.h"
@@ -18,6 +21,10 @@
 #endif
 #endif
 
+namespace {
+constexpr int kCommandLineError = 2;
+}
+
 int main(int argc, char** argv) {
     using namespace ts::app;
     CLI::App app{"Trap Speed: hold to go faster, cross the finish as fast as you can."};
@@ -28,18 +35,36 @@ int main(int argc, char** argv) {
 #endif
     app.add_option("--data-dir", options.dataDir, "Folder of the progress store");
     app.add_option("--assets", options.assetsDir, "Assets folder")->check(CLI::ExistingDirectory);
-    app.add_option_function<std::uint64_t>(
-        "--seed", [&](const std::uint64_t& v) { options.seed = v; }, "Seed of the random numbers");
+    app.add_option_function<std::string>(
+           "--seed",
+           [&](const std::string& text) {
+               // Digits only: the library's unsigned reading takes "-1" as 2^64 - 1 and
+               // saturates a number too large instead of refusing it.
+               std::uint64_t v = 0;
+               const char* end = text.data() + text.size();
+               const auto [at, ec] = std::from_chars(text.data(), end, v);
+               if (text.empty() || text.front() < '0' || text.front() > '9' || ec != std::errc() ||
+                   at != end)
+                   throw CLI::ValidationError(
+                       "--seed", "expected a whole number from 0 to 18446744073709551615, got \"" +
+                                     text + "\"");
+               options.seed = v;
+           },
+           "Seed of the random numbers (0 to 18446744073709551615)")
+        ->type_name("UINT");
     app.set_version_flag("--version", std::string("trapspeed ") + TS_VERSION);
     int exitCode = 0;
     addStoreCommand(app, options, exitCode);
     addPlayCommand(app, options, exitCode);
     addVehicleCommands(app, options, exitCode);
     addBalanceCommand(app, options, exitCode);
+    addCheckAssetsCommand(app, options, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        // --help and --version end here too, with CLI11's success code; every mistake in the
+        // command line is exit 2, as the script errors are, not one of CLI11's own codes.
+        return app.exit(e) == 0 ? 0 : kCommandLineError;
     }
     return exitCode;
 }

@@ -131,24 +131,8 @@ GameOptions gameOptions(const PlayArgs& args, double defaultSeconds, bool audio,
 // The scripted run played when there is no display (and by `make play` on a server).
 constexpr const char* kDemoScript = "Scripts/demo.txt";
 
-// Loads the scene to start in (default: the first of the scene list); false after saying
-// why not.
 bool loadStartScene(EngineContext& engine, const PlayArgs& args) {
-    std::string scene = args.scene;
-    if (scene.empty() && !engine.sceneList().names.empty())
-        scene = engine.sceneList().names.front();
-    if (scene.empty()) {
-        std::cerr << "trapspeed: no scene given and the scene list is empty\n";
-        return false;
-    }
-    if (!engine.loadSceneNow(scene)) {
-        std::cerr << "trapspeed: cannot load scene \"" << scene << "\"\n";
-        return false;
-    }
-    // After the scene's settings panel restored the saved choice: the option wins for the run
-    // (until the player picks again in the menu).
-    if (!args.quality.empty()) engine.settings().qualityLevel = args.quality == "low" ? 0 : 1;
-    return true;
+    return app::loadStartScene(engine, args.scene, args.quality);
 }
 
 // The photo finish and whatever else takes the screen for a while: the windowed game shows it;
@@ -334,6 +318,25 @@ int runReplay(const AppOptions& appOptions, PlayArgs args) {
 }
 
 }  // namespace
+
+bool loadStartScene(EngineContext& engine, const std::string& sceneName,
+                    const std::string& quality) {
+    std::string scene = sceneName;
+    if (scene.empty() && !engine.sceneList().names.empty())
+        scene = engine.sceneList().names.front();
+    if (scene.empty()) {
+        std::cerr << "trapspeed: no scene given and the scene list is empty\n";
+        return false;
+    }
+    if (!engine.loadSceneNow(scene)) {
+        std::cerr << "trapspeed: cannot load scene \"" << scene << "\"\n";
+        return false;
+    }
+    // After the scene's settings panel restored the saved choice: the option wins for the run
+    // (until the player picks again in the menu).
+    if (!quality.empty()) engine.settings().qualityLevel = quality == "low" ? 0 : 1;
+    return true;
+}
 
 void addPlayCommand(CLI::App& app, const AppOptions& options, int& exitCode) {
     auto args = std::make_shared<PlayArgs>();

@@ -23,6 +23,7 @@
 #include "core/utf8.h"
 #include "game/car_controller.h"
 #include "platform/engine.h"
+#include "platform/input_file.h"
 #include "platform/local_ad_service.h"
 #include "platform/physics/physics.h"
 #include "platform/store/key_value_store.h"
@@ -81,6 +82,11 @@ std::string hex64(std::uint64_t value) {
     return buf;
 }
 
+// The simulation's revision, raised by every change that moves its results (a trigger's test, a
+// rounding in the wheel solve): a replay recorded before such a change would play to another
+// finish, so it is refused as one from another build.
+constexpr int kSimulationRevision = 3;
+
 BuildIdentity buildIdentity() {
     BuildIdentity id;
     id.version = TS_VERSION;
@@ -107,6 +113,7 @@ BuildIdentity buildIdentity() {
     id.build += " avx2";
 #endif
     id.build += " eval" + std::to_string(FLT_EVAL_METHOD);
+    id.build += " sim" + std::to_string(kSimulationRevision);
     if (const std::string flags = TS_BUILD_FLAGS; !flags.empty()) id.build += " " + flags;
     return id;
 }
@@ -127,11 +134,10 @@ std::string assetsDigest(const std::filesystem::path& root) {
     for (const auto& rel : files) {
         h = fnv1a64(rel, h);
         h = fnv1a64(std::string_view("\0", 1), h);
-        std::ifstream in(root / rel, std::ios::binary);
-        while (in) {
-            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            h = fnv1a64(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())), h);
-        }
+        std::string why;
+        std::optional<InputFile> in = InputFile::open(root / rel, why);
+        for (std::ptrdiff_t got = 0; in && (got = in->read(buffer)) > 0;)
+            h = fnv1a64(std::string_view(buffer.data(), static_cast<std::size_t>(got)), h);
     }
     return hex64(h);
 }
@@ -369,11 +375,13 @@ ReplayRecord readRecord(const Json& j) {
 bool readReplay(const std::filesystem::path& path, ReplayFile& file, std::string& error) {
     file = ReplayFile{};
     file.path = path.string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path.string() + ": cannot open the replay file";
+    std::string why;
+    std::optional<InputFile> opened = InputFile::open(path, why);
+    if (!opened) {
+        error = path.string() + ": cannot open the replay file: " + why;
         return false;
     }
+    std::istream& in = opened->stream();
     std::string line;
     int lineNo = 0, lastRecord = 0;
     bool haveStart = false, ended = false, tooLong = false;

@@ -1,9 +1,12 @@
 #pragma once
 // The script driver: plays the engine from a script, one command a line, headless or
 // through the window front-end. The command set is documented in docs/scripting.md.
+#include <deque>
 #include <functional>
 #include <iosfwd>
+#include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,15 +82,36 @@ class ScriptWindow : public ScriptCamera {
     // Device-like input; an empty answer, or why it could not be given.
     virtual std::string key(const std::string& name, bool down) = 0;
     virtual void pointer(bool down) = 0;
-    // Presses and releases where the button is drawn (a frame each); fails unless the
-    // UI's hit test pressed that very button.
-    virtual std::string click(const Button& button) = 0;
+    // A click is a press where the button is drawn, a frame, the release there, a frame, and
+    // then the verdict: empty when the UI's hit test pressed that very button, else why not.
+    // The driver runs the frames between the three calls. `press` fails when the button is
+    // not drawn.
+    virtual std::string press(const Button& button) = 0;
+    virtual void release() = 0;
+    virtual std::string pressResult(const Button& button) = 0;
     virtual ScriptDesk& desk() = 0;
 };
 
 // The state `dump` prints: frame, time, active scene, every object with its shown
 // components' public fields, the store's contents, and the log lines since the last dump.
 nlohmann::ordered_json dumpState(EngineContext& engine, bool takeLog = true);
+// The same state as far as `pointer` (a JSON pointer, already checked) reads it, without the log
+// lines: where it points into one object ("/objects/PATH/..."), only that object is written.
+nlohmann::ordered_json dumpStateFor(EngineContext& engine, std::string_view pointer);
+
+// A number as scripts write them: a decimal integer or decimal ("3", "-0.5", "86400"), no
+// exponent, hexadecimal, sign "+", infinity or NaN. False for anything else.
+bool parseScriptNumber(std::string_view text, double& value);
+
+// One line of a script as its command's argument rule split it.
+struct ScriptLine {
+    std::string_view source;  // the script's name, for messages
+    int number = 0;           // 1-based
+    // The words after the command's name. A word may be written in double quotes to hold
+    // spaces ("Canvas/Menu Bar"), with \" and \\ for a quote and a backslash inside.
+    std::vector<std::string> words;
+    std::string rest;  // the text after the words, trimmed, as written (names with spaces, JSON)
+};
 
 class ScriptDriver {
   public:
@@ -98,7 +122,18 @@ class ScriptDriver {
     // Runs a whole script; returns one of ScriptExit.
     int run(std::string_view text, std::string_view sourceName);
     int run(std::istream& in, std::string_view sourceName);  // reads it line by line
+    // A regular file, or the standard input when `path` is kStandardInput.
     int runFile(const std::string& path);
+
+    // The same, a few frames at a time, for a caller that owns the frame loop (the browser,
+    // which runs one turn of it per animation frame): start() the script, then step() it once
+    // a turn. A step runs the commands up to the next frame the script needs, that frame, and
+    // so on for at most `maxFrames` frames; it answers the exit code once the script ended,
+    // nothing while it goes on.
+    void start(std::unique_ptr<std::istream> in, std::string sourceName);
+    std::optional<int> step(int maxFrames);
+    bool running() const { return reader_ != nullptr; }
+    static constexpr const char* kStandardInput = "/dev/stdin";
 
     // Windowed runs: frames and input go through `window`, which also takes the
     // screenshots. Headless runs may set a camera for screenshots alone.
@@ -122,10 +157,73 @@ class ScriptDriver {
     void advanceSeconds(double seconds);
 
   private:
+    // A command: its name, how its arguments split (words, then the rest of the line or not),
+    // its usage line and its handler. The table is kCommands in script_driver.cpp.
+    struct ArgRule {
+        int minWords = 0, maxWords = 0;
+        bool rest = false;  // after exactly maxWords words, the rest of the line (not empty)
+    };
+    struct Command {
+        std::string_view name;
+        ArgRule args;
+        std::string_view usage;
+        int (ScriptDriver::*run)(const ScriptLine& line);
+    };
+    static const Command kCommands[];
+
+    // The script being run: its stream, read one line at a time, so a script of any size (or a
+    // stream that never ends) costs one line of memory; a line longer than kMaxScriptLine is an
+    // error rather than an ever-growing buffer.
+    struct Reader {
+        std::unique_ptr<std::istream> owned;
+        std::istream* in = nullptr;
+        std::string source;
+        int lineNo = 0;
+        // Left uninitialised: the longest line allowed is a megabyte, and zeroing it all would
+        // touch every page of it for a script of a few short lines (getline writes only what it
+        // reads).
+        static constexpr std::size_t kBufferSize = kMaxScriptLine + 1;
+        std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    };
+    // What a command still has to do once it returned: frames to run, then (if any) a check
+    // whose failure ends the script.
+    struct Pending {
+        int frames = 0;
+        std::function<int()> then;
+    };
+
     int execute(std::string_view line, int lineNo, std::string_view source);
+    void queueFrames(int count);
+    // Runs pending frames and checks, at most `budget` frames; kScriptOk with `budget` left
+    // over, or the exit code of a check that failed.
+    int drainPending(int& budget);
+    void oneFrame();
+    int finish(int code);
     int scriptError(std::string_view source, int lineNo, std::string_view text);
+    int fail(const ScriptLine& line, std::string_view text) {
+        return scriptError(line.source, line.number, text);
+    }
     int screenshot(const std::string& path, std::string_view source, int lineNo);
     nlohmann::ordered_json state(bool takeLog);
+    nlohmann::ordered_json stateFor(std::string_view pointer);  // what print and expect read
+
+    int wait(const ScriptLine& line);
+    int framesCommand(const ScriptLine& line);
+    int click(const ScriptLine& line);
+    int pointer(const ScriptLine& line);
+    int key(const ScriptLine& line);
+    int wheel(const ScriptLine& line);
+    int pad(const ScriptLine& line);
+    int window(const ScriptLine& line);
+    int focus(const ScriptLine& line);
+    int screenshotCommand(const ScriptLine& line);
+    int axis(const ScriptLine& line);
+    int load(const ScriptLine& line);
+    int call(const ScriptLine& line);
+    int ads(const ScriptLine& line);
+    int dump(const ScriptLine& line);
+    int print(const ScriptLine& line);
+    int expect(const ScriptLine& line);
 
     EngineContext& engine_;
     ScriptOptions options_;
@@ -140,6 +238,8 @@ class ScriptDriver {
     std::unique_ptr<ScriptDesk> headlessDesk_;
     ScriptDesk* desk_ = nullptr;
     ReplayRecorder* recorder_ = nullptr;
+    std::unique_ptr<Reader> reader_;  // the script being run, while it runs
+    std::deque<Pending> pending_;
 };
 
 // The desktop conventions of a headless run, on the engine alone.

@@ -43,13 +43,10 @@ std::string pointText(glm::vec2 p) {
 }
 
 bool parseValue(const std::string& s, float& v) {
-    try {
-        std::size_t used = 0;
-        v = std::stof(s, &used);
-        return used == s.size() && std::isfinite(v);
-    } catch (...) {
-        return false;
-    }
+    double d = 0.0;
+    if (!parseScriptNumber(s, d)) return false;
+    v = static_cast<float>(d);
+    return true;
 }
 
 constexpr const char* kPadUsage =
@@ -234,18 +231,25 @@ void WindowScript::pointer(bool down) {
     front_.pointer(down, front_.centre());
 }
 
-std::string WindowScript::click(const Button& button) {
-    const std::string path = button.object().path();
+std::string WindowScript::press(const Button& button) {
     const auto at = front_.whereDrawn(button);
-    if (!at) return "\"" + path + "\" is not drawn in the window";
-    // Down in one frame, up in the next, as a finger does; the UI decides what was hit.
-    front_.pointer(true, *at);
-    frame(dt_);
-    front_.pointer(false, *at);
-    frame(dt_);
+    pressedPath_ = button.object().path();
+    if (!at) return "\"" + pressedPath_ + "\" is not drawn in the window";
+    pressAt_ = *at;
+    front_.pointer(true, pressAt_);
+    return {};
+}
+
+void WindowScript::release() {
+    front_.pointer(false, pressAt_);
+}
+
+std::string WindowScript::pressResult(const Button& button) {
+    // The button may be gone by now (its press loaded a scene): compared, never followed.
     std::vector<std::string> instead;
     if (front_.pressedLastFrame(button, instead)) return {};
-    std::string why = "the press at " + pointText(*at) + ", where \"" + path + "\" is drawn, ";
+    std::string why =
+        "the press at " + pointText(pressAt_) + ", where \"" + pressedPath_ + "\" is drawn, ";
     if (instead.empty()) return why + "pressed no button";
     why += "pressed";
     for (const auto& p : instead) why += " \"" + p + "\"";

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include <glm/vec2.hpp>
+
 #include "app/script_driver.h"
 
 namespace ts::render {
@@ -24,7 +26,9 @@ class WindowScript : public ScriptWindow, public ScriptDesk {
     void frame(double dt) override;
     std::string key(const std::string& name, bool down) override;
     void pointer(bool down) override;
-    std::string click(const Button& button) override;
+    std::string press(const Button& button) override;
+    void release() override;
+    std::string pressResult(const Button& button) override;
     Shot screenshot(const std::string& path, std::string& message) override;
     ScriptDesk& desk() override { return *this; }
 
@@ -50,6 +54,8 @@ class WindowScript : public ScriptWindow, public ScriptDesk {
     bool realtime_;
     bool closed_ = false;
     std::chrono::steady_clock::time_point next_{};
+    glm::vec2 pressAt_{0.0f};  // where the click in progress pressed, window points
+    std::string pressedPath_;  // the button it pressed, for the verdict's message
 };
 
 // A headless run's camera: renders the current state offscreen with the window's

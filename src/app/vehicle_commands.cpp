@@ -43,7 +43,7 @@ std::unique_ptr<EngineContext> makeToolEngine(const AppOptions& options, bool op
     registerAllTypes(*engine);
     loadSceneList(*engine);
     engine->addSystem<PhysicsSystem>(*engine);
-    addAudioSystem(*engine, openAL);
+    addAudioSystem(*engine, openAL).setMixUnread(true);
     return engine;
 }
 

@@ -30,7 +30,11 @@ void CarSelector::onCreate() {
     if (!car) return;
     SpawnPoint.reset(engine().findWithTag("SpawnPoint"));
     SceneObject* at = SpawnPoint.get();
-    if (!at) return;
+    if (!at) {
+        // A level without its spawn point would play on with no car at all.
+        engine().log().error("CarSelector: no shown object tagged \"SpawnPoint\": no car placed");
+        return;
+    }
     if (SceneObject* made = engine().instantiate(car->path, at->position(), at->rotation()))
         car_.reset(made->getComponent<VTX_CarControllerV3>());
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/input_file.h"
 #include "platform/store/data_location.h"
 
 namespace ts {
@@ -121,30 +122,25 @@ std::optional<std::string> DataFolder::read(std::string_view name, std::string& 
     const Fd dir(openParent(name, false, leaf, error));
     if (dir.fd < 0) return std::nullopt;
     const std::string path = joined(root_, name);
-    // Non-blocking: a FIFO in a ghost's place must not hang the game; it is refused below.
-    const Fd fd(::openat(dir.fd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (fd.fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
+    // Like every input file: a FIFO in a ghost's place must not hang the game.
+    int failure = 0;
+    std::string why;
+    std::optional<InputFile> in = InputFile::openAt(dir.fd, leaf, why, &failure);
+    if (!in) {
+        if (failure == ENOENT) return std::nullopt;
         error = path + ": " +
-                (errno == ELOOP ? std::string("a symbolic link, which is not followed")
-                                : std::string(std::strerror(errno)));
+                (failure == ELOOP ? std::string("a symbolic link, which is not followed") : why);
         return std::nullopt;
     }
-    struct stat st {};
-    if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = path + ": not a file";
-        return std::nullopt;
-    }
-    if (static_cast<std::uintmax_t>(st.st_size) > kMaxBytes) {
+    if (in->size() > kMaxBytes) {
         error = path + ": larger than " + std::to_string(kMaxBytes >> 20) + " MiB";
         return std::nullopt;
     }
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::string bytes(static_cast<std::size_t>(in->size()), '\0');
     std::size_t got = 0;
     for (;;) {
         if (got == bytes.size()) bytes.resize(std::min<std::size_t>(got + 4096, kMaxBytes + 1));
-        const ssize_t n = ::read(fd.fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
+        const std::ptrdiff_t n = in->read({bytes.data() + got, bytes.size() - got});
         if (n < 0) {
             error = path + ": cannot be read (" + std::strerror(errno) + ")";
             return std::nullopt;
@@ -216,6 +212,7 @@ bool DataFolder::write(std::string_view name, std::string_view bytes, std::strin
         return false;
     }
     ::fsync(dir.fd);  // the rename itself, before the game says the file is kept
+    if (afterWrite_) afterWrite_(name);
     return true;
 }
 

@@ -15,6 +15,7 @@
 // the player's choice (--data-dir).
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -57,6 +58,12 @@ class DataFolder final : public EngineSystem {
 
     static constexpr std::uintmax_t kMaxBytes = 64u << 20;
 
+    // Called with the file's name after each write that replaced it whole (the browser build
+    // copies the file into the browser's storage then).
+    void setAfterWrite(std::function<void(std::string_view name)> afterWrite) {
+        afterWrite_ = std::move(afterWrite);
+    }
+
   private:
     // The folder holding `name`'s last part, opened without following links (and created when
     // `create`); -1 with `error`, or -1 with `error` empty when it does not exist.
@@ -67,6 +74,7 @@ class DataFolder final : public EngineSystem {
     bool readOnly_ = false;
     mutable int rootFd_ = -1;  // opened on first use and kept
     std::set<std::string, std::less<>> said_;
+    std::function<void(std::string_view name)> afterWrite_;
 };
 
 // The engine's data folder, or nullptr when the run keeps no files.

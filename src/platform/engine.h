@@ -178,6 +178,12 @@ class EngineContext {
     bool loadScene(int index);
     // Loads now (start-up, tools). False when the scene file is missing or malformed.
     bool loadSceneNow(std::string_view name);
+    // What one scene may hold with its includes, counted before anything is built: a scene
+    // that includes another many times over (and that one the next) would otherwise build
+    // millions of objects or run out of memory. The largest level holds some 1,100 objects.
+    static constexpr std::size_t kMaxSceneObjects = 65536;
+    static constexpr std::size_t kMaxSceneFiles = 256;  // the scene and every include, counted
+                                                        // once per time it is included
     int activeSceneIndex() const { return activeSceneIndex_; }
     const std::string& activeSceneName() const { return activeSceneName_; }
     // Called right before a scene load takes effect (the app flushes the store here).
@@ -222,7 +228,8 @@ class EngineContext {
     };
     // How deep "children" may nest in a scene or template; building recurses per level.
     static constexpr int kMaxObjectDepth = 64;
-    bool collectScene(const std::string& name, int depth, std::vector<ScenePart>& parts);
+    bool collectScene(const std::string& name, int depth, std::vector<ScenePart>& parts,
+                      std::size_t& objects);
     void performSceneLoad();
     void runFirstFrames();
     void runPhysicsStep();

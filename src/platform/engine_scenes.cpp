@@ -37,8 +37,25 @@ void EngineContext::performSceneLoad() {
     loadSceneNow(pendingScene_);
 }
 
-bool EngineContext::collectScene(const std::string& name, int depth,
-                                 std::vector<ScenePart>& parts) {
+namespace {
+
+// Objects in `list` and below, counting no further than `limit` + 1.
+std::size_t countObjects(const nlohmann::json& list, std::size_t limit) {
+    std::size_t n = 0;
+    if (!list.is_array()) return n;
+    for (const auto& o : list) {
+        if (++n > limit) return n;
+        if (!o.is_object()) continue;
+        if (const auto it = o.find("children"); it != o.end()) n += countObjects(*it, limit - n);
+        if (n > limit) return n;
+    }
+    return n;
+}
+
+}  // namespace
+
+bool EngineContext::collectScene(const std::string& name, int depth, std::vector<ScenePart>& parts,
+                                 std::size_t& objects) {
     const std::string path = "Scenes/" + name;
     const nlohmann::json* scene = resources_.json(path);
     if (!scene) return false;
@@ -64,8 +81,21 @@ bool EngineContext::collectScene(const std::string& name, int depth,
                            "includes nest deeper than 4 scenes (a cycle?)");
                 return false;
             }
-            if (!collectScene(inc[i].get<std::string>(), depth + 1, parts)) return false;
+            if (parts.size() + 1 >= kMaxSceneFiles) {
+                buildError(source, "/include/" + std::to_string(i),
+                           "the scene being loaded includes more than " +
+                               std::to_string(kMaxSceneFiles - 1) + " scene files in all");
+                return false;
+            }
+            if (!collectScene(inc[i].get<std::string>(), depth + 1, parts, objects)) return false;
         }
+    }
+    objects += countObjects((*scene)["objects"], kMaxSceneObjects - objects);
+    if (objects > kMaxSceneObjects) {
+        buildError(source, "/objects",
+                   "the scene being loaded holds more than " + std::to_string(kMaxSceneObjects) +
+                       " objects with its includes");
+        return false;
     }
     parts.push_back({scene, source});
     return true;
@@ -76,7 +106,8 @@ bool EngineContext::loadSceneNow(std::string_view name) {
     forEachSystem([](EngineSystem& sys) { sys.sceneReading(); });
     std::vector<ScenePart> parts;
     // A missing or malformed scene leaves the current one as it is.
-    if (!collectScene(sceneName, 0, parts)) return false;
+    std::size_t objects = 0;
+    if (!collectScene(sceneName, 0, parts, objects)) return false;
     if (beforeSceneLoad_) beforeSceneLoad_();
     forEachSystem([&](EngineSystem& sys) { sys.sceneUnloading(); });
 
@@ -276,6 +307,14 @@ bool EngineContext::applyFields(std::vector<Component*>& comps,
             if (!f->read(c, it.value(), ctx, err)) {
                 // The codec left in ctx.pointer where inside the value it failed ("/2").
                 buildError(source, pointerOf(key, ctx.pointer), err);
+                ok = false;
+            }
+        }
+        // Rules between fields (a minimum below its maximum), once all of them are read.
+        for (const FieldCheck& check : c.typeInfo_->checks) {
+            if (const std::string err = check.check(c); !err.empty()) {
+                buildError(source, pointerOf(cj.contains(check.high) ? check.high : check.low),
+                           err);
                 ok = false;
             }
         }

@@ -10,9 +10,10 @@
 // value types (audio clips, curves...).
 //
 // In this file, in order: FieldContext and TemplateRef; the codecs (bool, integers, floats and
-// FieldRange, strings, vectors, rotations, enums, lists, keyed curves, object and component
-// references, templates); FieldInfo, OpInfo and TypeInfo, a type's table; TypeBuilder, which
-// builds it (fields, ranged fields, a part's whole table, numbered elements, operations).
+// FieldRange with inFieldRange and the values a range applies to, strings, vectors, rotations,
+// enums, lists, keyed curves, object and component references, templates); FieldInfo, OpInfo,
+// FieldCheck and TypeInfo, a type's table; TypeBuilder, which builds it (fields, ranged fields,
+// ordered pairs, a part's whole table, numbered elements, operations).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -133,11 +134,61 @@ struct FieldCodec<float> {
     static Json write(float v) { return v; }
 };
 
-// The authored range of one numeric field, inclusive (counts that size allocations, ...).
+// The authored range of one numeric field, inclusive: counts that size allocations, and the
+// physical values a car, a body or a wheel cannot run with outside it (a mass of 0, a wheel
+// radius of 0, a negative spring).
 struct FieldRange {
     double min;
     double max;
 };
+
+// Whether `v` lies in `range`; otherwise `err` says so, naming the range and `authored`, the
+// value as written.
+inline bool inFieldRange(double v, FieldRange range, const Json& authored, std::string& err) {
+    if (v >= range.min && v <= range.max) return true;
+    auto text = [](double d) {
+        return d == static_cast<double>(static_cast<std::int64_t>(d))
+                   ? std::to_string(static_cast<std::int64_t>(d))
+                   : Json(d).dump();
+    };
+    err = "expected a value from " + text(range.min) + " to " + text(range.max) + ", got " +
+          authored.dump();
+    return false;
+}
+
+// The values a range applies to: a number, or each number of a list or of a glm vector.
+template <class M>
+concept NumberList = requires(const M& m) {
+    typename M::value_type;
+    { m.size() } -> std::convertible_to<std::size_t>;
+}
+&&std::is_arithmetic_v<typename M::value_type> && !std::is_same_v<M, std::string>;
+template <class M>
+concept GlmVector = requires(const M& m) {
+    { M::length() } -> std::convertible_to<int>;
+    { m[0] } -> std::convertible_to<double>;
+};
+template <class M>
+concept RangedValue = std::is_arithmetic_v<M> || NumberList<M> || GlmVector<M>;
+
+template <RangedValue M>
+std::size_t rangedCount(const M& m) {
+    if constexpr (std::is_arithmetic_v<M>)
+        return 1;
+    else if constexpr (GlmVector<M>)
+        return static_cast<std::size_t>(M::length());
+    else
+        return m.size();
+}
+template <RangedValue M>
+double rangedAt(const M& m, std::size_t i) {
+    if constexpr (std::is_arithmetic_v<M>)
+        return static_cast<double>(m);
+    else if constexpr (GlmVector<M>)
+        return static_cast<double>(m[static_cast<typename M::length_type>(i)]);
+    else
+        return static_cast<double>(m[i]);
+}
 
 template <>
 struct FieldCodec<std::string> {
@@ -331,12 +382,21 @@ struct OpInfo {
     std::function<void(Component&)> call;
 };
 
+// A rule between two fields of one component, checked once all its authored fields are read:
+// `check` answers why the pair is wrong, or nothing. Reported at `high` when that was authored,
+// else at `low`.
+struct FieldCheck {
+    std::string low, high;
+    std::function<std::string(Component&)> check;
+};
+
 struct TypeInfo {
     std::string name;
     std::type_index type = typeid(void);
     std::function<std::unique_ptr<Component>()> create;  // a default-constructed component
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
+    std::vector<FieldCheck> checks;
     bool runsFrame = true;  // the type overrides onFrame / onPhysicsStep
     bool runsPhysicsStep = true;
 
@@ -392,30 +452,55 @@ class TypeBuilder {
         return *this;
     }
 
-    // A numeric field that must stay within `range` (checked after the value is read).
+    // A numeric field (a number, or a list or vector of numbers, each) that must stay within
+    // `range`, checked after the value is read; a value outside keeps the one before.
     template <class M, class B>
-    requires std::is_base_of_v<B, T> && std::is_arithmetic_v<M> TypeBuilder& field(
-        std::string name, M B::*member, FieldRange range) {
+    requires std::is_base_of_v<B, T> && RangedValue<M> TypeBuilder& field(std::string name,
+                                                                          M B::*member,
+                                                                          FieldRange range) {
         field(std::move(name), member);
         auto plain = std::move(info_.fields.back().read);
         info_.fields.back().read = [plain = std::move(plain), member, range](
                                        Component& c, const Json& j, FieldContext& ctx,
                                        std::string& err) {
             M& target = static_cast<B&>(static_cast<T&>(c)).*member;
-            const M before = target;
+            M before = target;
             if (!plain(c, j, ctx, err)) return false;
-            const double v = static_cast<double>(target);
-            if (v >= range.min && v <= range.max) return true;
-            target = before;
-            auto text = [](double d) {
-                return d == static_cast<double>(static_cast<std::int64_t>(d))
-                           ? std::to_string(static_cast<std::int64_t>(d))
-                           : Json(d).dump();
-            };
-            err = "expected a value from " + text(range.min) + " to " + text(range.max) + ", got " +
-                  j.dump();
-            return false;
+            for (std::size_t i = 0; i < rangedCount(target); ++i) {
+                const bool one = std::is_arithmetic_v<M>;
+                // The number as written, not as stored: 0.01 read into a float is just below
+                // 0.01, and a bound written in the range must hold.
+                const Json& authored = one ? j : j[i];
+                const double v =
+                    authored.is_number() ? authored.get<double>() : rangedAt(target, i);
+                if (inFieldRange(v, range, authored, err)) continue;
+                if (!one) ctx.pointer += "/" + std::to_string(i);
+                target = std::move(before);
+                return false;
+            }
+            return true;
         };
+        return *this;
+    }
+
+    // Two fields of a pair that must keep their order once both are read, a minimum below its
+    // maximum (`equalAllowed`: or equal to it). When they do not, both go back to the type's
+    // defaults and the load reports it.
+    template <class M, class B>
+    requires std::is_base_of_v<B, T> && std::is_arithmetic_v<M> TypeBuilder& ordered(
+        std::string low, M B::*lowMember, std::string high, M B::*highMember,
+        bool equalAllowed = false) {
+        info_.checks.push_back(FieldCheck{
+            low, high, [=](Component& c) -> std::string {
+                B& b = static_cast<B&>(static_cast<T&>(c));
+                const M lo = b.*lowMember, hi = b.*highMember;
+                if (lo < hi || (equalAllowed && lo == hi)) return {};
+                const T defaults{};
+                b.*lowMember = static_cast<const B&>(defaults).*lowMember;
+                b.*highMember = static_cast<const B&>(defaults).*highMember;
+                return low + " (" + Json(lo).dump() + ") must be " +
+                       (equalAllowed ? "at most " : "below ") + high + " (" + Json(hi).dump() + ")";
+            }});
         return *this;
     }
 

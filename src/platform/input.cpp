@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/utf8.h"
+
 namespace ts {
 
 namespace {
@@ -16,6 +18,36 @@ constexpr NamedKey kNamedKeys[] = {
     {276, "left"},      {303, "right shift"}, {304, "left shift"}, {305, "right ctrl"},
     {306, "left ctrl"},
 };
+
+// The keys a keyboard has by more than one character, as the window names them (SDL's key names
+// in lower case); a front-end test checks the list against the window's.
+// clang-format off
+constexpr std::string_view kKeyWords[] = {
+    "return", "escape", "backspace", "tab", "space", "capslock", "f1", "f2", "f3", "f4", "f5", "f6",
+    "f7", "f8", "f9", "f10", "f11", "f12", "printscreen", "scrolllock", "pause", "insert", "home",
+    "pageup", "delete", "end", "pagedown", "right", "left", "down", "up", "numlock", "keypad /",
+    "keypad *", "keypad -", "keypad +", "keypad enter", "keypad 1", "keypad 2", "keypad 3",
+    "keypad 4", "keypad 5", "keypad 6", "keypad 7", "keypad 8", "keypad 9", "keypad 0", "keypad .",
+    "application", "power", "keypad =", "f13", "f14", "f15", "f16", "f17", "f18", "f19", "f20",
+    "f21", "f22", "f23", "f24", "execute", "help", "menu", "select", "stop", "again", "undo", "cut",
+    "copy", "paste", "find", "mute", "volumeup", "volumedown", "keypad ,", "keypad = (as400)",
+    "alterase", "sysreq", "cancel", "clear", "prior", "separator", "out", "oper", "clear / again",
+    "crsel", "exsel", "keypad 00", "keypad 000", "thousandsseparator", "decimalseparator",
+    "currencyunit", "currencysubunit", "keypad (", "keypad )", "keypad {", "keypad }", "keypad tab",
+    "keypad backspace", "keypad a", "keypad b", "keypad c", "keypad d", "keypad e", "keypad f",
+    "keypad xor", "keypad ^", "keypad %", "keypad <", "keypad >", "keypad &", "keypad &&",
+    "keypad |", "keypad ||", "keypad :", "keypad #", "keypad space", "keypad @", "keypad !",
+    "keypad memstore", "keypad memrecall", "keypad memclear", "keypad memadd", "keypad memsubtract",
+    "keypad memmultiply", "keypad memdivide", "keypad +/-", "keypad clear", "keypad clearentry",
+    "keypad binary", "keypad octal", "keypad decimal", "keypad hexadecimal", "left ctrl",
+    "left shift", "left alt", "left gui", "right ctrl", "right shift", "right alt", "right gui",
+    "modeswitch", "audionext", "audioprev", "audiostop", "audioplay", "audiomute", "mediaselect",
+    "www", "mail", "calculator", "computer", "ac search", "ac home", "ac back", "ac forward",
+    "ac stop", "ac refresh", "ac bookmarks", "brightnessdown", "brightnessup", "displayswitch",
+    "kbdillumtoggle", "kbdillumdown", "kbdillumup", "eject", "sleep", "app1", "app2", "audiorewind",
+    "audiofastforward", "softleft", "softright", "call", "endcall",
+};
+// clang-format on
 
 // The name of key `code`, written into `buf` when it is not a fixed word; empty for no key.
 // Numbered key queries run every step, so this builds no string.
@@ -44,6 +76,14 @@ std::string_view keyNameView(int code, char (&buf)[4]) {
 std::string keyName(int code) {
     char buf[4];
     return std::string(keyNameView(code, buf));
+}
+
+bool isKeyName(std::string_view name) {
+    char32_t code = 0;
+    const std::size_t len = utf8Sequence(name, 0, code);
+    if (len != 0 && len == name.size())
+        return !isControlOrBidi(code) && code != ' ' && !(code >= 'A' && code <= 'Z');
+    return std::find(std::begin(kKeyWords), std::end(kKeyWords), name) != std::end(kKeyWords);
 }
 
 int keyCode(std::string_view name) {

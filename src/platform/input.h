@@ -21,6 +21,10 @@ namespace ts {
 // "right ctrl" 305, "left ctrl" 306. 0 is no key.
 std::string keyName(int code);
 int keyCode(std::string_view name);
+// Whether the window's keyboard has a key of this name: one printable character other than a
+// capital letter ("a", "1", "/", "é"), or a key word ("space", "left shift", "keypad enter",
+// "f3" …). Headless scripts take the same names as the window, so a script runs either way.
+bool isKeyName(std::string_view name);
 
 // What the player did, as it reaches the engine: every change of the input model, every
 // button press, and each frame's length. A recorder set on the Input hears all of them in

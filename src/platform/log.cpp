@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/utf8.h"
+
 namespace ts {
 
 std::string_view toString(LogLevel level) {
@@ -20,8 +22,10 @@ std::string_view toString(LogLevel level) {
 void Log::write(LogLevel level, std::string_view text) {
     std::lock_guard lock(mutex_);
     if (echo_ && (echoInfo_ || level != LogLevel::Info)) {
+        // Lines quote names and paths from the assets: never raw control or bidi characters.
+        const std::string shown = terminalSafe(text);
         std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(toString(level).size()),
-                     toString(level).data(), static_cast<int>(text.size()), text.data());
+                     toString(level).data(), static_cast<int>(shown.size()), shown.data());
     }
     captured_.push_back({level, std::string(text)});
     for (auto& sink : sinks_) sink(captured_.back());

@@ -11,12 +11,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/json_text.h"
+#include "platform/input_file.h"
 
 namespace ts {
 
@@ -46,27 +47,21 @@ class FileText {
     std::size_t capacity_ = 0;
 };
 
-// The rest of the stream, sized once for a file whose size is known: copying it through a
-// string stream grew a buffer by doubling and then copied it whole again.
-FileText readAll(std::ifstream& in) {
+// The whole file, sized once for the size it had when opened: copying it through a string
+// stream grew a buffer by doubling and then copied it whole again.
+std::optional<FileText> readAll(InputFile& in) {
     constexpr std::size_t kChunk = 4096;
     FileText text;
-    const std::streampos start = in.tellg();
-    if (in.seekg(0, std::ios::end)) {
-        const std::streampos end = in.tellg();
-        in.seekg(start);
-        if (start >= 0 && end > start) {
-            // With a chunk's room to spare, so the read that finds the end copies nothing.
-            const auto size = static_cast<std::size_t>(end - start);
-            in.read(text.reserveMore(size + kChunk), static_cast<std::streamsize>(size));
-            text.grow(static_cast<std::size_t>(in.gcount()));
-        }
+    // With a chunk's room to spare, so the read that finds the end copies nothing; what the size
+    // did not tell (a file that grew meanwhile) is read on in chunks.
+    std::size_t room = static_cast<std::size_t>(in.size()) + kChunk;
+    for (;;) {
+        const std::ptrdiff_t got = in.read({text.reserveMore(room), room});
+        if (got < 0) return std::nullopt;
+        if (got == 0) return text;
+        text.grow(static_cast<std::size_t>(got));
+        room = kChunk;
     }
-    in.clear();
-    // Whatever the size did not tell (a file that grew meanwhile, a stream without one).
-    while (in.read(text.reserveMore(kChunk), kChunk) || in.gcount() > 0)
-        text.grow(static_cast<std::size_t>(in.gcount()));
-    return text;
 }
 
 }  // namespace
@@ -181,11 +176,18 @@ const nlohmann::json* Resources::json(std::string_view path) {
 std::shared_ptr<const nlohmann::json> Resources::readJson(std::string_view path) {
     std::shared_ptr<const nlohmann::json> result;
     if (auto file = resolve(path, ".json")) {
-        std::ifstream in(*file, std::ios::binary);
-        if (!in) {
-            reportError(file->string() + ": cannot open (resource \"" + std::string(path) + "\")");
+        std::string why;
+        std::optional<InputFile> in = InputFile::open(*file, why);
+        std::optional<FileText> read;
+        if (in) {
+            read = readAll(*in);
+            if (!read) why = "read failed";
+        }
+        if (!read) {
+            reportError(file->string() + ": cannot open: " + why + " (resource \"" +
+                        std::string(path) + "\")");
         } else {
-            const FileText file_text = readAll(in);
+            const FileText& file_text = *read;
             const std::string_view text = file_text.view();
             if (auto plain = parsePlainJson(text, kMaxJsonDepth))
                 return std::make_shared<const nlohmann::json>(std::move(*plain));

@@ -10,6 +10,18 @@
 
 extern char** environ;
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// In the browser an address opens in a new tab of the player's own browser; "noopener" keeps the
+// opened page from reaching back into the game's.
+// clang-format off
+EM_JS(void, ts_open_in_new_tab, (const char* url), {
+    window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer');
+});
+// clang-format on
+#endif
+
 namespace ts {
 
 bool isAllowedWebAddress(std::string_view url) {
@@ -39,6 +51,10 @@ void WebOpener::open(std::string_view url, Log& log) {
         log.info("open web address: " + address);
         return;
     }
+#ifdef __EMSCRIPTEN__
+    ts_open_in_new_tab(address.c_str());
+    log.info("opened " + address + " in a new tab");
+#else
     std::string program = settings_.program;
     char* argv[] = {program.data(), const_cast<char*>(address.c_str()), nullptr};
     pid_t pid = 0;
@@ -48,6 +64,7 @@ void WebOpener::open(std::string_view url, Log& log) {
         return;
     }
     running_.push_back({pid, address});
+#endif
 }
 
 void WebOpener::reap(Log& log) {

@@ -7,6 +7,7 @@
 
 #include "platform/local_ad_service.h"
 #include "render/canvas.h"
+#include "render/ui_shapes.h"
 
 namespace ts::render {
 
@@ -77,8 +78,8 @@ void drawAdPanel(EngineContext& engine, ImFont* font, float width, float height,
     const ImGuiCol col = closeHeld    ? ImGuiCol_ButtonActive
                          : closeHover ? ImGuiCol_ButtonHovered
                                       : ImGuiCol_Button;
-    dl->AddRectFilled(ImVec2(r.min.x, r.min.y), ImVec2(r.max.x, r.max.y), ImGui::GetColorU32(col),
-                      ImGui::GetStyle().FrameRounding);
+    fillRounded(dl, ImVec2(r.min.x, r.min.y), ImVec2(r.max.x, r.max.y), ImGui::GetColorU32(col),
+                ImGui::GetStyle().FrameRounding);
     const float px = 48.0f * scale;
     const ImVec2 size = font->CalcTextSizeA(px, FLT_MAX, 0.0f, "Close");
     dl->AddText(font, px, ImVec2(r.center().x - size.x * 0.5f, r.center().y - size.y * 0.5f),

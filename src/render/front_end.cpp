@@ -287,9 +287,8 @@ void FrontEnd::onControllerEvent(const SDL_Event& e) {
 }
 
 bool FrontEnd::key(std::string_view name, bool down) {
-    const SDL_Keycode code = SDL_GetKeyFromName(std::string(name).c_str());
-    // Only names the feed gives back unchanged: otherwise the game would see another key.
-    if (code == SDLK_UNKNOWN || keyName(code) != name) return false;
+    const SDL_Keycode code = keyFromName(name);
+    if (code == SDLK_UNKNOWN) return false;
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
@@ -474,6 +473,13 @@ void FrontEnd::clearOnly() {
     window_->swap();
 }
 
+void FrontEnd::fullScreenPass() {
+    int w = 0, h = 0;
+    window_->drawableSize(w, h);
+    renderer_->fullScreenPass(w, h);
+    window_->swap();
+}
+
 Image FrontEnd::capture() const {
     if (target_) return target_->read();
     int w = 0, h = 0;
@@ -503,9 +509,10 @@ int runWindowed(EngineContext& engine, const FrontEndOptions& o) {
     if (!front.warning().empty()) log.warning(front.warning());
 
     const bool benching = o.benchFrames > 0;
-    std::vector<double> frameMs, clearMs;
+    std::vector<double> frameMs, clearMs, passMs;
     frameMs.reserve(static_cast<std::size_t>(std::max(o.benchFrames, 0)));
     clearMs.reserve(frameMs.capacity());
+    passMs.reserve(frameMs.capacity());
 
     auto last = Clock::now();
     int exitCode = 0;
@@ -537,20 +544,32 @@ int runWindowed(EngineContext& engine, const FrontEndOptions& o) {
     }
 
     if (benching && !frameMs.empty()) {
-        // Same window, same swap: the clear-only baseline shows what the machine's
-        // presentation costs by itself, so the ratio means something on a noisy host.
+        // Same window, same swap. The clear-only baseline shows what the machine's presentation
+        // costs by itself; the full-screen pass what shading every pixel once costs, which on a
+        // software rasteriser is most of a frame: the fair yardstick of the frame's own work.
         for (int i = 0; i < o.benchFrames; ++i) {
             const auto start = Clock::now();
             front.pollEvents(false);
             front.clearOnly();
             clearMs.push_back(msSince(start));
         }
+        for (int i = 0; i < o.benchFrames; ++i) {
+            const auto start = Clock::now();
+            front.pollEvents(false);
+            front.fullScreenPass();
+            passMs.push_back(msSince(start));
+        }
         const auto f = summarizeFrameTimes(frameMs);
         const auto c = summarizeFrameTimes(clearMs);
-        std::printf("frames: %zu\n", frameMs.size());
+        const auto p = summarizeFrameTimes(passMs);
+        std::printf("frames: %zu, quality %s\n", frameMs.size(),
+                    engine.settings().qualityLevel >= 1 ? "high" : "low");
         std::printf("frame time: mean %.3f ms, p95 %.3f ms\n", f.mean, f.p95);
         std::printf("clear-only: mean %.3f ms, p95 %.3f ms\n", c.mean, c.p95);
         std::printf("ratio (mean): %.2f\n", c.mean > 0 ? f.mean / c.mean : 0.0);
+        std::printf("full-screen pass: mean %.3f ms, p95 %.3f ms\n", p.mean, p.p95);
+        std::printf("frame: ours %.3f ms, full-screen pass %.3f ms, ratio %.2f\n", f.mean, p.mean,
+                    p.mean > 0 ? f.mean / p.mean : 0.0);
         std::fflush(stdout);
     }
     return exitCode;

@@ -122,6 +122,7 @@ class FrontEnd {
     void present();
     // Clears the window only (the baseline of frame-time measurements).
     void clearOnly();
+    void fullScreenPass();  // the measuring baseline (Renderer::fullScreenPass), then the swap
     // The frame last drawn: from the kept frame, else the current framebuffer (before
     // present()).
     Image capture() const;

@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "core/utf8.h"
 #include "platform/input.h"
 
 namespace ts::render {
@@ -14,6 +15,17 @@ std::string keyName(int sdlKeycode) {
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return name;
+}
+
+int keyFromName(std::string_view name) {
+    for (std::size_t i = 0; i < name.size();) {
+        char32_t code = 0;
+        const std::size_t len = utf8Sequence(name, i, code);
+        if (len == 0 || isControlOrBidi(code)) return SDLK_UNKNOWN;
+        i += len;
+    }
+    const SDL_Keycode code = SDL_GetKeyFromName(std::string(name).c_str());
+    return code != SDLK_UNKNOWN && keyName(code) == name ? code : SDLK_UNKNOWN;
 }
 
 bool InputFeed::handle(const SDL_Event& e) {

@@ -3,6 +3,7 @@
 // ("left", "space", "left shift", "f3"); the primary pointer is held while any of the
 // left mouse button, a touch, the space bar or a gamepad's hold is.
 #include <string>
+#include <string_view>
 
 union SDL_Event;
 
@@ -14,6 +15,10 @@ namespace ts::render {
 
 // Lower-case key name of an SDL key code, as the input model names keys.
 std::string keyName(int sdlKeycode);
+// The SDL key code a script's key name stands for, or 0 (SDLK_UNKNOWN) when the window has no
+// key of that name: only names the feed gives back unchanged, and no control or bidirectional
+// character (otherwise the game would see another key, or none a keyboard has).
+int keyFromName(std::string_view name);
 
 class InputFeed {
   public:

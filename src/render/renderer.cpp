@@ -78,6 +78,29 @@ void Renderer::clearOnly(int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+void Renderer::fullScreenPass(int width, int height) {
+    glViewport(0, 0, width, height);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!passProgram_) return;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(passProgram_);
+    const MeshUniforms& u = passUniforms_;
+    const glm::vec3 light = glm::normalize(glm::vec3(-0.38f, -0.77f, 0.52f));
+    const glm::vec3 eye(0.0f, 12.0f, -20.0f), zenith(0.30f, 0.50f, 0.85f);
+    const glm::vec3 horizon(0.75f, 0.82f, 0.90f), ground(0.35f, 0.33f, 0.30f);
+    glUniform3fv(u.lightDir, 1, glm::value_ptr(light));
+    glUniform3fv(u.camPos, 1, glm::value_ptr(eye));
+    glUniform3fv(u.zenith, 1, glm::value_ptr(zenith));
+    glUniform3fv(u.horizon, 1, glm::value_ptr(horizon));
+    glUniform3fv(u.ground, 1, glm::value_ptr(ground));
+    glUniform1f(u.fogDist, 1500.0f);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+}
+
 // A frame, in the order it is drawn: the batches and the sun's shadow map (into the map's own
 // target) first, then into the caller's target the opaque meshes, the sky where they left it
 // uncovered, skid marks, particles and last the see-through meshes.

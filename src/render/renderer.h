@@ -68,6 +68,9 @@ class Renderer {
     void render(const RenderFrame& frame, int width, int height);
     // Only clears the framebuffer (the baseline of frame-time measurements).
     void clearOnly(int width, int height);
+    // One pass of the plain per-pixel lit shading over every pixel: the least a frame that
+    // shades the whole picture can cost, the fair baseline of frame-time measurements.
+    void fullScreenPass(int width, int height);
 
     const RenderStats& stats() const { return stats_; }
 
@@ -188,8 +191,9 @@ class Renderer {
     MeshUniforms meshUniforms_[kMeshShadings];
     unsigned skyPrograms_[2] = {};  // without, with the sun's disc
     SkyUniforms skyUniforms_[2];
-    unsigned depthProgram_ = 0, flatProgram_ = 0, spriteProgram_ = 0;
+    unsigned depthProgram_ = 0, flatProgram_ = 0, spriteProgram_ = 0, passProgram_ = 0;
     int depthViewProj_ = -1, flatViewProj_ = -1, spriteViewProj_ = -1;
+    MeshUniforms passUniforms_;
     unsigned emptyVao_ = 0;
     unsigned dynVao_ = 0, dynVbo_ = 0;        // skid marks (pos + colour)
     unsigned spriteVao_ = 0, spriteVbo_ = 0;  // sprites (pos + uv + colour)

@@ -93,6 +93,10 @@ uniform float uShadowFar;  // metres: shadows fade out towards here
 uniform float uShadowTexelUv;
 // Four bilinear comparisons around the point: a 3 × 3 texel soft edge.
 float sunVisible(float dist) {
+#ifdef NO_BORDER_CLAMP
+    // Outside the map is sunlit (where the desktop's border colour says so).
+    if (any(lessThan(vShadow.xy, vec2(0.0))) || any(greaterThan(vShadow.xy, vec2(1.0)))) return 1.0;
+#endif
     vec3 p = vec3(vShadow.xy, min(vShadow.z, 1.0));
     float d = 0.75 * uShadowTexelUv;
     float s = texture(uShadowMap, p + vec3(-d, -d, 0.0)) + texture(uShadowMap, p + vec3(d, -d, 0.0)) +
@@ -212,6 +216,34 @@ void main() {
     float a = vColor.a * (1.0 - smoothstep(0.4, 1.0, r));
     if (a <= 0.01) discard;
     fragColor = vec4(vColor.rgb, a);
+}
+)";
+
+// The frame-time baseline (`play --bench-frames`): one full-screen triangle through the lit
+// meshes' own per-pixel shading and fog, without shadows, on a surface whose normal and
+// distance vary across the screen so no two pixels come out alike. A frame that shades every
+// pixel once costs at least this.
+const char* const kPassVs = R"(
+out vec3 vNormal;
+out vec3 vWorld;
+void main() {
+    vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
+    vNormal = vec3(p.x * 0.3, 1.0, p.y * 0.3);
+    vWorld = vec3(p.x * 20.0, 0.0, 30.0 + p.y * 20.0);
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* const kPassFs = R"(
+in vec3 vNormal;
+in vec3 vWorld;
+out vec4 fragColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    vec3 toCam = uCamPos - vWorld;
+    float dist = length(toCam);
+    vec3 c = shade(n, toCam / max(dist, 1e-4), vec3(0.5, 0.55, 0.6), 1.0);
+    fragColor = vec4(mix(c, uHorizon, fogAmount(dist)), 1.0);
 }
 )";
 

@@ -7,7 +7,18 @@
 namespace ts::render::glsl {
 
 // The front-end's GLSL version: the renderer's programs and the UI's backend are built for it.
+// What follows it in the renderer's programs (kGlslPrelude): GLSL ES has no default precision
+// for floats in fragment shaders nor for shadow samplers, and WebGL 2 has no border colour for
+// the shadow map to clamp to (NO_BORDER_CLAMP: the shader treats outside the map as sunlit).
+#ifdef __EMSCRIPTEN__
+inline constexpr const char* kGlslVersion = "#version 300 es";
+inline constexpr const char* kGlslPrelude =
+    "precision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n"
+    "#define NO_BORDER_CLAMP 1\n";
+#else
 inline constexpr const char* kGlslVersion = "#version 330 core";
+inline constexpr const char* kGlslPrelude = "";
+#endif
 
 // Lit meshes: the lighting and fog both stages share, then each stage (variants by define:
 // SHADOWS, VERTEX_LIT).
@@ -26,5 +37,8 @@ extern const char* const kFlatFs;
 // Particle sprites: round, soft-edged.
 extern const char* const kSpriteVs;
 extern const char* const kSpriteFs;
+// The measuring baseline: a full-screen triangle shaded as a lit mesh is, per pixel.
+extern const char* const kPassVs;
+extern const char* const kPassFs;
 
 }  // namespace ts::render::glsl

@@ -64,7 +64,7 @@ GLint loc(unsigned program, const char* name) {
 // version line is put in front of a source.
 unsigned linkWith(const char* defines, std::initializer_list<const char*> vs,
                   std::initializer_list<const char*> fs, std::string& error) {
-    std::string v = std::string(kGlslVersion) + "\n" + defines, f = v;
+    std::string v = std::string(kGlslVersion) + "\n" + kGlslPrelude + defines, f = v;
     for (const char* part : vs) v += part;
     for (const char* part : fs) f += part;
     return link(v.c_str(), f.c_str(), error);
@@ -116,6 +116,16 @@ void Renderer::buildPrograms() {
     if (depthProgram_) depthViewProj_ = loc(depthProgram_, "uViewProj");
     if (flatProgram_) flatViewProj_ = loc(flatProgram_, "uViewProj");
     if (spriteProgram_) spriteViewProj_ = loc(spriteProgram_, "uViewProj");
+    // The measuring baseline only: a frame draws without it.
+    passProgram_ = linkWith("", {kMeshCommon, kPassVs}, {kMeshCommon, kPassFs}, error_);
+    if (passProgram_) {
+        passUniforms_.lightDir = loc(passProgram_, "uLightDir");
+        passUniforms_.camPos = loc(passProgram_, "uCamPos");
+        passUniforms_.zenith = loc(passProgram_, "uZenith");
+        passUniforms_.horizon = loc(passProgram_, "uHorizon");
+        passUniforms_.ground = loc(passProgram_, "uGround");
+        passUniforms_.fogDist = loc(passProgram_, "uFogDist");
+    }
 }
 
 void Renderer::deletePrograms() {
@@ -123,7 +133,7 @@ void Renderer::deletePrograms() {
         if (p) glDeleteProgram(p);
     for (unsigned p : skyPrograms_)
         if (p) glDeleteProgram(p);
-    for (unsigned p : {depthProgram_, flatProgram_, spriteProgram_})
+    for (unsigned p : {depthProgram_, flatProgram_, spriteProgram_, passProgram_})
         if (p) glDeleteProgram(p);
 }
 

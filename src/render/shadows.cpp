@@ -43,10 +43,14 @@ glm::mat4 fitShadowMatrix(const CameraView& camera, float aspect, const glm::vec
     extent = glm::max(extent, glm::vec2(kStep));
     const glm::vec2 texel = extent / size;
     const glm::vec2 origin = glm::floor(glm::vec2(lo) / texel) * texel;
-    // Casters up to 80 m towards the sun from the view still throw their shadow into it.
+    // Casters up to 80 m towards the sun from the view still throw their shadow into it. The
+    // depth range is widened to whole steps as well: a camera that sways by millimetres (the
+    // idle engine's shake) keeps the very same sun view, so the map is kept, not drawn again.
     constexpr float kCasterReach = 80.0f;
-    const glm::mat4 proj = glm::ortho(origin.x, origin.x + extent.x, origin.y, origin.y + extent.y,
-                                      -(hi.z + kCasterReach), -lo.z + 1.0f);
+    const float towardsSun = std::ceil((hi.z + kCasterReach) / kStep) * kStep;
+    const float away = std::ceil((1.0f - lo.z) / kStep) * kStep;
+    const glm::mat4 proj =
+        glm::ortho(origin.x, origin.x + extent.x, origin.y, origin.y + extent.y, -towardsSun, away);
     return proj * sunView;
 }
 
@@ -71,16 +75,24 @@ bool Renderer::ensureShadowMap() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    // Outside the map is sunlit.
+    // Outside the map is sunlit: a white border on the desktop; WebGL 2 has no border, so
+    // there the shader says so itself (NO_BORDER_CLAMP).
+#ifdef GL_CLAMP_TO_BORDER
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
     const float border[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+#else
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+#endif
     glBindTexture(GL_TEXTURE_2D, 0);
     glGenFramebuffers(1, &shadowFbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap_, 0);
-    glDrawBuffer(GL_NONE);
+    // Depth only (glDrawBuffers: OpenGL ES has no glDrawBuffer).
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         glDeleteFramebuffers(1, &shadowFbo_);

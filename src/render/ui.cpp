@@ -31,6 +31,7 @@
 #include "render/desktop_shell.h"
 #include "render/hud.h"
 #include "render/shader_sources.h"
+#include "render/ui_shapes.h"
 #include "render/window.h"
 
 namespace ts::render {
@@ -80,14 +81,14 @@ glm::vec2 drawSlab(ImDrawList* dl, const ScreenRect& rect, const glm::vec4& base
                    bool hover, float scale) {
     const float rounding = std::min(rect.size().x, rect.size().y) * 0.32f;
     const float lift = std::max(2.0f, 8.0f * scale);
-    dl->AddRectFilled(toVec2(rect.min + glm::vec2(0, lift)), toVec2(rect.max + glm::vec2(0, lift)),
-                      toU32(shade(base, 0.55f)), rounding);
+    fillRounded(dl, toVec2(rect.min + glm::vec2(0, lift)), toVec2(rect.max + glm::vec2(0, lift)),
+                toU32(shade(base, 0.55f)), rounding);
     const glm::vec2 press = held ? glm::vec2(0, lift * 0.6f) : glm::vec2(0);
     const glm::vec4 face = held ? shade(base, 0.9f) : hover ? shade(base, 1.1f) : base;
-    dl->AddRectFilled(toVec2(rect.min + press), toVec2(rect.max + press), toU32(face), rounding);
+    fillRounded(dl, toVec2(rect.min + press), toVec2(rect.max + press), toU32(face), rounding);
     // Top highlight band.
-    dl->AddRectFilled(
-        toVec2(rect.min + press + glm::vec2(rounding * 0.4f, lift * 0.5f)),
+    fillRounded(
+        dl, toVec2(rect.min + press + glm::vec2(rounding * 0.4f, lift * 0.5f)),
         toVec2(glm::vec2(rect.max.x - rounding * 0.4f, rect.min.y + rect.size().y * 0.42f) + press),
         IM_COL32(255, 255, 255, 40), rounding * 0.8f);
     return press;
@@ -262,9 +263,9 @@ ScreenRect Ui::drawnRect(const SceneObject& object, glm::vec2 window) const {
 void Ui::drawQuitConfirm(const DesktopShell& shell, ImDrawList* dl, glm::vec2 win) {
     const float scale = canvasScale(win);
     const QuitLayout l = quitConfirmLayout(win);
-    dl->AddRectFilled(ImVec2(0, 0), toVec2(win), IM_COL32(0, 0, 0, 120));
-    dl->AddRectFilled(toVec2(l.panel.min), toVec2(l.panel.max), IM_COL32(16, 20, 32, 235),
-                      36.0f * scale);
+    fillRounded(dl, ImVec2(0, 0), toVec2(win), IM_COL32(0, 0, 0, 120));
+    fillRounded(dl, toVec2(l.panel.min), toVec2(l.panel.max), IM_COL32(16, 20, 32, 235),
+                36.0f * scale);
     const ScreenRect title{l.panel.min, {l.panel.max.x, l.yes.min.y}};
     centredText(dl, large_, 64.0f * scale, title, IM_COL32_WHITE, "Quit the game?");
     struct Choice {
@@ -387,7 +388,7 @@ void Ui::drawDashboard(const TelemetrySample& s, int width, int height) {
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     const ScreenRect place = dashboardRect({static_cast<float>(width), static_cast<float>(height)});
     const glm::vec2 min = place.min, max = place.max;
-    dl->AddRectFilled(toVec2(min), toVec2(max), IM_COL32(10, 12, 20, 170), 24.0f * scale);
+    fillRounded(dl, toVec2(min), toVec2(max), IM_COL32(10, 12, 20, 170), 24.0f * scale);
 
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.0f", std::max(0.0f, s.speed));
@@ -411,10 +412,10 @@ void Ui::drawDashboard(const TelemetrySample& s, int width, int height) {
     const glm::vec2 barMin(min.x + 24.0f * scale, max.y - 44.0f * scale);
     const glm::vec2 barMax(max.x - 24.0f * scale, max.y - 24.0f * scale);
     const float frac = s.maxRpm > 0 ? glm::clamp(s.rpm / s.maxRpm, 0.0f, 1.0f) : 0.0f;
-    dl->AddRectFilled(toVec2(barMin), toVec2(barMax), IM_COL32(255, 255, 255, 40), 6.0f * scale);
-    dl->AddRectFilled(toVec2(barMin), ImVec2(barMin.x + (barMax.x - barMin.x) * frac, barMax.y),
-                      frac > 0.9f ? IM_COL32(240, 60, 50, 255) : IM_COL32(90, 200, 255, 255),
-                      6.0f * scale);
+    fillRounded(dl, toVec2(barMin), toVec2(barMax), IM_COL32(255, 255, 255, 40), 6.0f * scale);
+    fillRounded(dl, toVec2(barMin), ImVec2(barMin.x + (barMax.x - barMin.x) * frac, barMax.y),
+                frac > 0.9f ? IM_COL32(240, 60, 50, 255) : IM_COL32(90, 200, 255, 255),
+                6.0f * scale);
     std::snprintf(buf, sizeof buf, "%.0f rpm", s.rpm);
     shadowedText(dl, large_, 26.0f * scale, ImVec2(barMin.x, barMin.y - 32.0f * scale),
                  IM_COL32(200, 210, 230, 255), buf);

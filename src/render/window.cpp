@@ -33,8 +33,13 @@ DisplayStatus probeDisplay() {
 }
 
 Window::Window(const WindowSettings& s) {
+#ifdef __EMSCRIPTEN__
+    constexpr const char* kRealDisplays = "emscripten";  // the page's canvas
+#else
+    constexpr const char* kRealDisplays = "x11,wayland";
+#endif
     SDL_SetHint(SDL_HINT_VIDEODRIVER,
-                s.videoDriver.empty() ? "x11,wayland" : s.videoDriver.c_str());
+                s.videoDriver.empty() ? kRealDisplays : s.videoDriver.c_str());
     // Touch input is fed by finger events; synthetic mouse events would count twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -43,10 +48,17 @@ Window::Window(const WindowSettings& s) {
     }
     sdlInit_ = true;
     driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+#ifdef __EMSCRIPTEN__
+    // WebGL 2 on the page's canvas.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -65,9 +77,12 @@ Window::Window(const WindowSettings& s) {
         return;
     }
     SDL_GL_MakeCurrent(window_, context_);
-    // Adaptive vsync first, plain vsync if the driver refuses it.
+#ifndef __EMSCRIPTEN__
+    // Adaptive vsync first, plain vsync if the driver refuses it. (A page is shown once per
+    // animation frame whatever is asked here: its frame loop sets that.)
     if (s.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (!s.vsync) SDL_GL_SetSwapInterval(0);
+#endif
 }
 
 Window::~Window() {

@@ -9,12 +9,17 @@ namespace {
 
 using nlohmann::json;
 
-void readNumber(const json& obj, const char* key, float& out, const std::string& where,
-                std::vector<std::string>& errors) {
+// A number within `range`; outside it the default stays.
+void readNumber(const json& obj, const char* key, float& out, FieldRange range,
+                const std::string& where, std::vector<std::string>& errors) {
     auto it = obj.find(key);
     if (it == obj.end()) return;
     std::string error;
-    if (!readAuthoredFloat(*it, out, error)) errors.push_back(where + key + ": " + error);
+    float v = out;
+    if (readAuthoredFloat(*it, v, error) && inFieldRange(it->get<double>(), range, *it, error))
+        out = v;
+    else
+        errors.push_back(where + key + ": " + error);
 }
 
 void readBool(const json& obj, const char* key, bool& out, const std::string& where,
@@ -49,10 +54,12 @@ GroundMaterialFrictions parseEntry(const json& j, const std::string& where, Reso
         return e;
     }
     readString(j, "groundMaterial", e.groundMaterial, where + "/", errors);
-    readNumber(j, "forwardStiffness", e.forwardStiffness, where + "/", errors);
-    readNumber(j, "sidewaysStiffness", e.sidewaysStiffness, where + "/", errors);
-    readNumber(j, "slip", e.slip, where + "/", errors);
-    readNumber(j, "damp", e.damp, where + "/", errors);
+    // Grip factors and the slip above which a wheel skids are 0 … 10; the damping rate of a
+    // wheel on the ground 0 … 1000 N·m·s/rad. A negative one pushes instead of holding.
+    readNumber(j, "forwardStiffness", e.forwardStiffness, FieldRange{0, 10}, where + "/", errors);
+    readNumber(j, "sidewaysStiffness", e.sidewaysStiffness, FieldRange{0, 10}, where + "/", errors);
+    readNumber(j, "slip", e.slip, FieldRange{0, 10}, where + "/", errors);
+    readNumber(j, "damp", e.damp, FieldRange{0, 1000}, where + "/", errors);
     std::string path;
     if (readString(j, "groundParticles", path, where + "/", errors) && !path.empty()) {
         if (resources.exists(path, ".json"))
@@ -118,11 +125,10 @@ VTX_GroundMaterials parseVTXGroundMaterials(const nlohmann::json& j, Resources& 
 
 VTX_GroundMaterials VTX_GroundMaterialsStore::load(ts::EngineContext& engine) {
     const std::string file = std::string(kResourcePath) + ".json";
-    std::optional<VTX_GroundMaterials> table =
-        parseResource(engine, kResourcePath,
-                      [&](const nlohmann::json& j, std::vector<std::string>& errors) {
-                          return parseVTXGroundMaterials(j, engine.resources(), errors);
-                      });
+    std::optional<VTX_GroundMaterials> table = parseResource(
+        engine, kResourcePath, [&](const nlohmann::json& j, std::vector<std::string>& errors) {
+            return parseVTXGroundMaterials(j, engine.resources(), errors);
+        });
     if (!table) {
         engine.log().error(file +
                            ": ground-material table missing or malformed; using one "

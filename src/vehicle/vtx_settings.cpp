@@ -1,6 +1,7 @@
 #include "vehicle/vtx_settings.h"
 
 #include <array>
+#include <optional>
 
 namespace ts {
 
@@ -23,14 +24,18 @@ class SettingsReader {
                    std::vector<std::string>& errors)
         : json_(json), ctx_{engine, nullptr, {}}, errors_(errors) {}
 
+    // A member's value; with a `range` (numbers only), a value outside it keeps the default.
     template <class M>
-    void read(const char* key, M& member) {
+    void read(const char* key, M& member, std::optional<FieldRange> range = std::nullopt) {
         auto it = json_.find(key);
         if (it == json_.end()) return;
         ctx_.pointer = std::string("/") + key;
         M value = member;
         std::string error;
-        if (FieldCodec<M>::read(*it, value, ctx_, error))
+        bool ok = FieldCodec<M>::read(*it, value, ctx_, error);
+        if constexpr (std::is_arithmetic_v<M>)
+            if (ok && range) ok = inFieldRange(it->get<double>(), *range, *it, error);
+        if (ok)
             member = std::move(value);
         else
             errors_.push_back(ctx_.pointer + ": " + error);
@@ -53,8 +58,10 @@ VTX_Settings parseVTXSettings(const nlohmann::json& json, ts::EngineContext& eng
     }
     SettingsReader r(json, engine, errors);
     r.read("overrideFixedTimeStep", s.overrideFixedTimeStep);
-    r.read("fixedTimeStep", s.fixedTimeStep);
-    r.read("maxAngularVelocity", s.maxAngularVelocity);
+    // 200 to 20 steps a second: a step of 0 or less never moves the world, a tiny one never
+    // finishes a frame, a long one lets a car pass through the ground.
+    r.read("fixedTimeStep", s.fixedTimeStep, FieldRange{0.005, 0.05});
+    r.read("maxAngularVelocity", s.maxAngularVelocity, FieldRange{0.1, 100});
     r.read("behaviorType", s.behaviorType);
     r.read("useFixedWheelColliders", s.useFixedWheelColliders);
     r.read("controllerType", s.controllerType);
@@ -89,10 +96,10 @@ VTX_Settings parseVTXSettings(const nlohmann::json& json, ts::EngineContext& eng
     r.read("NOSClip", s.NOSClip);
     r.read("turboClip", s.turboClip);
     r.read("useSharedAudioSources", s.useSharedAudioSources);
-    r.read("maxGearShiftingSoundVolume", s.maxGearShiftingSoundVolume);
-    r.read("maxCrashSoundVolume", s.maxCrashSoundVolume);
-    r.read("maxWindSoundVolume", s.maxWindSoundVolume);
-    r.read("maxBrakeSoundVolume", s.maxBrakeSoundVolume);
+    r.read("maxGearShiftingSoundVolume", s.maxGearShiftingSoundVolume, FieldRange{0, 1});
+    r.read("maxCrashSoundVolume", s.maxCrashSoundVolume, FieldRange{0, 1});
+    r.read("maxWindSoundVolume", s.maxWindSoundVolume, FieldRange{0, 1});
+    r.read("maxBrakeSoundVolume", s.maxBrakeSoundVolume, FieldRange{0, 1});
     return s;
 }
 

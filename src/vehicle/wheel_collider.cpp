@@ -567,7 +567,7 @@ void VTX_WheelCollider::WheelAlign() {
 
 void VTX_WheelCollider::describe(TypeBuilder<VTX_WheelCollider>& t) {
     t.field("wheelModel", &VTX_WheelCollider::wheelModel)
-        .field("camber", &VTX_WheelCollider::camber)
+        .field("camber", &VTX_WheelCollider::camber, FieldRange{-45, 45})
         .field("compression", &VTX_WheelCollider::compression);
 }
 

@@ -280,7 +280,8 @@ TEST_F(Ghosts, TheSwitchFileIsReadWithAnyLineEndsAndAProblemWithItIsSaidOnce) {
         const char* said;
     };
     const Case cases[] = {
-        {"a folder", [](const fs::path& f) { fs::create_directory(f); }, "not a file"},
+        {"a folder", [](const fs::path& f) { fs::create_directory(f); },
+         "a folder, not a regular file"},
         {"a link",
          [](const fs::path& f) { fs::create_symlink(f.parent_path() / "elsewhere.txt", f); },
          "symbolic link"},

@@ -30,13 +30,14 @@ namespace fs = std::filesystem;
 constexpr const char* kBinary = TS_BINARY_DIR "/src/app/trapspeed";
 constexpr const char* kAssets = TS_SOURCE_DIR "/assets";
 
-// Level1 from the play button to the finish held down, then the coins collected (so the store
+// Level1 from the play button to the finish held down (Car1 on a fresh store crosses it about
+// 21 s in, and the finish panel is up a second later), then the coins collected (so the store
 // changes) and the level reloaded.
 constexpr const char* kLevelRun = R"(frames 2
 click PlayBut
 frames 1
 pointer down
-wait 60
+wait 30
 pointer up
 click CollectCoinsButton
 wait 0.5
@@ -131,7 +132,7 @@ TEST_F(Replays, TheSameScriptAndSeedGiveTheSameLineAndOtherInputAnother) {
 
     // Letting go half way makes another run: another finish speed, another state.
     std::string early = kLevelRun;
-    early.replace(early.find("wait 60\npointer up"), 18, "wait 8\npointer up\nwait 52");
+    early.replace(early.find("wait 30\npointer up"), 18, "wait 8\npointer up\nwait 22");
     const auto c = playScript(early, "c", "c.replay");
     ASSERT_EQ(c.exitCode, 0) << c.err;
     const std::string other = runLineOf(c.out);
@@ -305,6 +306,11 @@ TEST_F(Replays, AFileFromAnotherBuildOrOtherAssetsIsRefusedNamingBoth) {
          std::regex(R"re("build":"[^"]*")re"),
          R"("build":"clang 3.0 -Ofast -ffast-math")",
          {"(clang 3.0 -Ofast -ffast-math)", "this is trapspeed " + version}},
+        // Recorded before the simulation last changed: the same compiler and flags.
+        {"simulation revision",
+         std::regex(R"re( sim[0-9]+)re"),
+         "",
+         {"a replay plays back only on the build that recorded it"}},
         {"assets",
          std::regex(R"re("assets":"[^"]*")re"),
          R"("assets":"0000000000000000")",

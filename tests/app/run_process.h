@@ -1,6 +1,7 @@
 #pragma once
 // Runs a program with an argument vector and collects its exit code and output.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -23,6 +24,7 @@ struct ProcessResult {
     int exitCode = -1;
     std::string out;
     std::string err;
+    bool timedOut = false;  // killed after the time given to runProcess
 };
 
 inline std::string slurp(const std::filesystem::path& p) {
@@ -53,9 +55,11 @@ inline std::filesystem::path assetsWith(const std::filesystem::path& dir, const 
 }
 
 // Runs `args` with this process's environment plus `extraEnv` ("NAME=value", replacing a
-// variable of the same name).
+// variable of the same name). With a `timeout`, a run still going after it is killed
+// (SIGKILL: a process blocked in open() ignores SIGTERM) and marked timedOut.
 inline ProcessResult runProcess(const std::vector<std::string>& args,
-                                const std::vector<std::string>& extraEnv = {}) {
+                                const std::vector<std::string>& extraEnv = {},
+                                std::chrono::seconds timeout = std::chrono::seconds(0)) {
     std::vector<std::string> vars;
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
@@ -82,7 +86,20 @@ inline ProcessResult runProcess(const std::vector<std::string>& args,
     ProcessResult r;
     if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
-        waitpid(pid, &status, 0);
+        if (timeout.count() > 0) {
+            const auto until = std::chrono::steady_clock::now() + timeout;
+            while (waitpid(pid, &status, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() > until) {
+                    ::kill(pid, SIGKILL);
+                    waitpid(pid, &status, 0);
+                    r.timedOut = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        } else {
+            waitpid(pid, &status, 0);
+        }
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&fa);

@@ -128,8 +128,75 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"unknownScene", "load Level99\n", 2, "load: unknown scene \"Level99\""},
         FailCase{"badPointer", "pointer sideways\n", 2, "usage: pointer down|up"},
         FailCase{"hugeIndex", "expect /objects/99999999999999999999999 1\n", 1, "got nothing"},
-        FailCase{"hugeFrames", "frames 1e300\n", 2, "frames: expected a whole number"}),
+        FailCase{"hugeFrames", "frames 1e300\n", 2, "frames: expected a whole number"},
+        // Numbers are decimal integers or decimals: no hexadecimal, exponent, sign "+",
+        // infinity or NaN, which the C library would read.
+        FailCase{"hexFrames", "frames 0x10\n", 2, "script.txt:1: frames: expected a whole number"},
+        FailCase{"exponentFrames", "frames 1e1\n", 2, "frames: expected a whole number"},
+        FailCase{"fractionalFrames", "frames 1.5\n", 2, "frames: expected a whole number"},
+        FailCase{"exponentWait", "wait 1e1\n", 2, "wait: expected seconds"},
+        FailCase{"plusWait", "wait +1\n", 2, "wait: expected seconds"},
+        FailCase{"infiniteWait", "wait inf\n", 2, "wait: expected seconds"},
+        FailCase{"bareDotWait", "wait 1.\n", 2, "wait: expected seconds"},
+        FailCase{"exponentWheel", "wheel down 1e1\n", 2, "usage: wheel up|down"},
+        FailCase{"hexWindow", "window 0x100 400\n", 2, "window: expected a size"},
+        FailCase{"exponentAdLength", "ads length 1e1\n", 2, "ads length: expected seconds"},
+        FailCase{"exponentPadAxis", "pad connect\npad axis leftx 5e-1\n", 2,
+                 "script.txt:2: pad: pad axis values are -1"},
+        // Axes hold values in -1 ... 1, as a stick does.
+        FailCase{"axisAboveOne", "axis Vertical 1.5\n", 2,
+                 "script.txt:1: axis: expected a value from -1 to 1"},
+        FailCase{"axisBelowMinusOne", "axis Horizontal -2\n", 2, "axis: expected a value"},
+        FailCase{"axisNaN", "axis Horizontal nan\n", 2, "axis: expected a value"},
+        // Headless takes the keys the window takes: lower-case SDL names.
+        FailCase{"keyCapitalised", "key down Space\n", 2,
+                 "script.txt:1: key: no keyboard key is called \"Space\""},
+        FailCase{"keyUnknownWord", "key down spacebar\n", 2, "no keyboard key is called"},
+        FailCase{"keyCapitalLetter", "key down W\n", 2, "no keyboard key is called \"W\""},
+        FailCase{"keyControlByte", "key down \x01\n", 2, "no keyboard key is called \"\\x01\""},
+        // A path with spaces goes in double quotes; the quote must close.
+        FailCase{"callUnquotedSpaces", "call Canvas/Menu Bar EngineProbe.Hide\n", 2,
+                 "usage: call OBJECT_PATH Type.Operation"},
+        FailCase{"callOpenQuote", "call \"Canvas/Menu Bar EngineProbe.Hide\n", 2,
+                 "call: a quote is not closed"},
+        FailCase{"callQuoteRunsOn", "call \"Canvas\"/Menu EngineProbe.Hide\n", 2,
+                 "call: a quoted word runs into the next one"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The forms the rules take: decimals, negative values, the axis ends, key words with spaces, and
+// a quoted path with spaces and escaped quotes for `call` and `expect`.
+TEST_F(ScriptTest, NumbersKeysAndQuotedPathsInTheirDocumentedForms) {
+    const auto assets = dir_ / "assets";
+    std::filesystem::create_directories(assets / "Scenes");
+    std::ofstream(assets / "scenes.json") << R"({"scenes": ["Spaces"]})";
+    std::ofstream(assets / "Scenes/Spaces.json") << R"({"objects": [
+        {"name": "Probe", "components": [{"type": "EngineProbe"}]},
+        {"name": "Canvas", "children": [
+            {"name": "Menu Bar", "components": [{"type": "EngineProbe"}]},
+            {"name": "Say \"Hi\"", "components": [{"type": "EngineProbe"}]}]}]})";
+    const auto r = play(R"(wait 0.04
+expect /frame 2
+frames 0003
+expect /frame 5
+axis Horizontal -1
+key down left shift
+key down keypad enter
+key down /
+frames 1
+expect /objects/Probe/components/EngineProbe/horizontal -1
+axis Horizontal 0.25
+frames 1
+expect /objects/Probe/components/EngineProbe/horizontal 0.25
+call "Canvas/Menu Bar" EngineProbe.Hide
+call "Canvas/Say \"Hi\"" EngineProbe.Hide
+frames 1
+expect "/objects/Canvas~1Menu Bar/shown" false
+expect "/objects/Canvas~1Say \"Hi\"/shown" false
+expect /objects/Probe/shown true
+)",
+                        assets.string(), "Spaces");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
 
 // A wait lasts until at least that much game time has passed: a fraction of a frame is a whole
 // frame, so a check after "wait 0.1" never runs before a 0.1 s sequence has resumed.

@@ -69,6 +69,42 @@ TEST_F(PlayerTest, NonLoopingPlayersStopAtTheClipEndLoopingOnesWrap) {
     EXPECT_NEAR(looped.time(), std::fmod(125 * 0.02f * 1.5f, 0.5f), 1e-3f);
 }
 
+// A run whose mix nobody reads hands the voices only their rate: clips must still advance by
+// pitch, end, loop and start again exactly as with the mix worked out (no Doppler here), and
+// there is no mix to read.
+TEST_F(PlayerTest, WithTheMixUnreadClipsAdvanceEndAndLoopAsWithIt) {
+    std::vector<std::vector<float>> times;
+    for (const bool unread : {false, true}) {
+        SCOPED_TRACE(unread);
+        audio_->setMixUnread(unread);
+        AudioPlayer& once = addPlayer("Once", toneClip(440, 0.5));
+        AudioPlayer& looped = addPlayer("Loop", toneClip(440, 0.5), true);
+        once.pitch = 1.25f;
+        looped.pitch = 1.5f;
+        looped.object().setPosition({3.0f, 0.0f, 0.0f});
+        once.play();
+        looped.play();
+        std::vector<float>& t = times.emplace_back();
+        for (int i = 0; i < 60; ++i) {
+            if (i == 30) {
+                once.pitch = 0.5f;  // a new rate, then started again
+                once.play();
+            }
+            looped.object().setPosition({3.0f, 0.0f, 0.1f * i});
+            frames(1);
+            t.push_back(once.isPlaying() ? once.time() : -1.0f);
+            t.push_back(looped.time());
+        }
+        EXPECT_EQ(audio_->mixState(once).has_value(), !unread);
+        engine_->destroy(once.object());
+        engine_->destroy(looped.object());
+        frames(1);
+    }
+    ASSERT_EQ(times[0].size(), times[1].size());
+    for (std::size_t i = 0; i < times[0].size(); ++i) ASSERT_EQ(times[0][i], times[1][i]) << i;
+    EXPECT_TRUE(std::count(times[0].begin(), times[0].end(), -1.0f) > 0) << "the one-shot ended";
+}
+
 TEST_F(PlayerTest, StopAndPlayRestartFromTheBeginning) {
     AudioPlayer& p = addPlayer("P", toneClip(440, 1.0));
     p.play();

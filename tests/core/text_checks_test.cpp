@@ -39,6 +39,31 @@ TEST(Utf8, AcceptsWellFormedTextAndRefusesEveryKindOfMalformedSequence) {
     for (const Row& r : rows) EXPECT_EQ(isValidUtf8(r.text), r.valid) << r.text;
 }
 
+// A name from a scene or a store key printed on the terminal cannot clear the screen, start an
+// escape sequence or turn the rest of the line around.
+TEST(TerminalSafe, EscapesControlAndBidiCharactersAndStrayBytesOnly) {
+    struct Row {
+        std::string text, shown;
+    };
+    const Row rows[] = {
+        {"Canvas/Pre-run/Menu Bar", "Canvas/Pre-run/Menu Bar"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x9a\x97", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x9a\x97"},
+        {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+        {"a\nb\tc\rd", "a\\x0ab\\x09c\\x0dd"},
+        {std::string("nul\0end", 7), "nul\\x00end"},
+        {"del\x7f", "del\\x7f"},
+        {"c1 \xc2\x9b", "c1 \\x9b"},
+        {"\xe2\x80\xae"
+         "evil",
+         "\\u202eevil"},                                   // right-to-left override
+        {"\xe2\x81\xa6x\xe2\x81\xa9", "\\u2066x\\u2069"},  // isolates
+        {"\xe2\x80\x8f\xd8\x9c", "\\u200f\\u061c"},        // marks
+        {"\xe2\x80\xafno-break", "\xe2\x80\xafno-break"},  // a plain space character stays
+        {"bad\xff\xc3", "bad\\xff\\xc3"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(terminalSafe(r.text), r.shown) << r.shown;
+}
+
 TEST(JsonDepth, CountsBracketsOutsideStringsOnly) {
     EXPECT_EQ(jsonNestingDepth("1"), 0u);
     EXPECT_EQ(jsonNestingDepth(R"({"a": [1, {"b": []}]})"), 4u);

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/data_folder.h"
 
@@ -60,6 +63,9 @@ TEST_F(DataFolderTest, NamesThatCouldLeaveTheFolderAreRefused) {
 
 TEST_F(DataFolderTest, WritesReplaceTheFileWholeAndReadBack) {
     DataFolder folder(dir_ / "data");
+    // Told of every file that was replaced whole, and of nothing else.
+    std::vector<std::string> written;
+    folder.setAfterWrite([&](std::string_view name) { written.emplace_back(name); });
     std::string error;
     EXPECT_FALSE(folder.read("ghosts/Level1.ghost", error));
     EXPECT_TRUE(error.empty()) << "a missing file is not an error: " << error;
@@ -72,8 +78,14 @@ TEST_F(DataFolderTest, WritesReplaceTheFileWholeAndReadBack) {
     // A folder where the file should be: a read error, not a crash or an empty file.
     fs::create_directories(dir_ / "data/ghosts/Level2.ghost");
     EXPECT_FALSE(folder.read("ghosts/Level2.ghost", error));
-    EXPECT_NE(error.find("not a file"), std::string::npos) << error;
+    EXPECT_NE(error.find("a folder, not a regular file"), std::string::npos) << error;
     EXPECT_FALSE(folder.write("ghosts/Level2.ghost", "x", error));
+    // A FIFO there is refused at once (opening it to read would wait for a writer).
+    ASSERT_EQ(::mkfifo((dir_ / "data/ghosts/Level3.ghost").c_str(), 0600), 0);
+    EXPECT_FALSE(folder.read("ghosts/Level3.ghost", error));
+    EXPECT_NE(error.find("Level3.ghost: a FIFO, not a regular file"), std::string::npos) << error;
+    EXPECT_FALSE(folder.write("../x", "x", error));
+    EXPECT_EQ(written, (std::vector<std::string>{"ghosts/Level1.ghost", "ghosts/Level1.ghost"}));
 }
 
 // Links planted in the folder lead the game nowhere: a write lands in the folder or fails, a

@@ -5,6 +5,7 @@ namespace ts::testing {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 // Records the frame's phases from one behaviour: its sequences and end-of-frame waits
 // land in the same trace as its per-frame and per-physics-step calls.
@@ -208,6 +209,59 @@ TEST_F(EngineTest, SceneIncludesComeFirstAndReferencesCrossThem) {
     EXPECT_FALSE(engine_->loadSceneNow("Loop"));
     EXPECT_NE(engine_->log().captured().back().text.find("deeper than 4"), std::string::npos);
     EXPECT_NE(engine_->find("Car"), nullptr) << "a failed load keeps the current scene";
+}
+
+// What a scene holds with its includes is bounded before anything is built: a scene that
+// includes another many times over (and that one the next) used to build millions of objects or
+// abort out of memory.
+TEST_F(EngineTest, ASceneWithItsIncludesHoldsABoundedNumberOfObjects) {
+    const auto objects = [](int n) {
+        std::string list;
+        for (int i = 0; i < n; ++i) list += std::string(i ? "," : "") + R"({"name": "O"})";
+        return list;
+    };
+    const auto scene = [&](const std::string& include, int times, int count) {
+        std::string inc;
+        for (int i = 0; i < times; ++i) inc += std::string(i ? "," : "") + "\"" + include + "\"";
+        return R"({"include": [)" + inc + R"(], "objects": [)" + objects(count) + "]}";
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // the first is loaded
+        std::string message;
+    };
+    const std::string tooMany = "holds more than 65536 objects with its includes";
+    const std::vector<Case> cases = {
+        {"one file", {{"Big", scene("", 0, 70000)}}, "Big.json: /objects: the scene being loaded " + tooMany},
+        {"two includes under the bound each",
+         {{"Both", scene("Half", 2, 1)}, {"Half", scene("", 0, 40000)}},
+         tooMany},
+        {"fan-out",
+         {{"Fan", scene("Fan2", 20, 1)},
+          {"Fan2", scene("Fan3", 20, 1)},
+          {"Fan3", scene("", 0, 300)}},
+         tooMany},
+        {"fan-out of empty scenes",
+         {{"Empty", scene("Empty2", 20, 0)},
+          {"Empty2", scene("Empty3", 20, 0)},
+          {"Empty3", scene("", 0, 0)}},
+         "includes more than 255 scene files in all"},
+    };
+    writeAsset("Scenes/Start.json", R"({"objects": [{"name": "Start"}]})");
+    ASSERT_TRUE(engine_->loadSceneNow("Start"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [name, text] : c.files) writeAsset("Scenes/" + name + ".json", text);
+        EXPECT_FALSE(engine_->loadSceneNow(c.files.front().first));
+        ASSERT_FALSE(engine_->log().captured().empty());
+        EXPECT_THAT(engine_->log().captured().back().text, HasSubstr(c.message));
+        EXPECT_NE(engine_->find("Start"), nullptr) << "the current scene stays";
+        EXPECT_EQ(engine_->find("O"), nullptr) << "nothing of the refused scene was built";
+    }
+    // The levels' own size, a level with its shared interface, loads.
+    writeAsset("Scenes/Interface.json", scene("", 0, 400));
+    writeAsset("Scenes/Level.json", scene("Interface", 1, 800));
+    EXPECT_TRUE(engine_->loadSceneNow("Level"));
 }
 
 TEST_F(EngineTest, BadSceneLoadKeepsTheCurrentScene) {

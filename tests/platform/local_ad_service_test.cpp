@@ -305,6 +305,43 @@ TEST_F(AdServiceTest, AVideoStaysOpenForItsLengthAndCloseSkipsIt) {
     EXPECT_EQ(ads.requests().back().note, "closed by the player");
 }
 
+// The player's Close is answered at the next point between frames; until then that answer is
+// waiting, and a request made meanwhile (in the same frame) is refused as one made while the
+// video is open: otherwise closing a video and asking again gave a second video, and a second
+// free upgrade.
+TEST_F(AdServiceTest, ARequestWhileAClosedVideosAnswerWaitsGetsNoVideo) {
+    struct Case {
+        const char* name;
+        bool rewarded;
+    };
+    for (const Case& c : {Case{"rewarded video", true}, Case{"plain video", false}}) {
+        SCOPED_TRACE(c.name);
+        ads.setVideoSeconds(1.0f);
+        Flow& f = flow("f");
+        Flow& g = flow("g", "RewardEngineFree");
+        ASSERT_TRUE(f.request());
+        frames(2);
+        ads.closeVideo();
+        ASSERT_FALSE(ads.openVideo());
+        if (c.rewarded)
+            ASSERT_TRUE(g.request());
+        else
+            adService(*engine_).showDefault();
+        EXPECT_FALSE(ads.openVideo()) << "a second video opened";
+        const LocalAdService::Request second = ads.requests().back();
+        EXPECT_EQ(second.result, std::optional(AdShowResult::Failed));
+        EXPECT_EQ(second.note, "another request is waiting for its answer");
+        frames(30);
+        EXPECT_THAT(f.results, ElementsAre(AdShowResult::Skipped));
+        EXPECT_THAT(g.results, c.rewarded ? std::vector<AdShowResult>{AdShowResult::Failed}
+                                          : std::vector<AdShowResult>{});
+        EXPECT_FALSE(ads.openVideo());
+        engine_->destroy(f.object());
+        engine_->destroy(g.object());
+        frames(1);
+    }
+}
+
 TEST_F(AdServiceTest, APlainVideoCoversTheGameAndReportsNothing) {
     adService(*engine_).showDefault();
     ASSERT_TRUE(ads.openVideo());

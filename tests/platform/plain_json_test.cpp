@@ -8,12 +8,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
@@ -314,54 +316,41 @@ TEST(PlainJson, ReadsEveryAssetAsTheFullParserDoes) {
     EXPECT_GT(files, 10);
 }
 
-// A resource is read whole whether or not its size is known up front: a pipe tells none, so
-// its bytes arrive through the chunked reads that grow the buffer (and copy what came before).
-TEST(PlainJson, ResourcesReadAPipeAsTheSameFile) {
+// A pipe in place of a resource is refused at once, naming the file: opening one for reading
+// waits for a writer, and a game blocked there could not even be stopped by SIGTERM.
+TEST(PlainJson, APipeInPlaceOfAResourceIsRefusedAtOnce) {
     namespace fs = std::filesystem;
     const fs::path root =
         fs::temp_directory_path() / ("ts_pipe_json_" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root);
-    // Larger than several chunks, with a fault near the end for the error's line and column.
-    std::string good = "{\"items\": [";
-    for (int i = 0; i < 3000; ++i) {
-        if (i) good += ",\n";
-        good += std::to_string(i * 7);
-        good += ".25";
+    std::string text = "{\"items\": [";
+    for (int i = 0; i < 3000; ++i) text += (i ? ",\n" : "") + std::to_string(i * 7) + ".25";
+    text += "], \"name\": \"tail\"}";
+    std::ofstream(root / "File.json", std::ios::binary) << text;
+    ASSERT_EQ(::mkfifo((root / "Pipe.json").c_str(), 0600), 0);
+    Log log;
+    log.setEchoToStderr(false);
+    Resources resources(root, log);
+    auto pending = std::async(std::launch::async, [&] { return resources.json("Pipe"); });
+    if (pending.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // A writer that comes and goes lets the blocked open return, so the test can end.
+        const int fd = ::open((root / "Pipe.json").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        pending.wait();
+        fs::remove_all(root);
+        FAIL() << "reading the pipe waited for a writer";
     }
-    good += "], \"name\": \"tail\"}";
-    std::string bad = good.substr(0, good.size() - 8);
-    bad += '?';
-    bad.append(good, good.size() - 8);
-    struct Case {
-        const char* name;
-        const std::string* text;
-    };
-    for (const Case& c : {Case{"good", &good}, Case{"bad", &bad}}) {
-        SCOPED_TRACE(c.name);
-        std::ofstream(root / "File.json", std::ios::binary) << *c.text;
-        ASSERT_EQ(::mkfifo((root / "Pipe.json").c_str(), 0600), 0);
-        std::thread writer([&] { std::ofstream(root / "Pipe.json", std::ios::binary) << *c.text; });
-        Log log;
-        log.setEchoToStderr(false);
-        Resources resources(root, log);
-        const nlohmann::json* fromPipe = resources.json("Pipe");
-        writer.join();
-        const nlohmann::json* fromFile = resources.json("File");
-        ASSERT_EQ(fromPipe != nullptr, fromFile != nullptr);
-        if (fromFile) {
-            EXPECT_EQ(fromFile->at("items").size(), 3000u);
-            EXPECT_TRUE(sameTree(*fromPipe, *fromFile));
-        } else {
-            // The same message but for the file's name: the fault found at the same place.
-            ASSERT_EQ(log.captured().size(), 2u);
-            std::string pipeError = log.captured()[0].text, fileError = log.captured()[1].text;
-            pipeError.replace(pipeError.find("Pipe.json"), 9, "File.json");
-            EXPECT_EQ(pipeError, fileError);
-            EXPECT_NE(fileError.find(":3000:"), std::string::npos) << fileError;
-        }
-        fs::remove(root / "Pipe.json");
-    }
+    EXPECT_EQ(pending.get(), nullptr);
+    ASSERT_EQ(log.captured().size(), 1u);
+    EXPECT_NE(log.captured()[0].text.find((root / "Pipe.json").string() +
+                                          ": cannot open: a FIFO, not a regular file"),
+              std::string::npos)
+        << log.captured()[0].text;
+    // A file beside it is read as ever.
+    const nlohmann::json* fromFile = resources.json("File");
+    ASSERT_NE(fromFile, nullptr);
+    EXPECT_EQ(fromFile->at("items").size(), 3000u);
     fs::remove_all(root);
 }
 

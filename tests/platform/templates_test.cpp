@@ -50,10 +50,80 @@ class Authored : public Component {
     }
 };
 
+// Ranges on a number, each number of a list and of a vector, and an ordered pair.
+class Ranged : public Component {
+  public:
+    float mass = 1.0f;
+    std::vector<float> speeds;
+    glm::vec3 size{1.0f};
+    float low = 1.0f, high = 2.0f;
+
+    static void describe(TypeBuilder<Ranged>& t) {
+        t.field("mass", &Ranged::mass, FieldRange{0.01, 1000})
+            .field("speeds", &Ranged::speeds, FieldRange{0, 500})
+            .field("size", &Ranged::size, FieldRange{0, 100})
+            .field("low", &Ranged::low)
+            .field("high", &Ranged::high)
+            .ordered("low", &Ranged::low, "high", &Ranged::high);
+    }
+};
+
 class TemplateTest : public EngineTest {
   protected:
-    TemplateTest() { engine_->types().add<Authored>("Authored"); }
+    TemplateTest() {
+        engine_->types().add<Authored>("Authored");
+        engine_->types().add<Ranged>("Ranged");
+    }
 };
+
+// A value out of its range is an error at its JSON path (the item's index for a list or a
+// vector) and keeps the value before; a pair out of order goes back to its defaults.
+TEST_F(TemplateTest, RangedFieldsNameThePathAndTheRangeAndKeepTheValueBefore) {
+    struct Case {
+        const char* name;
+        Json fields;
+        std::string message;  // empty: no error
+    };
+    const std::vector<Case> cases = {
+        {"in range", {{"mass", 0.01}, {"speeds", {0, 500}}, {"size", {0, 1, 100}}, {"low", 1}}, ""},
+        {"a number",
+         {{"mass", 0}},
+         "/components/0/mass: expected a value from 0.01 to 1000, got 0"},
+        {"a list's item",
+         {{"speeds", {10, 20, -1}}},
+         "/components/0/speeds/2: expected a value from 0 to 500, got -1"},
+        {"a vector's number",
+         {{"size", {1, 200, 1}}},
+         "/components/0/size/1: expected a value from 0 to 100, got 200"},
+        {"a pair's high end",
+         {{"high", 0.5}},
+         "/components/0/high: low (1.0) must be below high (0.5)"},
+        {"a pair's low end", {{"low", 2}}, "/components/0/low: low (2.0) must be below high (2.0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json fields = c.fields;
+        fields["type"] = "Ranged";
+        engine_->log().takeCaptured();
+        SceneObject* o = engine_->instantiateTree({{"name", "R"}, {"components", {fields}}},
+                                                  {0, 0, 0}, glm::quat(1, 0, 0, 0));
+        ASSERT_NE(o, nullptr);
+        const Ranged& r = *o->getComponent<Ranged>();
+        const auto log = engine_->log().takeCaptured();
+        if (c.message.empty()) {
+            EXPECT_TRUE(log.empty()) << log.front().text;
+            continue;
+        }
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_THAT(log[0].text, ::testing::HasSubstr(c.message));
+        const Ranged defaults;
+        EXPECT_EQ(r.mass, defaults.mass);
+        EXPECT_EQ(r.speeds, defaults.speeds);
+        EXPECT_EQ(r.size, defaults.size);
+        EXPECT_EQ(r.low, defaults.low);
+        EXPECT_EQ(r.high, defaults.high);
+    }
+}
 
 constexpr const char* kCar = R"({
   "name": "Car", "tag": "Player", "layer": 8,

@@ -3,6 +3,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/input.h"
 #include "render/canvas.h"
 #include "render/front_end.h"
@@ -93,6 +96,44 @@ TEST(InputFeed, KeysArriveByTheirInputModelNames) {
     feed.handle(keyEvent(SDLK_UP, false));
     EXPECT_FALSE(input.key("up"));
     EXPECT_TRUE(input.keyUp("up"));
+}
+
+// A headless script takes exactly the key names the window's keyboard path takes, so a script
+// that runs one way runs the other. Every name SDL gives a key, every single character, and
+// the near misses (capitals, control and bidirectional characters) are asked both.
+TEST(InputFeed, HeadlessScriptsTakeExactlyTheKeyNamesTheWindowTakes) {
+    std::vector<std::string> names = {"Space",    "Left Shift",  "spacebar",
+                                      "",         "left  shift", "\xe2\x80\xae",
+                                      "\xc2\x85", "f25",         "keypad"};
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+        const std::string scancodeName = SDL_GetScancodeName(static_cast<SDL_Scancode>(sc));
+        names.push_back(scancodeName);
+        names.push_back(keyName(SDL_GetKeyFromName(scancodeName.c_str())));
+        names.push_back(keyName(SDL_SCANCODE_TO_KEYCODE(sc)));
+    }
+    for (char32_t c = 1; c < 0x3000; ++c) {
+        std::string utf8;
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xc0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3f));
+        } else if (c < 0xd800 || c > 0xdfff) {
+            utf8 += static_cast<char>(0xe0 | (c >> 12));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+            utf8 += static_cast<char>(0x80 | (c & 0x3f));
+        }
+        names.push_back(utf8);
+    }
+    for (const std::string& name : names) {
+        const bool window = keyFromName(name) != SDLK_UNKNOWN;
+        EXPECT_EQ(isKeyName(name), window)
+            << "\"" << name << "\" (the window " << (window ? "takes" : "refuses") << " it)";
+    }
+    for (const char* taken : {"space", "left shift", "keypad enter", "f3", "a", "/", "\xc3\xa9"}) {
+        EXPECT_TRUE(isKeyName(taken)) << taken;
+        EXPECT_NE(keyFromName(taken), SDLK_UNKNOWN) << taken;
+    }
 }
 
 TEST(InputFeed, PrimaryPointerIsHeldWhileAnySourceHoldsIt) {

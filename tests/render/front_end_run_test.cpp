@@ -2,6 +2,8 @@
 // the bench prints both timings.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <filesystem>
 
 #include <glm/gtc/quaternion.hpp>
@@ -95,7 +97,7 @@ TEST_F(RunWindowed, ScreenshotAfterGameSecondsShowsTheFollowedCar) {
     EXPECT_GT(sky.b, sky.r);
 }
 
-TEST_F(RunWindowed, BenchPrintsFrameAndClearOnlyTimes) {
+TEST_F(RunWindowed, BenchPrintsFrameClearOnlyAndFullScreenPassTimes) {
     FrontEndOptions o;
     o.width = 320;
     o.height = 180;
@@ -109,6 +111,16 @@ TEST_F(RunWindowed, BenchPrintsFrameAndClearOnlyTimes) {
     EXPECT_NE(out.find("frame time: mean"), std::string::npos) << out;
     EXPECT_NE(out.find("clear-only: mean"), std::string::npos) << out;
     EXPECT_NE(out.find("p95"), std::string::npos) << out;
+    // The fair baseline: ours against one lit pass over every pixel, which costs something.
+    float ours = 0, pass = 0, ratio = 0;
+    const auto line = out.find("frame: ours ");
+    ASSERT_NE(line, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + line, "frame: ours %f ms, full-screen pass %f ms, ratio %f",
+                          &ours, &pass, &ratio),
+              3)
+        << out;
+    EXPECT_GT(pass, 0.0f);
+    EXPECT_NEAR(ratio, ours / pass, 0.01f * ratio + 0.01f);
     EXPECT_EQ(car->getComponent<DrivingCar>()->frames, 20);
 }
 

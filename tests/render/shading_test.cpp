@@ -130,6 +130,16 @@ TEST_F(Shading, TheShadowMapCoversTheViewAheadAndKeepsToItsTexelGrid) {
     EXPECT_NEAR(shift.x, std::round(shift.x), 0.02f);
     EXPECT_NEAR(shift.y, std::round(shift.y), 0.02f);
     EXPECT_GT(glm::length(shift), 0.5f) << "the camera moved, so the map followed it";
+    // Swaying by millimetres, as the camera does over an idling engine: the very same view, so
+    // the map can be kept.
+    for (const glm::vec3 sway :
+         {glm::vec3(0.0f, 0.002f, 0.0f), glm::vec3(0.001f, -0.003f, 0.002f)}) {
+        RenderFrame swayed = f;
+        swayed.camera.position += sway;
+        EXPECT_EQ(fitShadowMatrix(swayed.camera, aspect, f.lightDirection, distance,
+                                  Renderer::kShadowMapSize),
+                  m);
+    }
 }
 
 // The shadow map is kept while the sun's view and the casters stay, and drawn again only

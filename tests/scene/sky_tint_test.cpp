@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+
 #include "platform/engine.h"
 #include "platform/widgets.h"
 #include "scene/scene_helpers.h"
@@ -25,19 +27,32 @@ struct SkyTintZenith : ::testing::Test {
                                                    {"tag", "PlayerCam"},
                                                    {"components", {{{"type", "Camera"}}}}},
                                                   {0, 0, 0}, glm::quat(1, 0, 0, 0));
-        engine.instantiateTree({{"name", "Sky"}, {"components", {sky}}}, {0, 0, 0},
-                               glm::quat(1, 0, 0, 0));
+        SceneObject* tint = engine.instantiateTree({{"name", "Sky"}, {"components", {sky}}},
+                                                   {0, 0, 0}, glm::quat(1, 0, 0, 0));
         engine.frame(0.02);
         EXPECT_EQ(engine.log().count(LogLevel::Error), 0u);
-        return cam->getComponent<Camera>()->zenithColor;
+        const glm::vec4 zenith = cam->getComponent<Camera>()->zenithColor;
+        // Gone again, so the next call's camera is the one tagged.
+        engine.destroy(*cam);
+        engine.destroy(*tint);
+        engine.frame(0.02);
+        return zenith;
     }
 };
 
-TEST_F(SkyTintZenith, TheNightLevelIsDarkOverhead) {
-    const glm::vec4 z = zenithAfter({{"type", "SkyTint"}, {"color", {0.05, 0.05, 0.2, 1}}});
-    EXPECT_GT(z.a, 0.0f) << "the camera is given a zenith";
-    EXPECT_LT(z.r + z.g + z.b, 0.2f);
-    EXPECT_LE(z.b, 0.2f) << "no brighter than the horizon tint";
+// A night tint darkens the sky overhead to half the horizon's tint: dark, but still the
+// level's colour, not black.
+TEST_F(SkyTintZenith, ANightTintDarkensTheZenithToHalfTheHorizon) {
+    // The night level's tint, a red night, and a tint just under the night threshold.
+    for (const glm::vec3 c : {glm::vec3(0.05f, 0.05f, 0.2f), glm::vec3(0.3f, 0.02f, 0.02f),
+                              glm::vec3(0.09f, 0.09f, 0.09f)}) {
+        SCOPED_TRACE(std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b));
+        const glm::vec4 z = zenithAfter({{"type", "SkyTint"}, {"color", {c.r, c.g, c.b, 1.0f}}});
+        EXPECT_EQ(z.a, 1.0f) << "the camera is given a zenith";
+        EXPECT_NEAR(z.r, 0.5f * c.r, 1e-6f);
+        EXPECT_NEAR(z.g, 0.5f * c.g, 1e-6f);
+        EXPECT_NEAR(z.b, 0.5f * c.b, 1e-6f);
+    }
 }
 
 TEST_F(SkyTintZenith, DayTintsKeepTheDayZenith) {

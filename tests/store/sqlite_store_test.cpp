@@ -158,6 +158,52 @@ TEST(SqliteProgressStore, ChangesInABurstShareCommits) {
     EXPECT_EQ(store.getInt("Cash", -1), 1999);
 }
 
+// Without a writer thread (the browser build) nothing is written until the owner's call each
+// frame finds the gather delay and the write interval passed; then one commit takes the burst,
+// and the after-save hook hears every write that reached the file, a flush and a clear too.
+TEST(SqliteProgressStore, WithoutAWriterThreadTheOwnersCallWritesOnceTheChangesAreDue) {
+    TempDir dir;
+    ErrorLog log;
+    int saves = 0;
+    SqliteProgressStore store(
+        dir.db(), log.sink(), StoreAccess::ReadWrite,
+        SqliteStoreOptions{.writerThread = false, .afterSave = [&saves] { ++saves; }});
+    const uint64_t atOpen = store.statementsExecuted();
+    const auto firstChange = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < 100; ++frame) store.setInt("Cash", frame);
+    store.writeIfDue();
+    if (std::chrono::steady_clock::now() < firstChange + SqliteProgressStore::kGatherDelay) {
+        EXPECT_EQ(store.statementsExecuted(), atOpen) << "written before the gather delay";
+        EXPECT_EQ(saves, 0);
+    }
+    std::this_thread::sleep_for(SqliteProgressStore::kWriteInterval +
+                                SqliteProgressStore::kGatherDelay);
+    EXPECT_EQ(store.statementsExecuted(), atOpen) << "written without the owner's call";
+    store.writeIfDue();
+    EXPECT_EQ(store.statementsExecuted(), atOpen + 3);  // BEGIN, the row, COMMIT
+    EXPECT_EQ(saves, 1);
+    {
+        SqliteProgressStore other(dir.db(), log.sink());
+        EXPECT_EQ(other.getInt("Cash", -1), 99);
+    }
+    // Just written: the next change waits for the interval past its gather delay, unless
+    // flushed.
+    const auto written = std::chrono::steady_clock::now();
+    store.setInt("Cash", 100);
+    std::this_thread::sleep_for(2 * SqliteProgressStore::kGatherDelay);
+    store.writeIfDue();
+    if (std::chrono::steady_clock::now() < written + SqliteProgressStore::kWriteInterval) {
+        EXPECT_EQ(saves, 1) << "written again within the interval";
+    }
+    store.flush();
+    EXPECT_EQ(saves, 2);
+    store.clear();
+    EXPECT_EQ(saves, 3);
+    store.writeIfDue();  // nothing left to write
+    EXPECT_EQ(saves, 3);
+    EXPECT_EQ(log.count(), 0u);
+}
+
 TEST(SqliteProgressStore, ClearIsPersistent) {
     TempDir dir;
     ErrorLog log;

@@ -98,6 +98,16 @@ void SilentBackend::follow(VoiceId voice, const VoiceParams& params,
     }
 }
 
+void SilentBackend::setRate(VoiceId voice, float rate, bool loop) {
+    if (Voice* v = find(voice)) {
+        v->followedParams = nullptr;
+        v->followedListener = nullptr;
+        v->mixPending = false;
+        v->pitch = rate;
+        v->loop = loop;
+    }
+}
+
 void SilentBackend::advance(float dt) {
     for (Voice& v : voices_) {
         if (!v.alive || !v.state.playing) continue;

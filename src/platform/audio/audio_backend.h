@@ -79,6 +79,8 @@ class SilentBackend final : public AudioBackend {
     // `listener` as sent until its next follow() or set() for the voice or the voice's end, so
     // a frame copies nothing per voice.
     void follow(VoiceId voice, const VoiceParams& params, const ListenerState& listener);
+    // Only the rate a clip advances at and whether it loops: for a mix nobody reads.
+    void setRate(VoiceId voice, float rate, bool loop);
     void setMasterGain(float gain) override { master_ = gain; }
     void advance(float dt) override;
     bool playing(VoiceId voice) const override;

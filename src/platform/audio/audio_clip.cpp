@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/engine.h"
+#include "platform/input_file.h"
 #include "platform/resources.h"
 
 namespace ts {
@@ -144,11 +145,6 @@ void toNative(std::span<std::int16_t> samples) {
     }
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 }  // namespace
 
 WavResult decodeWav(std::span<const std::uint8_t> bytes, std::string_view fileName) {
@@ -172,13 +168,11 @@ WavResult decodeWav(std::span<const std::uint8_t> bytes, std::string_view fileNa
 
 WavResult loadWav(const std::filesystem::path& file) {
     // One read of the whole file.
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in) return fail(file.string(), "cannot open");
-    const std::streamoff size = in.tellg();
-    if (size < 0) return fail(file.string(), "cannot read");
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+    std::string why;
+    std::optional<InputFile> in = InputFile::open(file, why);
+    if (!in) return fail(file.string(), "cannot open: " + why);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in->size()));
+    if (!in->readAt(0, {reinterpret_cast<char*>(bytes.data()), bytes.size()}))
         return fail(file.string(), "cannot read");
     return decodeWav(bytes, file.string());
 }
@@ -187,14 +181,13 @@ WavResult openWav(const std::filesystem::path& file) {
     // Start-up opens every clip the cars name: read a header's worth, not the samples.
     constexpr std::size_t kHeadBytes = 512;
     const std::string fileName = file.string();
-    File f(std::fopen(fileName.c_str(), "rb"));
-    if (!f) return fail(fileName, "cannot open");
-    if (std::fseek(f.get(), 0, SEEK_END) != 0) return fail(fileName, "cannot read");
-    const long size = std::ftell(f.get());
-    if (size < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return fail(fileName, "cannot read");
+    std::string why;
+    std::optional<InputFile> in = InputFile::open(file, why);
+    if (!in) return fail(fileName, "cannot open: " + why);
+    const std::uint64_t size = in->size();
     std::uint8_t head[kHeadBytes];
-    const std::size_t want = std::min(kHeadBytes, static_cast<std::size_t>(size));
-    if (std::fread(head, 1, want, f.get()) != want) return fail(fileName, "cannot read");
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kHeadBytes, size));
+    if (!in->readAt(0, {reinterpret_cast<char*>(head), want})) return fail(fileName, "cannot read");
     WavLayout layout;
     WavResult r;
     switch (readWavHeader(std::span(head, want), static_cast<std::size_t>(size), fileName, layout,
@@ -222,9 +215,10 @@ struct AudioClip::Deferred {
     void read() {
         pcm.assign(count, 0);
         const std::string fileName = file.string();
-        File f(std::fopen(fileName.c_str(), "rb"));
-        const bool ok = f && std::fseek(f.get(), static_cast<long>(offset), SEEK_SET) == 0 &&
-                        std::fread(pcm.data(), sizeof(std::int16_t), count, f.get()) == count;
+        std::string why;
+        const std::optional<InputFile> in = InputFile::open(file, why);
+        const bool ok = in && in->readAt(offset, {reinterpret_cast<char*>(pcm.data()),
+                                                  count * sizeof(std::int16_t)});
         if (!ok) {
             std::fill(pcm.begin(), pcm.end(), std::int16_t{0});
             error = fileName + ": cannot read the samples (the file changed after it was loaded?)";

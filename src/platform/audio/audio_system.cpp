@@ -154,7 +154,10 @@ void AudioSystem::startPlayer(AudioPlayer& p) {
         backend_->setMasterGain(master);
     }
     syncClip(p);
-    push(p, 0.0f);  // the voice starts with this frame's settings, not last frame's
+    if (mixUnread())
+        pushRate(p);
+    else
+        push(p, 0.0f);  // the voice starts with this frame's settings, not last frame's
     backend_->play(p.voice_, engine_.time().frame != lastFrameEnded_);
 }
 
@@ -174,15 +177,26 @@ void AudioSystem::frameEnd() {
     lastMaster_ = heardGain();
     backend_->setMasterGain(lastMaster_);
     backend_->advance(dt);
-    for (AudioPlayer* p : players_) {
-        syncClip(*p);
-        push(*p, dt);
+    if (mixUnread()) {
+        for (AudioPlayer* p : players_) {
+            syncClip(*p);
+            pushRate(*p);
+        }
+    } else {
+        for (AudioPlayer* p : players_) {
+            syncClip(*p);
+            push(*p, dt);
+        }
     }
     lastFrameEnded_ = engine_.time().frame;
 }
 
+void AudioSystem::pushRate(const AudioPlayer& p) {
+    silent_->setRate(p.voice_, std::max(p.pitch, 0.0f), p.loop);
+}
+
 std::optional<PlayerMix> AudioSystem::mixState(const AudioPlayer& player) const {
-    if (player.system_ != this || !player.voice_) return std::nullopt;
+    if (player.system_ != this || !player.voice_ || mixUnread()) return std::nullopt;
     PlayerMix m;
     m.playing = backend_->playing(player.voice_);
     m.time = backend_->time(player.voice_);

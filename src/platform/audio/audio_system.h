@@ -68,8 +68,16 @@ class AudioSystem : public EngineSystem {
 
     void frameEnd() override;
 
-    // nullopt when the player is not registered (no voice).
+    // nullopt when the player is not registered (no voice) or the mix is unread (below).
     std::optional<PlayerMix> mixState(const AudioPlayer& player) const;
+
+    // With the silent backend, a run whose mix nobody reads (a headless or soundless game, a
+    // tool): each frame the voices get only the rate their clips advance at (the players'
+    // pitch, without Doppler), so a sound still ends and is started again as the game expects,
+    // and nothing of the mix is worked out. mixState then has no mix to give. No effect on a
+    // real backend.
+    void setMixUnread(bool unread) { mixUnread_ = unread; }
+    bool mixUnread() const { return silent_ && mixUnread_; }
     std::size_t playerCount() const { return players_.size(); }
 
   private:
@@ -79,7 +87,8 @@ class AudioSystem : public EngineSystem {
     void syncClip(AudioPlayer& player);
     void push(AudioPlayer& player, float dt);
     void startPlayer(AudioPlayer& player);
-    float heardGain() const;  // the master volume, 0 while paused
+    float heardGain() const;                   // the master volume, 0 while paused
+    void pushRate(const AudioPlayer& player);  // the unread mix's one setting
 
     EngineContext& engine_;
     std::unique_ptr<AudioBackend> backend_;
@@ -91,6 +100,7 @@ class AudioSystem : public EngineSystem {
     std::vector<Ref<SceneObject>> activeListeners_;  // AudioListener objects, oldest first
     ListenerState listenerState_;
     bool hasListenerPosition_ = false;
+    bool mixUnread_ = false;
     std::int64_t lastFrameEnded_ = 0;  // engine frame whose frameEnd ran last
 };
 

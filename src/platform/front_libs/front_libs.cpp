@@ -1,5 +1,35 @@
 #include "platform/front_libs/front_libs.h"
 
+#ifdef __EMSCRIPTEN__
+
+// In the browser the libraries are linked in and the page's script provides what they call:
+// there is nothing to open, and no forwarders exist to ask for an entry point.
+namespace ts::frontlibs {
+
+const char* fileName(Library library) {
+    switch (library) {
+        case Library::Sdl:
+            return "SDL2 (linked in)";
+        case Library::OpenGl:
+            return "WebGL (linked in)";
+        case Library::OpenAl:
+            return "OpenAL (linked in)";
+    }
+    return "";
+}
+
+bool available(Library, std::string*) {
+    return true;
+}
+
+void* entry(Library, const char*) {
+    return nullptr;
+}
+
+}  // namespace ts::frontlibs
+
+#else
+
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -72,3 +102,5 @@ void* entry(Library library, const char* name) {
 }
 
 }  // namespace ts::frontlibs
+
+#endif  // __EMSCRIPTEN__

@@ -50,7 +50,7 @@ phys::Shape BoxCollider::makeShape(const glm::vec3& scale) const {
     return phys::BoxShape{glm::abs(size * scale) * 0.5f};
 }
 void BoxCollider::describe(TypeBuilder<BoxCollider>& t) {
-    t.field("size", &BoxCollider::size)
+    t.field("size", &BoxCollider::size, FieldRange{0, 1e6})
         .field("center", &BoxCollider::center)
         .field("isTrigger", &BoxCollider::isTrigger)
         .field("material", &BoxCollider::material);
@@ -65,7 +65,7 @@ phys::Shape SphereCollider::makeShape(const glm::vec3& scale) const {
     return phys::SphereShape{radius * std::max(s.x, std::max(s.y, s.z))};
 }
 void SphereCollider::describe(TypeBuilder<SphereCollider>& t) {
-    t.field("radius", &SphereCollider::radius)
+    t.field("radius", &SphereCollider::radius, FieldRange{0, 1e5})
         .field("center", &SphereCollider::center)
         .field("isTrigger", &SphereCollider::isTrigger)
         .field("material", &SphereCollider::material);
@@ -81,9 +81,9 @@ phys::Shape CapsuleCollider::makeShape(const glm::vec3& scale) const {
     return phys::CapsuleShape{radius * across, height * along, axis};
 }
 void CapsuleCollider::describe(TypeBuilder<CapsuleCollider>& t) {
-    t.field("radius", &CapsuleCollider::radius)
-        .field("height", &CapsuleCollider::height)
-        .field("direction", &CapsuleCollider::direction)
+    t.field("radius", &CapsuleCollider::radius, FieldRange{0, 1e5})
+        .field("height", &CapsuleCollider::height, FieldRange{0, 1e5})
+        .field("direction", &CapsuleCollider::direction, FieldRange{0, 2})
         .field("center", &CapsuleCollider::center)
         .field("isTrigger", &CapsuleCollider::isTrigger)
         .field("material", &CapsuleCollider::material);
@@ -108,7 +108,7 @@ phys::Shape MeshCollider::makeShape(const glm::vec3& scale) const {
 void MeshCollider::describe(TypeBuilder<MeshCollider>& t) {
     t.field("convex", &MeshCollider::convex)
         .field("vertices", &MeshCollider::vertices)
-        .field("triangles", &MeshCollider::triangles)
+        .field("triangles", &MeshCollider::triangles, FieldRange{0, 2147483647})
         .field("center", &MeshCollider::center)
         .field("isTrigger", &MeshCollider::isTrigger)
         .field("material", &MeshCollider::material);
@@ -123,14 +123,14 @@ phys::Shape TerrainCollider::makeShape(const glm::vec3&) const {
     return phys::HeightfieldShape{data()};
 }
 void TerrainCollider::describe(TypeBuilder<TerrainCollider>& t) {
-    t.field("size", &TerrainCollider::size)
-        .field("resolutionX", &TerrainCollider::resolutionX)
-        .field("resolutionZ", &TerrainCollider::resolutionZ)
-        .field("heights", &TerrainCollider::heights)
-        .field("alphamapWidth", &TerrainCollider::alphamapWidth)
-        .field("alphamapHeight", &TerrainCollider::alphamapHeight)
-        .field("textureCount", &TerrainCollider::textureCount)
-        .field("alphamaps", &TerrainCollider::alphamaps)
+    t.field("size", &TerrainCollider::size, FieldRange{0.001, 1e6})
+        .field("resolutionX", &TerrainCollider::resolutionX, FieldRange{2, 4097})
+        .field("resolutionZ", &TerrainCollider::resolutionZ, FieldRange{2, 4097})
+        .field("heights", &TerrainCollider::heights, FieldRange{0, 1})
+        .field("alphamapWidth", &TerrainCollider::alphamapWidth, FieldRange{0, 4096})
+        .field("alphamapHeight", &TerrainCollider::alphamapHeight, FieldRange{0, 4096})
+        .field("textureCount", &TerrainCollider::textureCount, FieldRange{0, 32})
+        .field("alphamaps", &TerrainCollider::alphamaps, FieldRange{0, 1})
         .field("material", &TerrainCollider::material);
 }
 

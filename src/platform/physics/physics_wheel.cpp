@@ -13,26 +13,34 @@ using glue::poseOf;
 
 // Friction curves in templates: {"extremumSlip": .., "extremumValue": .., "asymptoteSlip": ..,
 // "asymptoteValue": .., "stiffness": ..} (missing keys keep their value) or [five numbers].
+// Slips, values and the stiffness are each 0 … 10: a negative one turns grip into a push.
 template <>
 struct FieldCodec<phys::FrictionCurve> {
-    static bool read(const Json& j, phys::FrictionCurve& c, FieldContext&, std::string& err) {
+    static constexpr FieldRange kRange{0, 10};
+    static bool read(const Json& j, phys::FrictionCurve& c, FieldContext& ctx, std::string& err) {
         float* v[5] = {&c.extremumSlip, &c.extremumValue, &c.asymptoteSlip, &c.asymptoteValue,
                        &c.stiffness};
         static const char* names[5] = {"extremumSlip", "extremumValue", "asymptoteSlip",
                                        "asymptoteValue", "stiffness"};
-        if (j.is_array()) {
-            float tmp[5];
-            if (!readFloats<5>(j, tmp, err)) return false;
-            for (int i = 0; i < 5; ++i) *v[i] = tmp[i];
-            return true;
-        }
-        if (!j.is_object()) return err = "expected a friction curve object", false;
+        if (!j.is_array() && !j.is_object()) return err = "expected a friction curve object", false;
+        if (j.is_array() && j.size() != 5) return err = "expected an array of 5 numbers", false;
+        float read[5];
         for (int i = 0; i < 5; ++i) {
-            const auto it = j.find(names[i]);
-            if (it == j.end()) continue;
-            if (!it->is_number()) return err = std::string(names[i]) + ": expected a number", false;
-            *v[i] = it->get<float>();
+            read[i] = *v[i];
+            const Json* value = nullptr;
+            if (j.is_array()) {
+                value = &j[static_cast<std::size_t>(i)];
+            } else if (const auto it = j.find(names[i]); it != j.end()) {
+                value = &*it;
+            }
+            if (!value) continue;
+            if (!readAuthoredFloat(*value, read[i], err) ||
+                !inFieldRange(value->get<double>(), kRange, *value, err)) {
+                ctx.pointer += j.is_array() ? "/" + std::to_string(i) : std::string("/") + names[i];
+                return false;
+            }
         }
+        for (int i = 0; i < 5; ++i) *v[i] = read[i];
         return true;
     }
     static Json write(const phys::FrictionCurve& c) {
@@ -77,14 +85,14 @@ void PhysicsWheel::pushSettings() {
     wheel_->steerAngle = steer_;
 }
 void PhysicsWheel::describe(TypeBuilder<PhysicsWheel>& t) {
-    t.field("radius", &PhysicsWheel::radius)
-        .field("mass", &PhysicsWheel::mass)
-        .field("dampingRate", &PhysicsWheel::dampingRate)
-        .field("suspensionDistance", &PhysicsWheel::suspensionDistance)
-        .field("forceAppPointDistance", &PhysicsWheel::forceAppPointDistance)
-        .field("spring", &PhysicsWheel::spring)
-        .field("damper", &PhysicsWheel::damper)
-        .field("targetPosition", &PhysicsWheel::targetPosition)
+    t.field("radius", &PhysicsWheel::radius, FieldRange{0.05, 5})
+        .field("mass", &PhysicsWheel::mass, FieldRange{0.1, 1000})
+        .field("dampingRate", &PhysicsWheel::dampingRate, FieldRange{0, 10000})
+        .field("suspensionDistance", &PhysicsWheel::suspensionDistance, FieldRange{0.01, 5})
+        .field("forceAppPointDistance", &PhysicsWheel::forceAppPointDistance, FieldRange{0, 1})
+        .field("spring", &PhysicsWheel::spring, FieldRange{1, 1e6})
+        .field("damper", &PhysicsWheel::damper, FieldRange{0, 1e6})
+        .field("targetPosition", &PhysicsWheel::targetPosition, FieldRange{0, 1})
         .field("forwardFriction", &PhysicsWheel::forwardFriction)
         .field("sidewaysFriction", &PhysicsWheel::sidewaysFriction);
 }

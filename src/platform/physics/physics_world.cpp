@@ -48,6 +48,7 @@ PhysicsWorld::Impl::Impl(const PhysicsSettings& s) : settings(s) {
     touchingPrev.reserve(256);
     overlapping.reserve(256);
     overlappingPrev.reserve(256);
+    triggerOverlaps.reserve(256);
     collisionEvents.reserve(128);
     triggerEvents.reserve(128);
     contactPoints.reserve(1024);
@@ -73,7 +74,9 @@ void PhysicsWorld::Impl::followBodies() {
     for (auto& bp : bodies) {
         BodySlot& b = *bp;
         if (!b.alive) continue;
-        for (uint32_t ti : b.triggers) placeTrigger(*colliders[ti]);
+        // The step refreshed the box of every active body (all are; forced above).
+        b.boxCurrent = b.rb->isActive();
+        if (!b.triggers.empty()) placeTriggers(b);
     }
 }
 

@@ -49,6 +49,7 @@ void PhysicsWorld::Impl::updateMassProps(BodySlot& b) {
 void PhysicsWorld::Impl::readd(BodySlot& b) {
     world.removeRigidBody(b.rb.get());
     world.addRigidBody(b.rb.get());
+    b.boxCurrent = false;  // a new broadphase entry, boxed as addRigidBody boxes it
     b.rb->setActivationState(DISABLE_DEACTIVATION);
     if (!b.useGravity) b.rb->setGravity(btVector3(0, 0, 0));
 }
@@ -58,6 +59,7 @@ void PhysicsWorld::Impl::rebuildCompound(BodySlot& b) {
     const Pose objPose = objectPose(b);
     while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(0);
     b.info.empty = b.solids.empty();
+    b.info.overlapOnly = !b.info.empty;
     if (!b.comSet) b.com = autoCom(b);
     int child = 0;
     for (uint32_t ci : b.solids) {
@@ -66,6 +68,7 @@ void PhysicsWorld::Impl::rebuildCompound(BodySlot& b) {
         local.position -= b.com;
         b.compound->addChildShape(toBt(local), c.shape.shape.get());
         c.child = child++;
+        if (c.shape.concave) b.info.overlapOnly = false;
     }
     if (b.info.empty) b.compound->addChildShape(btTransform::getIdentity(), b.placeholder.get());
     if (!b.solids.empty()) {
@@ -76,6 +79,7 @@ void PhysicsWorld::Impl::rebuildCompound(BodySlot& b) {
     b.compound->recalculateLocalAabb();
     b.rb->setWorldTransform(comTransform(b, objPose));
     b.rb->setInterpolationWorldTransform(b.rb->getWorldTransform());
+    b.boxCurrent = b.triggersCurrent = false;
     updateMassProps(b);
     readd(b);
 }
@@ -94,6 +98,7 @@ void PhysicsWorld::Impl::moveCom(BodySlot& b, const glm::vec3& com) {
     b.compound->recalculateLocalAabb();
     b.rb->setWorldTransform(comTransform(b, objPose));
     b.rb->setInterpolationWorldTransform(b.rb->getWorldTransform());
+    b.boxCurrent = b.triggersCurrent = false;
     // The new centre moves with the body's point velocity there.
     const glm::vec3 newWorld = toGlm(b.rb->getCenterOfMassPosition());
     const glm::vec3 w = toGlm(b.rb->getAngularVelocity());
@@ -185,12 +190,20 @@ Pose PhysicsWorld::pose(BodyId id) const {
 void PhysicsWorld::setPose(BodyId id, const Pose& pose) {
     BodySlot* b = impl_->body(id);
     if (!b) return;
-    b->rb->setWorldTransform(Impl::comTransform(*b, pose));
+    const btTransform t = Impl::comTransform(*b, pose);
+    // A kinematic body set where it already is (a prop waiting to be knocked over, set every
+    // step): its box and its triggers' are what this call would compute, and their broadphase
+    // entries are current since the last step, so there is nothing to do.
+    if (b->kinematic && b->boxCurrent && b->triggersCurrent && t == b->rb->getWorldTransform() &&
+        t == b->triggersAt)
+        return;
+    b->rb->setWorldTransform(t);
     // Dynamic bodies teleport; kinematic ones keep their interpolation transform so the next
     // step derives their velocity from the motion.
     if (!b->kinematic) b->rb->setInterpolationWorldTransform(b->rb->getWorldTransform());
     impl_->world.updateSingleAabb(b->rb.get());
-    for (uint32_t ti : b->triggers) impl_->placeTrigger(*impl_->colliders[ti]);
+    b->boxCurrent = b->rb->isActive();
+    impl_->placeTriggers(*b);
 }
 
 glm::vec3 PhysicsWorld::velocity(BodyId id) const {

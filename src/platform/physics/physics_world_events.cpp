@@ -1,14 +1,17 @@
 // PhysicsWorld's events: collision begin and trigger enter/leave of the latest step, found by
-// diffing this step's touching manifolds against the last step's.
+// diffing this step's touching manifolds and overlapping triggers against the last step's.
 //
 // Index
 //   1. Pair keys and pre-step velocities
-//   2. Collecting this step's pairs and diffing them with the last step's
-//   3. One collision-begin event, its contacts seen from both sides
-//   4. The event views
+//   2. Trigger overlaps without contact manifolds
+//   3. Collecting this step's pairs and diffing them with the last step's
+//   4. One collision-begin event, its contacts seen from both sides
+//   5. The event views
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/physics/bullet_convert.h"
 #include "platform/physics/physics_world_impl.h"
@@ -36,7 +39,117 @@ glm::vec3 PhysicsWorld::Impl::preVelocity(const ObjectInfo& info) const {
     return b.kinematic ? toGlm(b.rb->getLinearVelocity()) : b.preVelocity;
 }
 
-// --- 2. collecting and diffing pairs ------------------------------------------------------------
+// --- 2. trigger overlaps -----------------------------------------------------------------------
+
+// A trigger needs to know whether a body is in it, not where they touch: Bullet's contact
+// manifold of a box trigger and a box collider (the box-box clipping, its contact points kept
+// from step to step) cost thousands of instructions a pair a step, and a level's waiting props
+// sit in each other's reach volumes for the whole run. Convex triggers and bodies of convex
+// colliders are tested here instead, in the step's narrow phase (on the transforms Bullet's
+// would see), by the rule the manifolds gave: a pair is in while the two shapes overlap,
+// touching included.
+
+namespace {
+
+// Whether two boxes (half extents with Bullet's margin, in the frames ta and tb) overlap or
+// touch: no axis separates them among the three face normals of each and the nine products of
+// their edges (the separating-axis test, with the boundary of Bullet's box-box test).
+bool boxesOverlap(const btVector3& ha, const btVector3& hb, const btTransform& ta,
+                  const btTransform& tb) {
+    const btMatrix3x3 r = ta.getBasis().transposeTimes(tb.getBasis());      // a's axis i · b's j
+    const btVector3 t = (tb.getOrigin() - ta.getOrigin()) * ta.getBasis();  // in a's frame
+    btScalar ar[3][3];
+    // The small addition keeps nearly parallel edges (a product axis near zero) from deciding.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) ar[i][j] = std::abs(r[i][j]) + btScalar(1e-6);
+    for (int i = 0; i < 3; ++i) {
+        const btScalar rb = hb[0] * ar[i][0] + hb[1] * ar[i][1] + hb[2] * ar[i][2];
+        if (std::abs(t[i]) > ha[i] + rb) return false;
+    }
+    for (int j = 0; j < 3; ++j) {
+        const btScalar ra = ha[0] * ar[0][j] + ha[1] * ar[1][j] + ha[2] * ar[2][j];
+        const btScalar tj = t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j];
+        if (std::abs(tj) > ra + hb[j]) return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const btScalar ra = ha[i1] * ar[i2][j] + ha[i2] * ar[i1][j];
+            const btScalar rb = hb[j1] * ar[i][j2] + hb[j2] * ar[i][j1];
+            const btScalar tij = t[i2] * r[i1][j] - t[i1] * r[i2][j];
+            if (std::abs(tij) > ra + rb) return false;
+        }
+    }
+    return true;
+}
+
+// Whether two convex shapes overlap or touch.
+bool convexOverlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b,
+                   const btTransform& tb) {
+    if (a.getShapeType() == BOX_SHAPE_PROXYTYPE && b.getShapeType() == BOX_SHAPE_PROXYTYPE)
+        return boxesOverlap(static_cast<const btBoxShape&>(a).getHalfExtentsWithMargin(),
+                            static_cast<const btBoxShape&>(b).getHalfExtentsWithMargin(), ta, tb);
+    // GJK on the shapes without their margins (a sphere is all margin), the margins then taken
+    // off the distance; overlapping cores are a penetration.
+    btGjkEpaSolver2::sResults result;
+    if (!btGjkEpaSolver2::Distance(&a, ta, &b, tb, tb.getOrigin() - ta.getOrigin(), result))
+        return true;  // the cores overlap (or GJK could not tell: count it, as a contact would)
+    return result.distance - a.getMargin() - b.getMargin() <= 0;
+}
+
+void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                  const btDispatcherInfo& info) {
+    const auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    const ObjectInfo* a = infoOf(o0);
+    const ObjectInfo* b = infoOf(o1);
+    if (a && b && a->overlapOnly && b->overlapOnly &&
+        (a->kind == ObjKind::Trigger || b->kind == ObjKind::Trigger)) {
+        if (dispatcher.needsCollision(o0, o1))
+            static_cast<PhysicsWorld::Impl::Dispatcher&>(dispatcher).impl.testTriggerPair(*o0, *o1);
+        return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+}  // namespace
+
+PhysicsWorld::Impl::Dispatcher::Dispatcher(btCollisionConfiguration* c, Impl& owner)
+    : btCollisionDispatcher(c), impl(owner) {
+    setNearCallback(nearCallback);
+}
+
+void PhysicsWorld::Impl::testTriggerPair(const btCollisionObject& o0, const btCollisionObject& o1) {
+    const ObjectInfo& a = *infoOf(&o0);
+    const ObjectInfo& b = *infoOf(&o1);
+    const bool aTrig = a.kind == ObjKind::Trigger;
+    const ObjectInfo& trig = aTrig ? a : b;
+    const ObjectInfo& other = aTrig ? b : a;
+    if (other.kind != ObjKind::Body) return;
+    const btCollisionObject& trigObject = aTrig ? o0 : o1;
+    const btCollisionObject& bodyObject = aTrig ? o1 : o0;
+    const auto& shape = *static_cast<const btConvexShape*>(trigObject.getCollisionShape());
+    const auto& compound = *static_cast<const btCompoundShape*>(bodyObject.getCollisionShape());
+    // The first of the body's colliders that is in: the one the events name.
+    for (int c = 0; c < compound.getNumChildShapes(); ++c) {
+        const btTransform childFrame =
+            bodyObject.getWorldTransform() * compound.getChildTransform(c);
+        if (!convexOverlap(shape, trigObject.getWorldTransform(),
+                           *static_cast<const btConvexShape*>(compound.getChildShape(c)),
+                           childFrame))
+            continue;
+        TriggerPair tp;
+        tp.key = {trig.collider, colliders[trig.collider]->generation, other.body,
+                  bodies[other.body]->generation};
+        tp.trigger = colliderId(trig.collider);
+        tp.other = touchedCollider(other, c);
+        triggerOverlaps.push_back(tp);
+        return;
+    }
+}
+
+// --- 3. collecting and diffing pairs ------------------------------------------------------------
 
 void PhysicsWorld::Impl::collectEvents() {
     std::swap(touching, touchingPrev);
@@ -85,6 +198,8 @@ void PhysicsWorld::Impl::collectEvents() {
         tp.key = {ka.a, ka.ga, kb.a, kb.ga};
         touching.push_back(tp);
     }
+    overlapping.insert(overlapping.end(), triggerOverlaps.begin(), triggerOverlaps.end());
+    triggerOverlaps.clear();
     std::sort(touching.begin(), touching.end(),
               [](const TouchPair& x, const TouchPair& y) { return x.key < y.key; });
     std::sort(overlapping.begin(), overlapping.end());
@@ -122,7 +237,7 @@ void PhysicsWorld::Impl::collectEvents() {
     }
 }
 
-// --- 3. one collision-begin event ---------------------------------------------------------------
+// --- 4. one collision-begin event ---------------------------------------------------------------
 
 void PhysicsWorld::Impl::addCollisionEvent(const TouchPair& tp) {
     const btPersistentManifold* m = tp.manifold;
@@ -160,7 +275,7 @@ void PhysicsWorld::Impl::addCollisionEvent(const TouchPair& tp) {
     collisionEvents.push_back(e);
 }
 
-// --- 4. the event views -------------------------------------------------------------------------
+// --- 5. the event views -------------------------------------------------------------------------
 
 std::span<const CollisionEvent> PhysicsWorld::collisionEvents() const {
     return impl_->collisionEvents;

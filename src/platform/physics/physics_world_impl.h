@@ -12,8 +12,8 @@
 // PhysicsWorld's methods are defined against this state in the file of their job:
 //   physics_world.cpp         settings, layers, materials, step()
 //   physics_world_bodies.cpp  bodies: slots, pose and velocity, mass and centre of mass, forces
-//   physics_world_shapes.cpp  colliders and their Bullet shapes; ray and sphere queries (with
-//                             the exact box ray test)
+//   physics_world_shapes.cpp  colliders and their Bullet shapes
+//   physics_world_queries.cpp ray and sphere queries (with the exact box ray test)
 //   physics_world_events.cpp  collision-begin and trigger enter/leave, diffed step to step
 //   physics_world_wheels.cpp  wheels: creation, ground rays, the per-body wheel solve
 #include <btBulletDynamicsCommon.h>
@@ -46,6 +46,10 @@ struct ObjectInfo {
     bool empty = false;      // Body: no solid collider (carries a placeholder shape)
     bool ownRays = false;    // Static: a small mesh or a plane whose ray hits castRay finds itself
     bool exactRays = false;  // Static: a big box castRay always answers exactly itself
+    // Trigger: a convex shape; Body: solid colliders, all convex. A pair of a trigger and a
+    // body both so marked gets no contact manifold from Bullet: collectEvents tests their
+    // overlap itself (triggerOverlap).
+    bool overlapOnly = false;
 };
 
 inline ObjectInfo* infoOf(const btCollisionObject* o) {
@@ -117,6 +121,13 @@ struct BodySlot {
     std::vector<uint32_t> triggers;  // trigger collider slots following this body
     std::vector<Wheel*> wheels;
     glm::vec3 preVelocity{0.0f};  // m/s, world, before this step's contact solve
+    // The broadphase box is Bullet's box of the current transform and shape (a step or a full
+    // setPose computed it); anything else that moves the body or changes its shape clears it.
+    bool boxCurrent = false;
+    // Every trigger of the body was placed with the body at `triggersAt`, and none was placed
+    // otherwise since (placeTriggers).
+    bool triggersCurrent = false;
+    btTransform triggersAt = btTransform::getIdentity();
 };
 
 // --- 3. event pairs -----------------------------------------------------------------------------
@@ -150,7 +161,14 @@ struct PhysicsWorld::Impl {
     // these still leave room for pile-ups (physics_world.cpp).
     static btDefaultCollisionConstructionInfo poolSizes();
     btDefaultCollisionConfiguration config{poolSizes()};
-    btCollisionDispatcher dispatcher{&config};
+    // Bullet's dispatcher, whose near callback (physics_world_events.cpp) tests the pairs of an
+    // overlap-only trigger and body itself, at the moment Bullet's narrow phase would, instead
+    // of running a collision algorithm for them.
+    struct Dispatcher : btCollisionDispatcher {
+        Dispatcher(btCollisionConfiguration* c, Impl& owner);
+        Impl& impl;
+    };
+    Dispatcher dispatcher{&config, *this};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -175,6 +193,7 @@ struct PhysicsWorld::Impl {
 
     std::vector<TouchPair> touching, touchingPrev;
     std::vector<TriggerPair> overlapping, overlappingPrev;
+    std::vector<TriggerPair> triggerOverlaps;  // this step's overlap-only pairs, found in the step
     std::vector<CollisionEvent> collisionEvents;
     std::vector<TriggerEvent> triggerEvents;
     std::vector<ContactPoint> contactPoints;
@@ -242,12 +261,20 @@ struct PhysicsWorld::Impl {
     // physics_world_shapes.cpp
     bool buildShape(const Shape& shape, ShapeStore& out, bool& heightfield);
     void placeTrigger(ColliderSlot& c);
+    // A body's triggers at its pose. Where the body has not moved since they were placed, the
+    // broadphase is handed their boxes again (reofferBox) instead: what placing them would do.
+    void placeTriggers(BodySlot& b);
+    // updateSingleAabb for an object whose transform and shape are as they were at its last
+    // update: the same box to the broadphase, which keeps a moving entry among the moving ones.
+    void reofferBox(btCollisionObject& object);
     // A static object's broadphase entry into Bullet's tree of still objects (resting objects
     // would move there during a step, allocating).
     void settleInBroadphase(btCollisionObject& object);
     void placeRayBounds(ColliderSlot& c);  // a small static mesh's rayMin/rayMax, after a move
     // Collider of `info`'s side touched at Bullet's child (part) index `child`.
     ColliderId touchedCollider(const ObjectInfo& info, int child) const;
+
+    // physics_world_queries.cpp
     // dir: unit. The closest hit, boxes answered exactly.
     // `othersOff`: the caller found with othersOffBox that no object Bullet's rayTest would test
     // lies near the ray, so castRay skips its own scan for one.
@@ -270,6 +297,9 @@ struct PhysicsWorld::Impl {
     PairKey objectKey(const ObjectInfo& info) const;
     glm::vec3 preVelocity(const ObjectInfo& info) const;  // m/s, world, before the contact solve
     void collectEvents();
+    // In the step's narrow phase: a pair of an overlap-only trigger and a body into
+    // triggerOverlaps when they overlap.
+    void testTriggerPair(const btCollisionObject& o0, const btCollisionObject& o1);
     void addCollisionEvent(const TouchPair& tp);
 
     // physics_world_wheels.cpp

@@ -81,12 +81,12 @@ void RigidBody::addRelativeTorque(const glm::vec3& t, ForceMode mode) {
     if (auto* w = world()) w->addRelativeTorque(id_, t, mode);
 }
 void RigidBody::describe(TypeBuilder<RigidBody>& t) {
-    t.field("mass", &RigidBody::mass)
-        .field("drag", &RigidBody::drag)
-        .field("angularDrag", &RigidBody::angularDrag)
+    t.field("mass", &RigidBody::mass, FieldRange{0.01, 1e6})
+        .field("drag", &RigidBody::drag, FieldRange{0, 100})
+        .field("angularDrag", &RigidBody::angularDrag, FieldRange{0, 100})
         .field("isKinematic", &RigidBody::isKinematic)
         .field("useGravity", &RigidBody::useGravity)
-        .field("maxAngularVelocity", &RigidBody::maxAngularVelocity);
+        .field("maxAngularVelocity", &RigidBody::maxAngularVelocity, FieldRange{0.01, 1000});
 }
 void RigidBody::onEnable() {
     system_ = findSystem(*this);

@@ -173,6 +173,9 @@ class Wheel {
     float omega_ = 0.0f;
     float spinDegrees_ = 0.0f;
     float centreOffset_ = 0.0f;
+    // The last step's tyre impulses (N·s) and the load impulse they bore (dt × force, N·s): the
+    // next step's friction solve starts from them.
+    float lastPf_ = 0.0f, lastPs_ = 0.0f, lastDtLoad_ = 0.0f;
 };
 
 }  // namespace ts::phys

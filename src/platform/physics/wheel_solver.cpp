@@ -269,6 +269,14 @@ void WheelSolver::addWheel(const WheelContactInput& in) {
         row.peakF = s.forwardFriction.peak();
         row.peakS = s.sidewaysFriction.peak();
         row.friction = true;
+        // Warm start: the last step's impulses, scaled to this step's load. A rolling car's
+        // tyres change their impulses little from one step to the next, so the sweeps then start
+        // near the answer and usually one is enough to show it.
+        if (w.lastDtLoad_ > 0.0f) {
+            const float scale = std::min(dt_ * row.load / w.lastDtLoad_, 2.0f);
+            row.pf = w.lastPf_ * scale;
+            row.ps = w.lastPs_ * scale;
+        }
     }
 }
 
@@ -365,6 +373,9 @@ inline float WheelSolver::impulseChange(const Row& row, float dpf, float dps) co
 }
 
 void WheelSolver::solve() {
+    for (Row& row : rows_)
+        if (row.in.grounded && row.friction && (row.pf != 0.0f || row.ps != 0.0f))
+            applyImpulse(row.f * row.pf + row.s * row.ps, row.rp);
     for (int it = 0; it < kIterations; ++it) {
         // Largest change of any contact's velocity this sweep caused (m/s): once the sweep
         // moves nothing by more than kTolerance, further sweeps would only repeat it.
@@ -396,6 +407,10 @@ void WheelSolver::finish(Row& row) {
     const float spin = w.spinDegrees_ + radToDeg(row.omegaEnd * dt_);
     w.spinDegrees_ = std::fabs(spin) < 360.0f ? spin : std::fmod(spin, 360.0f);
     w.grounded_ = row.in.grounded;
+    const bool friction = row.in.grounded && row.friction;
+    w.lastPf_ = friction ? row.pf : 0.0f;
+    w.lastPs_ = friction ? row.ps : 0.0f;
+    w.lastDtLoad_ = friction ? row.load * dt_ + row.pBump : 0.0f;
     if (!row.in.grounded) {
         w.hit_ = WheelHit{};
         return;

@@ -14,10 +14,6 @@ namespace ts {
 
 using store_detail::errorText;
 
-namespace {
-constexpr std::chrono::milliseconds kGatherDelay{50};  // lets one frame's writes share a commit
-}  // namespace
-
 ErrorSink stderrErrorSink() {
     return [](std::string_view message) {
         std::string line = "error: ";
@@ -28,8 +24,8 @@ ErrorSink stderrErrorSink() {
 }
 
 SqliteProgressStore::SqliteProgressStore(std::filesystem::path dbPath, ErrorSink onError,
-                                         StoreAccess access)
-    : path_(std::move(dbPath)), onError_(std::move(onError)) {
+                                         StoreAccess access, SqliteStoreOptions options)
+    : path_(std::move(dbPath)), onError_(std::move(onError)), options_(std::move(options)) {
     std::lock_guard dbLock(dbMutex_);
     std::error_code ec;
     const bool fileExisted = std::filesystem::exists(std::filesystem::symlink_status(path_, ec));
@@ -43,6 +39,16 @@ SqliteProgressStore::SqliteProgressStore(std::filesystem::path dbPath, ErrorSink
             report("progress store " + path_.string() + " cannot be read (" + error +
                    "); this run starts with no saved progress");
         loadRowsOnOpen_ = false;
+        return;
+    }
+    if (!fileExisted && !ec && options_.writerThread) {
+        // A first launch: nothing saved to read. The database is made on the writer thread,
+        // started now, off the game's way to its first frame; a flush meanwhile waits for it.
+        // Opening reports its own failures (from that thread). Without a writer thread (the
+        // browser build) it is made here, below.
+        savedProgressRead_ = true;
+        loadRowsOnOpen_ = false;
+        writer_ = std::thread([this] { writerLoop(true); });
         return;
     }
     // When a file is there, one line below says what became of it instead.
@@ -131,8 +137,12 @@ void SqliteProgressStore::set(std::string_view key, StoredValue value) {
     // The writer starts with the first change: a run that changes nothing (a tool that only
     // reads, a short scripted run) never pays for the thread, nor does one that never writes.
     if (memoryOnly_ || closed_) return;
+    if (!options_.writerThread) {
+        if (wakeWriter) firstUnsaved_ = std::chrono::steady_clock::now();
+        return;
+    }
     if (!writer_.joinable())
-        writer_ = std::thread([this] { writerLoop(); });
+        writer_ = std::thread([this] { writerLoop(false); });
     else if (wakeWriter)
         wake_.notify_one();
 }
@@ -147,6 +157,14 @@ std::vector<StoreEntry> SqliteProgressStore::entries() const {
 
 void SqliteProgressStore::flush() {
     persistNow();
+}
+
+void SqliteProgressStore::writeIfDue() {
+    if (options_.writerThread || !pending_ || closed_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < firstUnsaved_ + kGatherDelay || now < lastWrite_ + options_.writeInterval) return;
+    persistNow();
+    lastWrite_ = std::chrono::steady_clock::now();
 }
 
 void SqliteProgressStore::clear() {
@@ -173,14 +191,18 @@ bool SqliteProgressStore::isPersistent() const {
 
 // ---- persisting ----
 
-void SqliteProgressStore::writerLoop() {
-    auto lastPersist = std::chrono::steady_clock::now() - kWriteInterval;
+void SqliteProgressStore::writerLoop(bool create) {
+    if (create) {
+        std::lock_guard dbLock(dbMutex_);
+        ensureOpenLocked();
+    }
+    auto lastPersist = std::chrono::steady_clock::now() - options_.writeInterval;
     std::unique_lock lock(tableMutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || pending_; });
         if (stop_) return;
-        const auto due =
-            std::max(lastPersist + kWriteInterval, std::chrono::steady_clock::now() + kGatherDelay);
+        const auto due = std::max(lastPersist + options_.writeInterval,
+                                  std::chrono::steady_clock::now() + kGatherDelay);
         if (wake_.wait_until(lock, due, [this] { return stop_; })) return;
         lock.unlock();
         persistNow();
@@ -225,7 +247,9 @@ bool SqliteProgressStore::persistNow() {
     }
     clearPending_ = false;
     writeFailureReported_ = false;
-    return lastSaveOk_ = true;
+    lastSaveOk_ = true;
+    if (options_.afterSave) options_.afterSave();
+    return true;
 }
 
 // BEGIN, the pending clear, every row of batch_, COMMIT; false with `error` at the first step

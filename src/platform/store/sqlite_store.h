@@ -4,7 +4,9 @@
 // Reads and writes touch only memory and never wait for the disk. A write of an unchanged value
 // (same type, same bits) does nothing at all, which matters because "Cash" is written every
 // frame. Changed values are written by a background thread (started by the first change) in one
-// transaction, at most once per kWriteInterval, and synchronously by flush().
+// transaction, at most once per kWriteInterval, and synchronously by flush(). On a first launch
+// (no file yet) that thread starts at once and makes the database (the file, WAL mode, the
+// table: a disk sync each) while the game loads its first scene; a flush meanwhile waits for it.
 //
 // Failures never reach the game:
 //  - A database that cannot be read (not a database, truncated, corrupt, or holding other
@@ -65,17 +67,33 @@ std::optional<std::pair<std::string_view, StoredValue>> decodeProgressRow(
     const char* key, int keyBytes, int type, bool hasInt, int64_t intValue, bool hasReal,
     double realValue);
 
+// How the store writes behind the game.
+struct SqliteStoreOptions {
+    // true: a thread of the store's own writes the changes. false: nothing is written until the
+    // owner calls writeIfDue() (each frame) or flush(), for a program without threads (the
+    // browser build); the same gather delay and interval apply.
+    bool writerThread = true;
+    // Called after every write that left the database whole on its medium (a commit, a clear):
+    // the browser build copies the file into the browser's storage then. Called on the thread
+    // that wrote.
+    std::function<void()> afterSave;
+    // How often at most changes are written behind the game.
+    std::chrono::milliseconds writeInterval{250};
+};
+
 enum class StoreAccess { ReadWrite, ReadOnly };
 
 class SqliteProgressStore final : public KeyValueStore {
   public:
     static constexpr std::chrono::milliseconds kWriteInterval{250};
+    static constexpr std::chrono::milliseconds kGatherDelay{50};  // one frame's writes, one commit
 
     // Opens (or creates) the database at `dbPath`, creating its folder with mode 0700, and loads
     // every value. Never fails: see the header comment for what happens to a bad file.
     explicit SqliteProgressStore(std::filesystem::path dbPath,
                                  ErrorSink onError = stderrErrorSink(),
-                                 StoreAccess access = StoreAccess::ReadWrite);
+                                 StoreAccess access = StoreAccess::ReadWrite,
+                                 SqliteStoreOptions options = {});
     // close().
     ~SqliteProgressStore() override;
     SqliteProgressStore(const SqliteProgressStore&) = delete;
@@ -89,6 +107,10 @@ class SqliteProgressStore final : public KeyValueStore {
     std::vector<StoreEntry> entries() const override;
     void flush() override;
     void clear() override;
+    // Without a writer thread: writes the changes once the gather delay and the write interval
+    // (SqliteStoreOptions) have passed since the first unsaved change and the last write.
+    // Cheap when nothing is due.
+    void writeIfDue();
     // Stops the writer thread, writes whatever is still unsaved (one more try after a failed
     // flush) and closes the database. True when everything this run changed, a clear()
     // included, is on disk: after it nothing more is written, so a tool can say for certain
@@ -114,7 +136,8 @@ class SqliteProgressStore final : public KeyValueStore {
     enum class OpenResult { Ok, BadFile, Failed };
 
     void set(std::string_view key, StoredValue value);
-    void writerLoop();
+    // `create`: first make the database (a first launch), before waiting for changes.
+    void writerLoop(bool create);
     bool persistNow();  // holds dbMutex_ for the whole batch
     bool writeBatchLocked(std::string& error);
     bool ensureOpenLocked();
@@ -129,6 +152,9 @@ class SqliteProgressStore final : public KeyValueStore {
 
     std::filesystem::path path_;
     ErrorSink onError_;
+    SqliteStoreOptions options_;
+    // Without a writer thread: when the first unsaved change came and the last write went.
+    std::chrono::steady_clock::time_point firstUnsaved_{}, lastWrite_{};
 
     // Guards table_ against the writer thread. The owner thread reads table_ without it (it is
     // the only thread that changes keys or values); it takes it to change anything.
