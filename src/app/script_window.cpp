@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <thread>
 
-#include <SDL2/SDL.h>
-
 #include "platform/engine.h"
 #include "platform/widgets.h"
 #include "render/desktop_shell.h"
@@ -286,10 +284,7 @@ std::string WindowScript::resize(int width, int height) {
 }
 
 std::string WindowScript::focus(bool back) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = back ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-    front_.dispatch(e);
+    front_.windowFocus(back);
     return {};
 }
 

@@ -5,7 +5,7 @@
 // - The dashboard's speed from motion: FrontEnd::MotionSpeed
 // - Construction and teardown: FrontEnd, ~FrontEnd, the pad and joystick closers
 // - Device events: pollEvents, dispatch, onKey, padButtonOf / padAxisOf, onControllerEvent
-// - What a script sends: key, pointer, windowSize, wheel, padConnect, padDisconnect,
+// - What a script sends: key, pointer, windowSize, wheel, windowFocus, padConnect, padDisconnect,
 //   virtualPadOpen, padButton, padAxis
 // - What a script asks: centre, whereDrawn, pressedLastFrame
 // - One frame: frame, draw, present, clearOnly, capture
@@ -333,6 +333,14 @@ void FrontEnd::wheel(float notches) {
     const glm::vec2 at = centre();
     e.wheel.mouseX = static_cast<Sint32>(at.x);
     e.wheel.mouseY = static_cast<Sint32>(at.y);
+    dispatch(e);
+}
+
+void FrontEnd::windowFocus(bool gained) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(window_->sdl());
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
     dispatch(e);
 }
 
