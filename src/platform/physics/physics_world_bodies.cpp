@@ -50,14 +50,22 @@ void PhysicsWorld::Impl::readd(BodySlot& b) {
     world.removeRigidBody(b.rb.get());
     world.addRigidBody(b.rb.get());
     b.boxCurrent = false;  // a new broadphase entry, boxed as addRigidBody boxes it
-    b.rb->setActivationState(DISABLE_DEACTIVATION);
+    b.resting = b.stillStep = false;
+    b.rb->forceActivationState(DISABLE_DEACTIVATION);
     if (!b.useGravity) b.rb->setGravity(btVector3(0, 0, 0));
+}
+
+void PhysicsWorld::Impl::wake(BodySlot& b) {
+    if (!b.resting) return;
+    b.rb->forceActivationState(DISABLE_DEACTIVATION);
+    b.resting = b.stillStep = false;
 }
 
 // Rebuilds the compound from the body's solid colliders (after adding or removing one).
 void PhysicsWorld::Impl::rebuildCompound(BodySlot& b) {
     const Pose objPose = objectPose(b);
     while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(0);
+    ++b.shapesChanged;
     b.info.empty = b.solids.empty();
     b.info.overlapOnly = !b.info.empty;
     if (!b.comSet) b.com = autoCom(b);
@@ -86,6 +94,7 @@ void PhysicsWorld::Impl::rebuildCompound(BodySlot& b) {
 
 void PhysicsWorld::Impl::moveCom(BodySlot& b, const glm::vec3& com) {
     if (com == b.com) return;
+    wake(b);
     const Pose objPose = objectPose(b);
     const glm::vec3 oldWorld = toGlm(b.rb->getCenterOfMassPosition());
     b.com = com;
@@ -95,6 +104,7 @@ void PhysicsWorld::Impl::moveCom(BodySlot& b, const glm::vec3& com) {
         local.position -= b.com;
         b.compound->updateChildTransform(c.child, toBt(local), false);
     }
+    ++b.shapesChanged;
     b.compound->recalculateLocalAabb();
     b.rb->setWorldTransform(comTransform(b, objPose));
     b.rb->setInterpolationWorldTransform(b.rb->getWorldTransform());
@@ -197,6 +207,7 @@ void PhysicsWorld::setPose(BodyId id, const Pose& pose) {
     if (b->kinematic && b->boxCurrent && b->triggersCurrent && t == b->rb->getWorldTransform() &&
         t == b->triggersAt)
         return;
+    impl_->wake(*b);
     b->rb->setWorldTransform(t);
     // Dynamic bodies teleport; kinematic ones keep their interpolation transform so the next
     // step derives their velocity from the motion.
