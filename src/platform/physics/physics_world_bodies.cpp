@@ -9,6 +9,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/physics/bullet_convert.h"
 #include "platform/physics/physics_world_impl.h"
@@ -200,7 +201,17 @@ Pose PhysicsWorld::pose(BodyId id) const {
 void PhysicsWorld::setPose(BodyId id, const Pose& pose) {
     BodySlot* b = impl_->body(id);
     if (!b) return;
-    const btTransform t = Impl::comTransform(*b, pose);
+    // Bit for bit the pose and centre of mass of the last call: the same transform.
+    const auto same = [](const auto& x, const auto& y) {
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    };
+    if (!same(pose.position, b->setAt.position) || !same(pose.rotation, b->setAt.rotation) ||
+        !same(b->com, b->setAtCom)) {
+        b->setAt = pose;
+        b->setAtCom = b->com;
+        b->setAtTransform = Impl::comTransform(*b, pose);
+    }
+    const btTransform t = b->setAtTransform;
     // A kinematic body set where it already is (a prop waiting to be knocked over, set every
     // step): its box and its triggers' are what this call would compute, and their broadphase
     // entries are current since the last step, so there is nothing to do.

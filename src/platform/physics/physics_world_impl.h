@@ -19,6 +19,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <cmath>
 #include <deque>
 #include <memory>
 #include <string_view>
@@ -154,6 +155,11 @@ struct BodySlot {
     // wakes it (wake). `stillStep`: the last step began with the body where it was left.
     bool resting = false;
     bool stillStep = false;
+    // The last pose setPose was handed, the centre of mass then and the transform worked out
+    // from the two: a prop set where it was every step skips the arithmetic.
+    Pose setAt;
+    glm::vec3 setAtCom{NAN};
+    btTransform setAtTransform = btTransform::getIdentity();
 };
 
 // --- 3. event pairs -----------------------------------------------------------------------------
