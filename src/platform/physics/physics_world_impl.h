@@ -82,8 +82,8 @@ struct ShapeStore {
     // triangle.
     std::vector<btVector3> rayTriangles;
     btVector3 rayMin{0, 0, 0}, rayMax{0, 0, 0};
-    // The inverse of the mesh's world transform, as Bullet's rayTest computes it for every ray;
-    // the mesh only moves through placeRayBounds, which refreshes it.
+    // Small static meshes and planes: the inverse of the world transform, as Bullet's rayTest
+    // computes it for every ray; they only move through placeRayBounds, which refreshes it.
     btTransform rayToLocal = btTransform::getIdentity();
 };
 

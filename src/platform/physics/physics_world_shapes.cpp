@@ -187,6 +187,7 @@ ColliderId PhysicsWorld::createCollider(BodyId bodyId, const ColliderDesc& desc)
     if (!b && !c.trigger && c.shape.shape->getShapeType() == STATIC_PLANE_PROXYTYPE) {
         c.info.ownRays = true;
         m.staticPlanes.push_back(index);
+        m.placeRayBounds(c);
     }
     constexpr size_t kSmallMeshTriangles = 8;
     constexpr size_t kMaxSmallMeshes = 64;  // past this, Bullet's broadphase prunes better
@@ -315,8 +316,9 @@ void PhysicsWorld::Impl::settleInBroadphase(btCollisionObject& object) {
 
 void PhysicsWorld::Impl::placeRayBounds(ColliderSlot& c) {
     ShapeStore& st = c.shape;
-    if (st.rayTriangles.empty()) return;
     const btTransform& frame = c.object->getWorldTransform();
+    st.rayToLocal = frame.inverse();
+    if (st.rayTriangles.empty()) return;
     btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
     for (const btVector3& v : st.rayTriangles) {
         lo.setMin(frame * v);
@@ -327,7 +329,6 @@ void PhysicsWorld::Impl::placeRayBounds(ColliderSlot& c) {
     const btScalar widen = btScalar(2e-4) * (hi - lo).length() + btScalar(0.01);
     st.rayMin = lo - btVector3(widen, widen, widen);
     st.rayMax = hi + btVector3(widen, widen, widen);
-    st.rayToLocal = frame.inverse();
 }
 
 void PhysicsWorld::setColliderPose(ColliderId id, const Pose& pose) {
