@@ -9,7 +9,8 @@ find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 find_package(OpenGL REQUIRED)
 find_package(SDL2 CONFIG REQUIRED)
-# Debian's Bullet CMake config is broken; pkg-config works.
-pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+# Bullet::Bullet: static from Debian's source in optimised builds, Debian's shared libraries
+# otherwise (Debian's Bullet CMake config is broken; pkg-config works).
+include(Bullet)

@@ -47,8 +47,8 @@ ts_third_party(ts_web_sqlite)
 add_library(SQLite::SQLite3 ALIAS ts_web_sqlite)
 
 # Bullet: built by scripts/web-deps.sh with Bullet's own CMake (single precision, as Debian's).
-add_library(PkgConfig::BULLET INTERFACE IMPORTED)
-set_target_properties(PkgConfig::BULLET PROPERTIES
+add_library(Bullet::Bullet INTERFACE IMPORTED)
+set_target_properties(Bullet::Bullet PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${TS_WEB_BULLET_DIR}/include/bullet"
   INTERFACE_LINK_LIBRARIES
     "${TS_WEB_BULLET_DIR}/lib/libBulletDynamics.a;${TS_WEB_BULLET_DIR}/lib/libBulletCollision.a;${TS_WEB_BULLET_DIR}/lib/libLinearMath.a")

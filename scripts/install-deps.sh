@@ -13,7 +13,9 @@ set -euo pipefail
 # libopengl0: the front-end opens libOpenGL.so.0 at run time, and no -dev package here depends on
 # it (`scripts/runtime-libraries.sh`, a ctest, checks every library a windowed run opens).
 # python3: the scene generator, whose check and the adding-content walk-through are tests.
-PKGS=(g++ cmake ninja-build pkg-config make libbullet-dev libsdl2-dev libopenal-dev libsqlite3-dev
+# dpkg-dev: dpkg-source unpacks Debian's Bullet source, which optimised builds link in
+# (cmake/Bullet.cmake); libbullet-dev names the release and is the fallback without a network.
+PKGS=(g++ cmake ninja-build pkg-config make dpkg-dev libbullet-dev libsdl2-dev libopenal-dev libsqlite3-dev
   nlohmann-json3-dev libcli11-dev libglm-dev libgtest-dev libgmock-dev libbenchmark-dev
   libimgui-dev libstb-dev fonts-dejavu-core xvfb xauth libopengl0 python3)
 if [ "${1:-}" = "--fuzz" ]; then

@@ -6,6 +6,8 @@
 #   problem         why a row's course cannot be driven (the ladder's refusals)
 #   build           a level's objects, in file order
 #   roadside, finish_gate, nitros   the scenery, the finish and the pickups
+#   marker_posts, road_wear         what streams past close by: posts along the edges, worn
+#                                   streaks and joints on the road
 #   markings, horizon               road paint, the ground to the horizon and the hills
 #   knockover, knockovers           the props a car knocks over: cones and the run-out barrier
 #   parade_car, finish_view         the camera past the line and its parade of garage cars
@@ -64,6 +66,7 @@ def build(row, cars, first):
     objects.append({'name': 'Sky', 'components': [{'type': 'SkyTint',
                                                    'color': list(look['sky']) + [1]}]})
     objects.append(roadside(end_z, look))
+    objects += marker_posts(c, look) + road_wear(c, look)
     # A spinning beacon beside the start.
     objects.append({'name': 'Start Beacon', 'position': [-9, 2.5, 12], 'components': [
         {'type': 'MeshRenderer', 'mesh': 'box', 'size': [1.2, 1.2, 1.2], 'color': [1, 0.8, 0.1, 1]},
@@ -95,6 +98,67 @@ def roadside(end_z, look):
                     {'type': 'MeshRenderer', 'mesh': 'box', 'size': list(p['size']),
                      'color': list(p['color']) + [1]}]} for p in look['prop']]})
     return props
+
+
+POST_EVERY = 10.0   # m between marker posts: five or six a second go by at 200 km/h
+POST_OUT = 2.6      # m from the road's edge: clear of the cones (1.5 m) and the nitro signs
+POST_CLEAR = 6.0    # m kept clear round the finish gate and the start beacon
+WEAR_LENGTHS = (7.0, 12.0, 19.0)  # m: a few lengths, so the streaks share a handful of meshes
+
+
+def marker_posts(c, look):
+    # Posts close along both edges, from the start to the end of the run-out, drawn only (no
+    # collider, so the physics and the finish speeds are as without them): what the eye counts
+    # going by at speed, the far props alone are too sparse and too far out for that. Each is a
+    # post with a reflector near its top, in the look's colours.
+    finish = float(c['finish'])
+    end = finish + c['runout'] + 100.0
+    post, reflector = look['post']
+    x = ROAD_WIDTH / 2 + POST_OUT
+    out = []
+    z = POST_EVERY / 2
+    k = 0
+    while z < end:
+        if abs(z - finish) > POST_CLEAR and abs(z - 12.0) > POST_CLEAR:
+            for side in (-1, 1):
+                pole = box('Post %d%s' % (k, 'L' if side < 0 else 'R'), (side * x, 0.55, z),
+                           (0.14, 1.1, 0.14), post)
+                pole['children'] = [box('Reflector', (0, 0.4, -0.08), (0.15, 0.16, 0.02),
+                                        reflector, False)]
+                out.append(pole)
+            k += 1
+        z += POST_EVERY
+    return [{'name': 'Marker Posts', 'children': out}]
+
+
+def road_wear(c, look):
+    # The road's own surface as it streams past: darker streaks worn along both wheel tracks of
+    # the lane and a joint across the road every few dozen metres, thin boxes just above the
+    # surface like the paint (drawn only). Their lengths and gaps vary along the road, from a
+    # fixed pattern, so the surface reads as moving at any speed rather than strobing.
+    finish = float(c['finish'])
+    end = finish + c['runout'] + 200.0
+    worn = tuple(v * 0.86 for v in look['road'])
+    joint = tuple(v * 0.65 for v in look['road'])
+    out = []
+    for lane, x in enumerate((-2.6, -0.9, 0.9, 2.6)):
+        z = 4.0 + lane * 3.0
+        i = 0
+        while z < end:
+            length = WEAR_LENGTHS[(i * 7 + lane * 3) % len(WEAR_LENGTHS)]
+            width = 0.35 if (i + lane) % 3 else 0.5
+            out.append(box('Streak %d-%d' % (lane, i), (x, 0.003, z + length / 2),
+                           (width, 0.006, length), worn, False))
+            z += length + 4.0 + (i * 13 + lane * 5) % 9
+            i += 1
+    z = 15.0
+    i = 0
+    while z < end:
+        out.append(box('Joint %d' % i, (0, 0.003, z), (ROAD_WIDTH - 0.8, 0.006, 0.12), joint,
+                       False))
+        z += 24.0 + (i * 11) % 10
+        i += 1
+    return [{'name': 'Road Wear', 'children': out}]
 
 
 def finish_gate(finish_z, tag):

@@ -4,7 +4,7 @@
 from levelgen.panels import BAR, GHOST, MENU_BAR, MENUS, close_button, pager, pager_members
 from levelgen import showroom
 from levelgen.looks import LOOKS
-from levelgen.widgets import act, backdrop, bound, switch, text, ui
+from levelgen.widgets import act, backdrop, bound, modal, switch, text, ui
 
 LEVELS = 'Canvas/Levels'
 SETTINGS = 'Canvas/Settings'
@@ -24,16 +24,17 @@ TUNING_SIZE = (1000, 820)
 
 
 def menu_bar():
-    # The four menu buttons in a group of their own: the rating prompt hides this group only,
-    # since hiding the whole pre-run bar at the start would hide it from the speed hold's
-    # first-frame lookup (it finds the bar by its tag among shown objects).
+    # The four menu buttons in a group of their own, down the top left corner, clear of the
+    # shop's row along the bottom: the rating prompt hides this group only, since hiding the
+    # whole pre-run bar at the start would hide it from the speed hold's first-frame lookup (it
+    # finds the bar by its tag among shown objects).
     out = []
     for i, (tag, label, panel) in enumerate((('OpenGarage', 'GARAGE', showroom.GARAGE),
                                              ('OpenLevels', 'LEVELS', LEVELS),
                                              ('OpenSettings', 'SETTINGS', SETTINGS),
                                              ('OpenLinks', 'MORE', LINKS))):
         name = label.capitalize()
-        out.append(ui(name, tag, (0, 1), (170, -420 + i * 95), (280, 80),
+        out.append(ui(name, tag, (0, 0), (170, 66 + i * 92), (280, 76),
                       switch(MENU_BAR + '/' + name, panel, BAR, 'Open', label)))
     return [ui('MenuBar', None, (0.5, 0.5), (0, 0), (10, 10), [], out)]
 
@@ -123,39 +124,52 @@ def levels(ladder):
 
 
 def settings():
-    def toggle(name, label, op, show, pos, shown, target=(MENUS, 'Settings')):
+    def toggle(name, label, op, show, y, shown, target=(MENUS, 'Settings')):
         # a switch that runs `op` and swaps itself for its counterpart `show`
-        return ui(name, None, (0.5, 0.5), pos, (380, 100),
+        return ui(name, None, (0.5, 0.5), (200, y), (380, 72),
                   switch(SETTINGS + '/' + name, SETTINGS + '/' + show, SETTINGS + '/' + name,
                          'Open', label, extra=[act(target[0], target[1], op)]), shown=shown)
-    return ui('Settings', None, (0.5, 0.5), (0, 0), (1000, 700), [backdrop()],
-              [ui('Heading', None, (0.5, 0.5), (0, -280), (800, 70),
+
+    def label(name, words, y):
+        return ui(name, None, (0.5, 0.5), (-220, y), (360, 56), [text(words, 40)])
+    rows = (-245, -160, -75, 10, 95)
+    return ui('Settings', None, (0.5, 0.5), (0, 0), (1000, 800), [backdrop(), modal()],
+              [ui('Heading', None, (0.5, 0.5), (0, -330), (800, 70),
                   [text('SETTINGS', 64, (1, 0.85, 0.2, 1))]),
-               ui('Sound Label', None, (0.5, 0.5), (-220, -140), (300, 60), [text('SOUND', 44)]),
-               toggle('AudioOFF', 'SOUND ON', 'Mute', 'AudioON', (200, -140), True),
-               toggle('AudioON', 'MUTED', 'Sound', 'AudioOFF', (200, -140), False),
-               ui('Graphics Label', None, (0.5, 0.5), (-220, -10), (300, 60),
-                  [text('GRAPHICS', 44)]),
-               toggle('Low', 'HIGH', 'LowGraphics', 'High', (200, -10), True),
-               toggle('High', 'LOW', 'HighGraphics', 'Low', (200, -10), False),
-               # the ghost of the level's best run: its switch lives in the data folder, not the
-               # store
-               ui('Ghost Label', None, (0.5, 0.5), (-220, 120), (300, 60),
-                  [text('GHOST CAR', 44)]),
-               toggle('GhostOFF', 'GHOST ON', 'HideGhost', 'GhostON', (200, 120), True,
+               label('Sound Label', 'SOUND', rows[0]),
+               toggle('AudioOFF', 'SOUND ON', 'Mute', 'AudioON', rows[0], True),
+               toggle('AudioON', 'MUTED', 'Sound', 'AudioOFF', rows[0], False),
+               label('Graphics Label', 'GRAPHICS', rows[1]),
+               toggle('Low', 'HIGH', 'LowGraphics', 'High', rows[1], True),
+               toggle('High', 'LOW', 'HighGraphics', 'Low', rows[1], False),
+               # the ghost of the level's best run, the photo finish and the music: their
+               # switches live in the data folder, not the store
+               label('Ghost Label', 'GHOST CAR', rows[2]),
+               toggle('GhostOFF', 'GHOST ON', 'HideGhost', 'GhostON', rows[2], True,
                       (GHOST, 'Ghost')),
-               toggle('GhostON', 'GHOST OFF', 'ShowGhost', 'GhostOFF', (200, 120), False,
+               toggle('GhostON', 'GHOST OFF', 'ShowGhost', 'GhostOFF', rows[2], False,
                       (GHOST, 'Ghost')),
-               ui('Home', None, (0.5, 0.5), (-250, 250), (380, 100),
+               label('Photo Finish Label', 'PHOTO FINISH', rows[3]),
+               toggle('PhotoFinishOFF', 'REPLAY ON', 'TurnOff', 'PhotoFinishON', rows[3], True,
+                      ('Photo Finish', 'PhotoFinish')),
+               toggle('PhotoFinishON', 'REPLAY OFF', 'TurnOn', 'PhotoFinishOFF', rows[3], False,
+                      ('Photo Finish', 'PhotoFinish')),
+               label('Music Label', 'MUSIC', rows[4]),
+               toggle('MusicOFF', 'MUSIC ON', 'TurnOff', 'MusicON', rows[4], True,
+                      ('Music', 'Music')),
+               toggle('MusicON', 'MUSIC OFF', 'TurnOn', 'MusicOFF', rows[4], False,
+                      ('Music', 'Music')),
+               ui('Home', None, (0.5, 0.5), (-250, 250), (380, 96),
                   [bound('FIRST LEVEL', [act(MENUS, 'Settings', 'Nextlvl'),
                                          act(MENUS, 'LevelSelector', 'LoadLVL1')])]),
-               ui('Privacy', None, (0.5, 0.5), (250, 250), (380, 100),
+               ui('Privacy', None, (0.5, 0.5), (250, 250), (380, 96),
                   [bound('PRIVACY POLICY', [act(MENUS, 'Settings', 'OpenPrivacyPolicy')])]),
-               close_button(SETTINGS, BAR, (440, -280))], shown=False)
+               close_button(SETTINGS, BAR, (440, -330))], shown=False)
 
 
 def rating():
-    return ui('RatePanel', None, (0.5, 0.5), (0, 0), (900, 520), [backdrop()],
+    # It comes up over the pre-run bar; while it is up nothing beneath it takes a press.
+    return ui('RatePanel', None, (0.5, 0.5), (0, 0), (900, 520), [backdrop(), modal(dims=True)],
               [ui('Heading', None, (0.5, 0.5), (0, -170), (800, 70),
                   [text('ENJOYING TRAP SPEED?', 56, (1, 0.85, 0.2, 1))]),
                ui('Rate', None, (0.5, 0.5), (-200, 80), (340, 110),
@@ -166,7 +180,7 @@ def rating():
 def links():
     entries = (('Video', 'VIDEOS', 'YTBLink'), ('More Games', 'MORE GAMES', 'MoreGamesGooglePlay'),
                ('Page', 'FOLLOW US', 'FBLink'), ('Privacy', 'PRIVACY POLICY', 'PrivacyPolicy'))
-    return ui('Links', None, (0.5, 0.5), (0, 0), (900, 640), [backdrop()],
+    return ui('Links', None, (0.5, 0.5), (0, 0), (900, 640), [backdrop(), modal()],
               [ui('Heading', None, (0.5, 0.5), (0, -250), (800, 70),
                   [text('MORE', 64, (1, 0.85, 0.2, 1))])] +
               [ui(n, None, (0.5, 0.5), (0, -130 + i * 100), (520, 86),
@@ -185,9 +199,12 @@ def ghost():
 
 
 def panels(camera, ladder, cars):
-    # The canvas's menu panels, in drawing order.
-    return [showroom.garage(camera, cars), tuning(), levels(ladder), settings(), rating(), links(),
-            ghost()]
+    # The canvas's menu panels, in drawing order. Each takes every press while it is open.
+    out = [showroom.garage(camera, cars), tuning(), levels(ladder), settings(), rating(), links()]
+    for panel in out:
+        if not any(c['type'] == 'UiModal' for c in panel['components']):
+            panel['components'].append(modal())
+    return out + [ghost()]
 
 
 def behaviours(ladder, cars):

@@ -9,8 +9,8 @@ BAR = 'Canvas/Pre-run'
 MENU_BAR = BAR + '/MenuBar'
 
 
-def close_button(panel_path, bar=BAR, pos=(520, -330), label='X'):
-    comps = switch(panel_path + '/Close', panel_path, bar, 'Close', label, (0.8, 0.2, 0.2, 1))
+def close_button(panel_path, bar=BAR, pos=(520, -330), label='X', color=(0.8, 0.2, 0.2, 1)):
+    comps = switch(panel_path + '/Close', panel_path, bar, 'Close', label, color)
     return ui('Close', None, (0.5, 0.5), pos, (90, 90) if label == 'X' else (300, 100), comps)
 
 

@@ -47,10 +47,24 @@ def backdrop(color=(0.08, 0.1, 0.2, 0.92)):
 
 def switch(path, panel, bar, op, label='', color=BLUE, extra=()):
     # The components of a button at `path` that opens (op 'Open') or closes ('Close') `panel`,
-    # hiding (or showing) `bar`, after the actions `extra`: the button carries the PanelSwitch
-    # and binds it by its own path.
+    # hiding (or showing) `bar` (None: no bar), after the actions `extra`: the button carries
+    # the PanelSwitch and binds it by its own path.
+    panel_switch = {'type': 'PanelSwitch', 'Panel': panel}
+    if bar is not None:
+        panel_switch['Bar'] = bar
     return [dict(button(label, color), onClick=list(extra) + [act(path, 'PanelSwitch', op)]),
-            {'type': 'PanelSwitch', 'Panel': panel, 'Bar': bar}]
+            panel_switch]
+
+
+def modal(covers=False, dims=False):
+    # A panel that takes every press while it is shown (nothing beneath it can be pressed); with
+    # `dims` what lies beneath is darkened, with `covers` not drawn at all.
+    m = {'type': 'UiModal'}
+    if covers:
+        m['covers'] = True
+    if dims:
+        m['dims'] = True
+    return m
 
 
 def fx(color, size=0.15, loop=True, duration=1.0):

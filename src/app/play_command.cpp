@@ -44,6 +44,7 @@ struct PlayArgs {
     std::string record;               // write the run's replay file here
     std::string replay;               // play this replay file back
     bool ghost = false;               // headless runs: keep and show the best run's ghost
+    bool photoFinish = false;         // scripts and replays: show the finish seen again
     std::string quality;              // "low", "high" or empty: the saved setting
     bool watch = false;               // live reload of the assets from the start
 };
@@ -134,12 +135,19 @@ bool loadStartScene(EngineContext& engine, const PlayArgs& args) {
     return app::loadStartScene(engine, args.scene, args.quality);
 }
 
+// The photo finish and whatever else takes the screen for a while: the windowed game shows it;
+// scripts and replays only when asked, so the frames they were written for stay as they were.
+void allowCinematics(EngineContext& engine, const PlayArgs& args, bool windowedGame) {
+    engine.settings().cinematics = windowedGame || args.photoFinish;
+}
+
 int runHeadless(const AppOptions& appOptions, const PlayArgs& args) {
     const AppOptions options = withSeed(appOptions);
     const GameOptions gameOpts = gameOptions(args, 0.0f, false, false);
     auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
+    allowCinematics(engine, args, false);
     if (args.ghost) addDataFolder(game, options);
     ExitSignalWatch signals;
     RunRecording recording(args, options, gameOpts, engine);
@@ -182,6 +190,7 @@ int runWindowedGame(const AppOptions& appOptions, const PlayArgs& args) {
     auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
+    allowCinematics(engine, args, true);
     addDataFolder(game, options);
     RunRecording recording(args, options, gameOpts, engine);
     if (!loadStartScene(engine, args)) return kAssetError;
@@ -203,6 +212,7 @@ int runWindowedScript(const AppOptions& appOptions, const PlayArgs& args) {
     auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
+    allowCinematics(engine, args, false);
     addDataFolder(game, options);
     ExitSignalWatch signals;
     RunRecording recording(args, options, gameOpts, engine);
@@ -264,6 +274,7 @@ int runReplay(const AppOptions& appOptions, PlayArgs args) {
     auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
+    allowCinematics(engine, args, false);
     for (const StoreEntry& e : file.start.store) {
         if (e.type == ValueType::Int)
             engine.store().setInt(e.key, e.i);
@@ -351,6 +362,9 @@ void addPlayCommand(CLI::App& app, const AppOptions& options, int& exitCode) {
     play->add_flag("--ghost", args->ghost,
                    "Headless runs: keep the best run of each level in the data folder and show "
                    "it as a ghost car (windowed runs always do)");
+    play->add_flag("--photo-finish", args->photoFinish,
+                   "Scripts and replays: after the finish line, show the last 2 s again in slow "
+                   "motion, as the windowed game does (it changes nothing the run decides)");
     play->add_flag("--quiet", args->quiet, "Do not echo info log lines to stderr");
     play->add_option("--ads", args->ads,
                      "Start state of the local ad service: on (videos ready, watched to the "

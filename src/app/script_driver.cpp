@@ -191,6 +191,7 @@ const ScriptDriver::Command ScriptDriver::kCommands[] = {
      "pad connect|disconnect, pad button NAME down|up, pad axis NAME VALUE",
      &ScriptDriver::pad},
     {"window", {2, 2}, "window WIDTH HEIGHT", &ScriptDriver::window},
+    {"focus", {1, 1}, "focus lost|back", &ScriptDriver::focus},
     {"screenshot", {0, 0, true}, "screenshot FILE.png", &ScriptDriver::screenshotCommand},
     {"axis", {2, 2}, "axis NAME VALUE", &ScriptDriver::axis},
     {"load", {0, 0, true}, "load SCENE", &ScriptDriver::load},
@@ -342,6 +343,14 @@ int ScriptDriver::window(const ScriptLine& line) {
     if (const std::string why = desk_->resize(static_cast<int>(width), static_cast<int>(height));
         !why.empty())
         return fail(line, "window: " + why);
+    return kScriptOk;
+}
+
+int ScriptDriver::focus(const ScriptLine& line) {
+    if (line.words[0] != "lost" && line.words[0] != "back")
+        return fail(line, "usage: focus lost|back");
+    if (const std::string why = desk_->focus(line.words[0] == "back"); !why.empty())
+        return fail(line, "focus: " + why);
     return kScriptOk;
 }
 

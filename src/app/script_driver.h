@@ -51,7 +51,14 @@ class ScriptDesk {
     // after "pad".
     virtual std::string pad(const std::vector<std::string>& words) = 0;
     virtual std::string resize(int width, int height) = 0;
-    // The "window" part of the dump: size, full screen, the quit confirm, the focus, pads.
+    // `focus lost`: the window loses its focus (a run under way pauses); `focus back` gives it
+    // back, which changes nothing by itself (the player goes on with the pause panel's button).
+    virtual std::string focus(bool back) = 0;
+    // Game time stands still (the pause, the quit confirm over a run): frames pass, the game
+    // clock does not. Headless, the driver runs such frames at no time; the window does itself.
+    virtual bool timeStopped() = 0;
+    // The "window" part of the dump: size, full screen, the quit confirm, the pause, the focus,
+    // pads.
     virtual nlohmann::ordered_json state() = 0;
     // The player confirmed quitting: the run stops after the frame, as on closing the window.
     virtual bool quit() const = 0;
@@ -208,6 +215,7 @@ class ScriptDriver {
     int wheel(const ScriptLine& line);
     int pad(const ScriptLine& line);
     int window(const ScriptLine& line);
+    int focus(const ScriptLine& line);
     int screenshotCommand(const ScriptLine& line);
     int axis(const ScriptLine& line);
     int load(const ScriptLine& line);

@@ -18,7 +18,7 @@ void ScriptDriver::oneFrame() {
     if (window_)
         window_->frame(dt);
     else
-        engine_.frame(dt);
+        engine_.frame(desk_->timeStopped() ? 0.0 : dt);  // the pause: frames at no game time
     if ((stopRequested_ && stopRequested_()) || desk_->quit()) stopped_ = true;
 }
 

@@ -99,6 +99,7 @@ nlohmann::ordered_json deskState(EngineContext& engine, render::DesktopShell& sh
     j["size"] = {static_cast<int>(size.x), static_cast<int>(size.y)};
     j["fullscreen"] = fullscreen;
     j["quitConfirm"] = shell.asking();
+    j["paused"] = shell.timeStopped(engine);
     const Button* focus = shell.focus(engine, size);
     j["focus"] = focus ? nlohmann::ordered_json(focus->object().path()) : nullptr;
     j["pads"] = pads;
@@ -163,6 +164,15 @@ class HeadlessDesk : public ScriptDesk {
                           static_cast<float>(std::max(height, render::kMinWindowHeight)));
         return {};
     }
+
+    std::string focus(bool back) override {
+        if (!back) {
+            shell_.focusLost(engine_);
+            syncHold();
+        }
+        return {};
+    }
+    bool timeStopped() override { return shell_.timeStopped(engine_); }
 
     nlohmann::ordered_json state() override {
         return deskState(engine_, shell_, size_, false, connected_ ? 1 : 0);
@@ -271,6 +281,15 @@ std::string WindowScript::pad(const std::vector<std::string>& w) {
 std::string WindowScript::resize(int width, int height) {
     front_.window().setSize(width, height);
     return {};
+}
+
+std::string WindowScript::focus(bool back) {
+    front_.windowFocus(back);
+    return {};
+}
+
+bool WindowScript::timeStopped() {
+    return front_.shell().timeStopped(engine_);
 }
 
 nlohmann::ordered_json WindowScript::state() {

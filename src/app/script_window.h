@@ -38,6 +38,8 @@ class WindowScript : public ScriptWindow, public ScriptDesk {
     std::string wheel(float notches) override;
     std::string pad(const std::vector<std::string>& words) override;
     std::string resize(int width, int height) override;
+    std::string focus(bool back) override;
+    bool timeStopped() override;
     nlohmann::ordered_json state() override;
     // A confirmed quit closes the window: closed() tells.
     bool quit() const override { return false; }

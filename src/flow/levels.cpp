@@ -82,6 +82,15 @@ int LevelTable::levelOfScene(std::string_view scene) const {
     return 0;
 }
 
+int LevelTable::finishRowOf(int level) const {
+    const LevelRow* row = this->level(level);
+    if (!row || row->finishTag.empty()) return 0;
+    // The finish handling judges only the levels that have one after them (car_controller.cpp).
+    for (int n = 1; n < count(); ++n)
+        if (this->level(n)->finishTag == row->finishTag) return n;
+    return 0;
+}
+
 LevelTable parseLevelTable(const json& j, std::vector<std::string>& errors) {
     LevelTable table;
     auto levels = j.is_object() ? j.find("levels") : j.end();

@@ -44,6 +44,11 @@ struct LevelTable {
     }
     // The level whose scene is `scene`; 0 for any other scene.
     int levelOfScene(std::string_view scene) const;
+    // The level whose line the finish of `level` is judged by: the first level before the last
+    // with the same finish tag (itself, but for a last level sharing an earlier one's tag, as
+    // "Level6" ends on "Finish5"); a pass there opens the level after it. 0 when none: its
+    // finish shows nothing.
+    int finishRowOf(int level) const;
 };
 
 // Reads the table from its JSON form ({"levels": [rows]}). Every fault is one line in `errors`

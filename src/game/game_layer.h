@@ -79,6 +79,8 @@ struct UpgradeTrack {
     void (Car::*grant)(AdShowResult);
     const char* placement;  // the free offer's video
     const char* clip;       // the button's clip animation
+    // What one more level gives, for the shop's buttons: printf of the effect step ("+%g N·m").
+    const char* gives;
 };
 
 enum Track : int { EngineTrack = 0, BoostTrack = 1, EarningsTrack = 2 };
@@ -89,5 +91,7 @@ void showLevel(VTX_CarControllerV3& car, const UpgradeTrack& track);
 void showPrice(VTX_CarControllerV3& car, const UpgradeTrack& track);
 // Creation: the track's price, first flag and effect from the progress store, and its price text.
 void readTrack(VTX_CarControllerV3& car, const UpgradeTrack& track);
+// What the track's next level gives ("+10 N·m"), from its effect step.
+std::string nextLevelGives(const UpgradeTrack& track);
 
 }  // namespace ts::game_layer

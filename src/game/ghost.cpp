@@ -1,6 +1,6 @@
 // The ghost of the best run (ghost.h says what it is and how it knows the car).
 //
-//   writeGhostTrack, readGhostTrack   the file: header lines, parts and looks, pose samples
+//   (the file, writeGhostTrack and readGhostTrack, is ghost_file.cpp)
 //   onFirstFrame, readSwitch, readBest   the switch and the level's best run from the data
 //                                        folder; an unusable best run kept aside
 //   findCar, buildCopy, placeCopy   the player's car's drawn parts, and the see-through copy
@@ -16,9 +16,9 @@
 #include <sstream>
 
 #include "core/format.h"
+#include "game/player_switches.h"
 #include "platform/data_folder.h"
 #include "platform/engine.h"
-#include "platform/mesh/car_body.h"
 #include "platform/mesh/mesh_renderer.h"
 #include "platform/mesh/procedural.h"
 #include "platform/widgets.h"
@@ -27,28 +27,8 @@ namespace ts {
 
 namespace {
 
-constexpr const char* kMagic = "trapspeed-ghost 1";
-// Ten minutes of 50 Hz steps: a run that never finishes stops growing its track here.
-constexpr std::size_t kMaxSamples = 50 * 60 * 10;
-constexpr std::size_t kMaxParts = 64;
-
-void addFloat(std::string& out, float v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, " %.9g", static_cast<double>(v));
-    out += buf;
-}
-
-bool parseFloat(std::istringstream& in, float& v) {
-    std::string word;
-    if (!(in >> word)) return false;
-    char* end = nullptr;
-    v = std::strtof(word.c_str(), &end);
-    return end == word.c_str() + word.size() && std::isfinite(v) && std::abs(v) <= 1e7f;
-}
-
-std::string rest(const std::string& line, std::size_t from) {
-    return from >= line.size() ? std::string() : line.substr(from);
-}
+constexpr std::size_t kMaxSamples = GhostTrack::kMaxSamples;
+constexpr std::size_t kMaxParts = GhostTrack::kMaxParts;
 
 // The car's number from its object's name ("Car3" → 3); 0 when it has none.
 std::int32_t carNumber(std::string_view name) {
@@ -76,246 +56,20 @@ void collectDrawn(SceneObject& o, const std::string& path, std::vector<std::stri
 
 }  // namespace
 
-std::string writeGhostTrack(const GhostTrack& t) {
-    std::string out = std::string(kMagic) + "\n";
-    out += "level " + t.level + "\n";
-    out += "car " + std::to_string(t.car) + "\n";
-    out += "finish";
-    addFloat(out, t.finishSpeed);
-    out += "\nstep";
-    addFloat(out, t.step);
-    out += "\n";
-    for (std::size_t k = 0; k < t.parts.size(); ++k) {
-        out += "part " + t.parts[k] + "\n";
-        if (k >= t.looks.size()) continue;
-        const GhostLook& l = t.looks[k];
-        out += "look " + (l.kind.empty() ? std::string("-") : l.kind);
-        for (float v : {l.size.x, l.size.y, l.size.z, l.radius, l.width}) addFloat(out, v);
-        out += " " + std::to_string(l.segments);
-        for (float v :
-             {l.color.r, l.color.g, l.color.b, l.color.a, l.scale.x, l.scale.y, l.scale.z})
-            addFloat(out, v);
-        // A styled body adds its style and arches; a file without them is a plain body's.
-        if (!l.style.empty()) {
-            out += " " + l.style;
-            for (float v : {l.arches.x, l.arches.y, l.arches.z, l.arches.w}) addFloat(out, v);
-        }
-        out += "\n";
-    }
-    out += "samples " + std::to_string(t.samples()) + "\n";
-    for (std::size_t s = 0; s < t.samples(); ++s) {
-        out += "p";
-        for (std::size_t k = 0; k < t.parts.size(); ++k) {
-            const GhostPose& pose = t.poses[s * t.parts.size() + k];
-            addFloat(out, pose.position.x);
-            addFloat(out, pose.position.y);
-            addFloat(out, pose.position.z);
-            addFloat(out, pose.rotation.w);
-            addFloat(out, pose.rotation.x);
-            addFloat(out, pose.rotation.y);
-            addFloat(out, pose.rotation.z);
-        }
-        out += "\n";
-    }
-    return out;
-}
-
-namespace {
-
-// A ghost file's lines, one at a time, and the error naming the line a fault is on.
-struct GhostLines {
-    std::istringstream in;
-    std::string line;
-    int lineNo = 0;
-    std::string* error;
-
-    bool fail(const std::string& what) {
-        *error = "line " + std::to_string(std::max(lineNo, 1)) + ": " + what;
-        return false;
-    }
-    bool next() {
-        if (!std::getline(in, line)) return false;
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
-    }
-};
-
-// The first lines: the level, the car, the finish speed and the step.
-bool readGhostHeader(GhostLines& lines, GhostTrack& t) {
-    std::string& line = lines.line;
-    auto fail = [&](const std::string& what) { return lines.fail(what); };
-    auto next = [&] { return lines.next(); };
-    if (!next() || line != kMagic)
-        return fail("not a ghost file (the first line must be \"" + std::string(kMagic) + "\")");
-    auto header = [&](const char* key) {
-        if (!next() || line.rfind(std::string(key) + " ", 0) != 0) return false;
-        return true;
-    };
-    if (!header("level")) return fail("expected \"level NAME\"");
-    t.level = rest(line, 6);
-    if (!header("car")) return fail("expected \"car NUMBER\"");
-    try {
-        t.car = std::stoi(rest(line, 4));
-    } catch (...) {
-        return fail("expected \"car NUMBER\"");
-    }
-    {
-        if (!header("finish")) return fail("expected \"finish KMH\"");
-        std::istringstream w(rest(line, 7));
-        if (!parseFloat(w, t.finishSpeed) || t.finishSpeed < 0.0f)
-            return fail("expected \"finish KMH\"");
-    }
-    {
-        if (!header("step")) return fail("expected \"step SECONDS\"");
-        std::istringstream w(rest(line, 5));
-        if (!parseFloat(w, t.step) || !(t.step > 0.0f)) return fail("expected \"step SECONDS\"");
-    }
-    return true;
-}
-
-}  // namespace
-
-std::optional<float> keptBestFinish(DataFolder& folder, std::string_view level) {
-    const std::string name = Ghost::fileFor(level);
-    if (!DataFolder::validName(name)) return std::nullopt;
-    std::string error;
-    const std::optional<std::string> text = folder.read(name, error);
-    if (!text) return std::nullopt;
-    GhostTrack header;
-    GhostLines lines{std::istringstream(text->substr(0, std::min<std::size_t>(text->size(), 4096))),
-                     {},
-                     0,
-                     &error};
-    if (!readGhostHeader(lines, header) || header.level != level) return std::nullopt;
-    return header.finishSpeed;
-}
-
-bool readGhostTrack(std::string_view text, GhostTrack& t, std::string& error) {
-    t = GhostTrack{};
-    GhostLines lines{std::istringstream{std::string(text)}, {}, 0, &error};
-    std::string& line = lines.line;
-    auto fail = [&](const std::string& what) { return lines.fail(what); };
-    auto next = [&] { return lines.next(); };
-    if (!readGhostHeader(lines, t)) return false;
-    std::size_t samples = 0;
-    while (next()) {
-        if (line.rfind("part ", 0) == 0) {
-            if (t.parts.size() >= kMaxParts)
-                return fail("more than " + std::to_string(kMaxParts) + " parts");
-            t.parts.push_back(rest(line, 5));
-            t.looks.emplace_back();
-            continue;
-        }
-        if (line.rfind("look ", 0) == 0 && !t.parts.empty()) {
-            std::istringstream w(rest(line, 5));
-            GhostLook& l = t.looks.back();
-            std::string kind;
-            w >> kind;
-            l.kind = kind == "-" ? "" : kind;
-            bool ok =
-                parseFloat(w, l.size.x) && parseFloat(w, l.size.y) && parseFloat(w, l.size.z) &&
-                parseFloat(w, l.radius) && parseFloat(w, l.width) &&
-                static_cast<bool>(w >> l.segments) && parseFloat(w, l.color.r) &&
-                parseFloat(w, l.color.g) && parseFloat(w, l.color.b) && parseFloat(w, l.color.a) &&
-                parseFloat(w, l.scale.x) && parseFloat(w, l.scale.y) && parseFloat(w, l.scale.z);
-            std::string style;
-            if (ok && (w >> style)) {
-                l.style = style;
-                ok = l.kind == "carBody" && isCarBodyStyle(style) && parseFloat(w, l.arches.x) &&
-                     parseFloat(w, l.arches.y) && parseFloat(w, l.arches.z) &&
-                     parseFloat(w, l.arches.w) && std::abs(l.arches.x) <= 20.0f &&
-                     std::abs(l.arches.y) <= 20.0f && std::abs(l.arches.z) <= 20.0f &&
-                     std::abs(l.arches.w) <= 20.0f;
-            }
-            // A car's part, not a road: small meshes only, so a file cannot ask for a huge one.
-            const bool known =
-                l.kind.empty() || l.kind == "box" || l.kind == "cylinder" || l.kind == "carBody";
-            const auto small = [](float v) { return v >= 0.0f && v <= 20.0f; };
-            ok = ok && known && small(l.size.x) && small(l.size.y) && small(l.size.z) &&
-                 small(l.radius) && small(l.width) && l.segments >= 0 && l.segments <= 128 &&
-                 small(std::abs(l.scale.x)) && small(std::abs(l.scale.y)) &&
-                 small(std::abs(l.scale.z));
-            if (!ok)
-                return fail(
-                    "expected \"look KIND\" and 13 numbers of a car part's mesh, paint "
-                    "and scale (and for a styled body its style and 4 numbers of its arches)");
-            continue;
-        }
-        if (line.rfind("samples ", 0) != 0)
-            return fail("expected \"part PATH\", \"look ...\" or \"samples N\"");
-        try {
-            samples = static_cast<std::size_t>(std::stoul(rest(line, 8)));
-        } catch (...) {
-            return fail("expected \"samples N\"");
-        }
-        break;
-    }
-    if (t.parts.empty()) return fail("the track has no parts");
-    if (samples == 0 || samples > kMaxSamples)
-        return fail("expected 1 to " + std::to_string(kMaxSamples) + " samples");
-    t.poses.reserve(samples * t.parts.size());
-    for (std::size_t s = 0; s < samples; ++s) {
-        if (!next()) return fail("the file ends after " + std::to_string(s) + " samples");
-        std::istringstream w(line);
-        std::string tag;
-        if (!(w >> tag) || tag != "p") return fail("expected a sample line \"p ...\"");
-        for (std::size_t k = 0; k < t.parts.size(); ++k) {
-            GhostPose pose;
-            float q[4];
-            if (!parseFloat(w, pose.position.x) || !parseFloat(w, pose.position.y) ||
-                !parseFloat(w, pose.position.z) || !parseFloat(w, q[0]) || !parseFloat(w, q[1]) ||
-                !parseFloat(w, q[2]) || !parseFloat(w, q[3]))
-                return fail("expected 7 numbers for each of the " + std::to_string(t.parts.size()) +
-                            " parts");
-            pose.rotation = glm::quat(q[0], q[1], q[2], q[3]);
-            t.poses.push_back(pose);
-        }
-        std::string extra;
-        if (w >> extra) return fail("more numbers than the parts take");
-    }
-    return true;
-}
-
 // --- the behaviour ---
 
 void Ghost::onFirstFrame() {
     DataFolder* folder = dataFolder(engine());
-    active_ = folder != nullptr;
-    if (!active_) return;
-    readSwitch(*folder);
+    // The photo finish replays the track too, so a run that shows it records without a folder.
+    active_ = folder != nullptr || engine().settings().cinematics;
+    if (!folder) return;
+    readSwitch();
     showSwitch();
     readBest(*folder);
 }
 
-void Ghost::readSwitch(DataFolder& folder) {
-    const std::string where = (folder.root() / kSettingsFile).string();
-    std::string error;
-    const auto text = folder.read(kSettingsFile, error);
-    // Every scene reads the file again; a problem with it is said in the first only.
-    auto sayOnce = [&](const std::string& what) {
-        if (folder.firstTime(kSettingsFile)) engine().log().warning("ghost: " + what);
-    };
-    if (!text) {
-        if (!error.empty()) sayOnce(error + "; the ghost stays " + (showGhost ? "on" : "off"));
-        return;
-    }
-    std::istringstream in(*text);
-    int lineNo = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++lineNo;
-        // As any editor may leave it: CRLF line ends, spaces around.
-        const auto first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos) continue;
-        line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
-        if (line == "ghost off")
-            showGhost = false;
-        else if (line == "ghost on")
-            showGhost = true;
-        else
-            sayOnce(where + ":" + std::to_string(lineNo) +
-                    ": not a setting (\"ghost on\" or \"ghost off\"); the line is ignored");
-    }
+void Ghost::readSwitch() {
+    showGhost = PlayerSwitches::of(engine()).on(PlayerSwitch::Ghost);
 }
 
 void Ghost::readBest(DataFolder& folder) {
@@ -408,14 +162,20 @@ bool Ghost::readFinish(float& value) const {
 
 void Ghost::buildCopy() {
     if (ghostCar_ || !haveBest || !showGhost || !car_) return;
-    SceneObject& root = engine().createObject("Ghost Car");
-    ghostCar_.reset(&root);
-    // Drawn only: meshes made from the look the file recorded (so the ghost is the car that
+    ghostCar_.reset(buildDrawnCopy(best_, "Ghost Car", alpha, bestIndex_));
+    placeCopy();
+}
+
+SceneObject* Ghost::buildDrawnCopy(const GhostTrack& track, const std::string& name, float opacity,
+                                   std::vector<std::size_t>& index) {
+    SceneObject& root = engine().createObject(name);
+    index.clear();
+    // Drawn only: meshes made from the look the file recorded (so the copy is the car that
     // drove the run), or copies of the player's car's where it recorded none; no collider, no
     // body, no behaviour.
-    for (std::size_t k = 0; k < best_.parts.size(); ++k) {
-        const std::string& path = best_.parts[k];
-        const GhostLook look = k < best_.looks.size() ? best_.looks[k] : GhostLook{};
+    for (std::size_t k = 0; k < track.parts.size(); ++k) {
+        const std::string& path = track.parts[k];
+        const GhostLook look = k < track.looks.size() ? track.looks[k] : GhostLook{};
         std::shared_ptr<Mesh> mesh;
         glm::vec4 color = look.color;
         glm::vec3 scale = look.scale;
@@ -447,33 +207,112 @@ void Ghost::buildCopy() {
         MeshRenderer& r = part.addComponent<MeshRenderer>();
         r.mesh = std::move(mesh);
         r.color = color;
-        r.alpha = std::clamp(alpha, 0.0f, 1.0f);
+        r.alpha = std::clamp(opacity, 0.0f, 1.0f);
         r.castShadow = false;
-        bestIndex_.push_back(k);
+        index.push_back(k);
     }
-    placeCopy();
+    return &root;
+}
+
+void Ghost::poseCopy(SceneObject& root, const GhostTrack& track,
+                     const std::vector<std::size_t>& index, double sample) {
+    const std::size_t samples = track.samples();
+    if (samples == 0) return;
+    const double at = std::clamp(sample, 0.0, static_cast<double>(samples - 1));
+    const auto s0 = static_cast<std::size_t>(at);
+    const std::size_t s1 = std::min(s0 + 1, samples - 1);
+    const auto f = static_cast<float>(at - static_cast<double>(s0));
+    for (std::size_t i = 0; i < root.childCount() && i < index.size(); ++i) {
+        const GhostPose& a = track.poses[s0 * track.parts.size() + index[i]];
+        const GhostPose& b = track.poses[s1 * track.parts.size() + index[i]];
+        SceneObject& part = root.child(i);
+        part.setLocalPosition(a.position + (b.position - a.position) * f);
+        part.setLocalRotation(f > 0.0f ? glm::slerp(a.rotation, b.rotation, f) : a.rotation);
+    }
 }
 
 void Ghost::placeCopy() {
     SceneObject* root = ghostCar_.get();
     if (!root || best_.samples() == 0) return;
-    const std::size_t sample =
-        std::min<std::size_t>(static_cast<std::size_t>(step), best_.samples() - 1);
-    for (std::size_t i = 0; i < root->childCount() && i < bestIndex_.size(); ++i) {
-        const GhostPose& pose = best_.poses[sample * best_.parts.size() + bestIndex_[i]];
-        SceneObject& part = root->child(i);
-        part.setLocalPosition(pose.position);
-        part.setLocalRotation(pose.rotation);
-        if (i == 0) ghostAt = pose.position;
-    }
+    poseCopy(*root, best_, bestIndex_, static_cast<double>(step));
+    if (root->childCount() > 0) ghostAt = root->child(0).position();
 }
 
 void Ghost::onFrame() {
     if (!active_) return;
     findCar();
     buildCopy();
-    if (SceneObject* root = ghostCar_.get(); root && root->shown() != showGhost)
-        root->setShown(showGhost);
+    SceneObject* root = ghostCar_.get();
+    if (!root) return;
+    // Never in the way: gone as it comes near the camera or over the player's car on screen,
+    // back as it draws clear, eased over a fraction of a second.
+    const float target = clearOfView();
+    const float rate = 5.0f * engine().time().frameDeltaTime;
+    fade = target > fade ? std::min(target, fade + rate) : std::max(target, fade - rate);
+    const bool drawn = showGhost && !replayHold && fade > 0.01f;
+    if (root->shown() != drawn) root->setShown(drawn);
+    for (std::size_t i = 0; i < root->childCount(); ++i)
+        if (MeshRenderer* r = root->child(i).getComponent<MeshRenderer>())
+            r->alpha = std::clamp(alpha, 0.0f, 1.0f) * fade;
+}
+
+namespace {
+
+// The part of the view a set of drawn parts covers, as the camera sees it: the tangents of the
+// angles right and up of its axis, so the window's shape does not matter.
+struct ViewPatch {
+    glm::vec2 lo{1e9f}, hi{-1e9f};
+    bool seen = false;
+    void add(const Bounds& b, const glm::vec3& eye, const glm::quat& toCamera) {
+        for (int k = 0; k < 8; ++k) {
+            const glm::vec3 corner =
+                b.center + b.extents * glm::vec3(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1);
+            const glm::vec3 v = toCamera * (corner - eye);
+            if (v.z < 0.1f) continue;  // behind the camera, or at it
+            const glm::vec2 t(v.x / v.z, v.y / v.z);
+            lo = glm::min(lo, t);
+            hi = glm::max(hi, t);
+            seen = true;
+        }
+    }
+    float area() const { return seen ? (hi.x - lo.x) * (hi.y - lo.y) : 0.0f; }
+};
+
+void addDrawn(const SceneObject& o, ViewPatch& patch, const glm::vec3& eye, const glm::quat& q) {
+    if (const MeshRenderer* r = o.getComponent<MeshRenderer>(); r && r->mesh)
+        patch.add(r->worldBounds(), eye, q);
+    for (std::size_t i = 0; i < o.childCount(); ++i) addDrawn(o.child(i), patch, eye, q);
+}
+
+}  // namespace
+
+// 1 when the ghost stands clear of the view, down to 0 as it comes within a few metres of the
+// camera or its outline on screen runs over the player's car's.
+float Ghost::clearOfView() {
+    const Camera* camera = cameraSeen(engine());
+    const SceneObject* ghost = ghostCar_.get();
+    const SceneObject* car = car_.get();
+    if (!camera || !ghost || !car) return 1.0f;
+    const auto smooth = [](float e0, float e1, float x) {
+        const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+        return t * t * (3.0f - 2.0f * t);
+    };
+    const glm::vec3 eye = camera->object().position();
+    float clear = smooth(nearFade, 3.0f * nearFade, glm::length(ghostAt - eye));
+    const glm::quat toCamera = glm::inverse(camera->object().rotation());
+    ViewPatch g, c;
+    addDrawn(*ghost, g, eye, toCamera);
+    for (const Part& p : parts_)
+        if (const SceneObject* o = p.source.get())
+            if (const MeshRenderer* r = o->getComponent<MeshRenderer>(); r && r->mesh)
+                c.add(r->worldBounds(), eye, toCamera);
+    if (g.seen && c.seen && g.area() > 0.0f) {
+        const glm::vec2 lo = glm::max(g.lo, c.lo), hi = glm::min(g.hi, c.hi);
+        const float shared = std::max(0.0f, hi.x - lo.x) * std::max(0.0f, hi.y - lo.y);
+        // Gone once a third of it lies over the car; a sliver over the car's outline is kept.
+        clear = std::min(clear, 1.0f - smooth(0.05f, 0.33f, shared / g.area()));
+    }
+    return clear;
 }
 
 void Ghost::onPhysicsStep() {
@@ -488,14 +327,19 @@ void Ghost::onPhysicsStep() {
     } else {
         ++step;
     }
-    // The ghost drives on after the player's finish; the track ends there.
+    // The ghost drives on after the player's finish; the track kept as the best run ends there,
+    // and a few more steps are kept in memory for the photo finish.
     float value = 0.0f;
     if (!finished && haveStart_ && readFinish(value) &&
-        std::bit_cast<std::uint32_t>(value) != startBits_)
+        std::bit_cast<std::uint32_t>(value) != startBits_) {
+        finishSample = static_cast<std::int32_t>(run_.samples());
         runFinished(value);
+    }
     if (!parts_.empty())
         if (const SceneObject* first = parts_.front().source.get()) carAt = first->position();
-    if (!finished && run_.samples() < kMaxSamples) {
+    const bool recording =
+        !finished || run_.samples() < static_cast<std::size_t>(finishSample) + kReplayTail;
+    if (recording && run_.samples() < kMaxSamples) {
         for (const Part& p : parts_) {
             const SceneObject* o = p.source.get();
             run_.poses.push_back(o ? GhostPose{o->position(), o->rotation()} : GhostPose{});
@@ -512,14 +356,21 @@ void Ghost::runFinished(float speed) {
     run_.step = engine().time().fixedDeltaTime;
     if (haveBest && showGhost) {
         if (SceneObject* panel = FinishPanel.get()) {
-            SceneObject& label = engine().createObject("Ghost Speed", panel);
-            UiRect& rect = label.addComponent<UiRect>();
-            rect.position = speedAt;
-            rect.size = {280.0f, 50.0f};
-            TextWidget& text = label.addComponent<TextWidget>();
-            text.text = "GHOST " + formatF0(bestSpeed) + " km/h";
-            text.fontSize = 34.0f;
-            text.color = {0.7f, 0.9f, 1.0f, 1.0f};
+            // The panel's own line for it when the interface has one (it moves with the panel),
+            // else one made at `speedAt`.
+            SceneObject* label = panel->find("Ghost Speed");
+            if (!label) {
+                label = &engine().createObject("Ghost Speed", panel);
+                UiRect& rect = label->addComponent<UiRect>();
+                rect.position = speedAt;
+                rect.size = {280.0f, 50.0f};
+                TextWidget& text = label->addComponent<TextWidget>();
+                text.fontSize = 34.0f;
+                text.color = {0.7f, 0.9f, 1.0f, 1.0f};
+            }
+            label->setShown(true);
+            if (TextWidget* text = label->getComponent<TextWidget>())
+                text->text = "GHOST " + formatF0(bestSpeed) + " km/h";
         }
     }
     if (keepNoBest_ || (haveBest && speed <= bestSpeed)) return;
@@ -539,11 +390,7 @@ void Ghost::showSwitch() {
 }
 
 void Ghost::saveSwitch() {
-    DataFolder* folder = dataFolder(engine());
-    if (!folder) return;
-    std::string error;
-    if (!folder->write(kSettingsFile, showGhost ? "ghost on\n" : "ghost off\n", error))
-        engine().log().warning("ghost: the switch could not be saved: " + error);
+    PlayerSwitches::of(engine()).set(PlayerSwitch::Ghost, showGhost);
 }
 
 void Ghost::ShowGhost() {
@@ -566,6 +413,7 @@ void Ghost::describe(TypeBuilder<Ghost>& t) {
         .field("controllerType", &Ghost::controllerType)
         .field("finishField", &Ghost::finishField)
         .field("alpha", &Ghost::alpha)
+        .field("nearFade", &Ghost::nearFade)
         .field("GhostOn", &Ghost::GhostOn)
         .field("GhostOff", &Ghost::GhostOff)
         .field("FinishPanel", &Ghost::FinishPanel)
@@ -578,6 +426,9 @@ void Ghost::describe(TypeBuilder<Ghost>& t) {
         .field("bestSpeed", &Ghost::bestSpeed)
         .field("ghostAt", &Ghost::ghostAt)
         .field("carAt", &Ghost::carAt)
+        .field("fade", &Ghost::fade)
+        .field("finishSample", &Ghost::finishSample)
+        .field("replayHold", &Ghost::replayHold)
         .op("ShowGhost", &Ghost::ShowGhost)
         .op("HideGhost", &Ghost::HideGhost);
 }

@@ -72,6 +72,10 @@ struct GhostTrack {
     std::vector<GhostPose> poses;    // sample-major: poses[sample * parts.size() + part]
 
     std::size_t samples() const { return parts.empty() ? 0 : poses.size() / parts.size(); }
+
+    // Ten minutes of 50 Hz steps: a run that never finishes stops growing its track here.
+    static constexpr std::size_t kMaxSamples = 50 * 60 * 10;
+    static constexpr std::size_t kMaxParts = 64;
 };
 
 // The file's text; floats are written so they read back exactly.
@@ -91,8 +95,9 @@ class Ghost : public Component {
     std::string controllerType = "VTX_CarControllerV3";  // holds the finish speed
     std::string finishField = "caughtspeed";             // km/h, changes when the run ends
     float alpha = 0.35f;                                 // 0 … 1, of the ghost's meshes
-    Ref<SceneObject> GhostOn;            // the switch's turn-on button (shown while it is off)
-    Ref<SceneObject> GhostOff;           // the switch's turn-off button (shown while it is on)
+    float nearFade = 4.0f;      // m from the camera where the ghost is gone (clear from 3 × that)
+    Ref<SceneObject> GhostOn;   // the switch's turn-on button (shown while it is off)
+    Ref<SceneObject> GhostOff;  // the switch's turn-off button (shown while it is on)
     Ref<SceneObject> FinishPanel;        // where the ghost's finish speed is shown
     glm::vec2 speedAt{330.0f, -195.0f};  // its centre, reference pixels from the screen centre
 
@@ -105,12 +110,29 @@ class Ghost : public Component {
     float bestSpeed = 0.0f;
     glm::vec3 ghostAt{0.0f};  // where the ghost's first part is drawn, world m
     glm::vec3 carAt{0.0f};    // where the car's first part was at the same step, world m
+    float fade = 1.0f;        // 0 … 1: how far the ghost is drawn (gone in the way of the view)
+    // The first sample of this run's track past the finish line (its track holds kReplayTail
+    // samples from there on, in memory, for the photo finish).
+    std::int32_t finishSample = 0;
+    // Set while the photo finish shows its own copies: the ghost car is not drawn.
+    bool replayHold = false;
+    static constexpr std::size_t kReplayTail = 10;  // 0.2 s at the 50 Hz step
+
+    // This run's track as recorded so far; the best run's (empty without one).
+    const GhostTrack& runTrack() const { return run_; }
+    const GhostTrack& bestTrack() const { return best_; }
+    // A drawn-only copy of the car that drove `track` (an object "name" with a part per drawn
+    // part), as the ghost car is made; `index` gets each child's part in the track.
+    SceneObject* buildDrawnCopy(const GhostTrack& track, const std::string& name, float opacity,
+                                std::vector<std::size_t>& index);
+    // Places the copy at a sample of its track, between two samples by a share (slow motion).
+    static void poseCopy(SceneObject& root, const GhostTrack& track,
+                         const std::vector<std::size_t>& index, double sample);
 
     // The switch's two positions, for its buttons.
     void ShowGhost();
     void HideGhost();
 
-    static constexpr const char* kSettingsFile = "settings.txt";
     static std::string fileFor(std::string_view level) {
         return "ghosts/" + std::string(level) + ".ghost";
     }
@@ -127,13 +149,14 @@ class Ghost : public Component {
     void findCar();
     void buildCopy();
     void placeCopy();
+    float clearOfView();
     // The value of `field` of the car's component of type `type`, as JSON; null when absent.
     nlohmann::json readField(const std::string& type, const std::string& field) const;
     bool readFinish(float& value) const;
     void runFinished(float speed);
     void showSwitch();
     void saveSwitch();
-    void readSwitch(DataFolder& folder);
+    void readSwitch();
     void readBest(DataFolder& folder);
 
     Ref<SceneObject> car_;

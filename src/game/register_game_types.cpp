@@ -5,6 +5,9 @@
 #include "game/ghost.h"
 #include "game/hold_speed.h"
 #include "game/money.h"
+#include "game/music.h"
+#include "game/photo_finish.h"
+#include "game/run_hud.h"
 #include "game/ui_entry_animation.h"
 #include "platform/type_registry.h"
 
@@ -18,6 +21,9 @@ void registerGameTypes(TypeRegistry& types, const LevelTable& levels) {
     types.add<Money>("Money");
     types.add<UiEntryAnimation>("UiEntryAnimation");
     types.add<Ghost>("Ghost");
+    types.add<RunHud>("RunHud");
+    types.add<PhotoFinish>("PhotoFinish");
+    types.add<Music>("Music");
 }
 
 }  // namespace ts

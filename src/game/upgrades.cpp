@@ -3,6 +3,7 @@
 // deductions. A purchase and a grant advance a track by the same routine.
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "core/math.h"
 #include "game/game_layer.h"
@@ -41,7 +42,8 @@ const UpgradeTrack kTracks[3] = {
      .freeAction = &C::EngineFree,
      .grant = &C::enginfree,
      .placement = "RewardEngineFree",
-     .clip = "EngineUpgBut"},
+     .clip = "EngineUpgBut",
+     .gives = "+%g N\u00b7m"},
     {.level = &C::BoostLevel,
      .levelKey = "BoostLevel",
      .price = &C::BoostUpgradePrice,
@@ -67,7 +69,8 @@ const UpgradeTrack kTracks[3] = {
      .freeAction = &C::BoostFree,
      .grant = &C::boostfree,
      .placement = "RewardBoostFree",
-     .clip = "BoostUpgradeBut"},
+     .clip = "BoostUpgradeBut",
+     .gives = "+%g s OF NITRO"},
     {.level = &C::EarningsLevel,
      .levelKey = "EarningsLevel",
      .price = &C::EarningsUpgradePrice,
@@ -93,7 +96,8 @@ const UpgradeTrack kTracks[3] = {
      .freeAction = &C::EarningsFree,
      .grant = &C::earningsfree,
      .placement = "RewardEarningsFree",
-     .clip = "EarningsUpgBut"},
+     .clip = "EarningsUpgBut",
+     .gives = "+%g $ PER km/h"},
 };
 
 namespace {
@@ -122,6 +126,12 @@ void showPrice(C& car, const UpgradeTrack& track) {
     std::copy(d.begin(), d.end(), text);
     text[d.size()] = '$';
     setText(car.*track.priceText, std::string_view(text, d.size() + 1));
+}
+
+std::string nextLevelGives(const UpgradeTrack& track) {
+    char text[48];
+    std::snprintf(text, sizeof text, track.gives, static_cast<double>(track.effectStep));
+    return text;
 }
 
 void readTrack(C& car, const UpgradeTrack& track) {

@@ -56,6 +56,10 @@ struct EngineSettings {
     int maxPhysicsStepsPerFrame = 8;
     int qualityLevel = 1;       // 0 low, 1 high
     float masterVolume = 1.0f;  // 0 … 1
+    // Presentation that takes the screen for a few seconds (the finish seen again in slow
+    // motion): a window shows it; a headless run only when asked (play --photo-finish), so
+    // scripts and replays written for the game without it keep their frames.
+    bool cinematics = false;
 };
 
 // A service driven by the frame loop (physics, audio, renderer glue).

@@ -45,4 +45,29 @@ class TelemetrySource {
     virtual TelemetrySample telemetry() const = 0;
 };
 
+// The game's run as the window needs it to pause: Esc during a run, or the window losing its
+// focus, stops game time (docs/rendering.md). The game shows its own pause panel; its button
+// (or Esc, which presses the topmost panel's Close) hides it, and the run goes on.
+class RunStateSource {
+  public:
+    virtual ~RunStateSource() = default;
+    // From the play button to the finish line.
+    virtual bool runUnderWay() const = 0;
+    virtual void showPausePanel() = 0;
+    virtual bool pausePanelShown() const = 0;
+};
+
+// What makes the view feel fast, worked out by the game for the front-end each frame: a slight
+// shake of the camera near the car's top speed, and how fast the ground streaks past.
+struct ViewEffects {
+    float shake = 0.0f;        // 0 still … 1 the most the window shakes the camera
+    float groundSpeed = 0.0f;  // m/s the ground passes the camera at
+};
+
+class ViewEffectSource {
+  public:
+    virtual ~ViewEffectSource() = default;
+    virtual ViewEffects viewEffects() const = 0;
+};
+
 }  // namespace ts

@@ -88,7 +88,8 @@ void ParticleEffect::onFrame() {
 }
 
 void ParticleEffect::describe(TypeBuilder<ParticleEffect>& t) {
-    t.field("playOnEnable", &ParticleEffect::playOnEnable)
+    t.field("style", &ParticleEffect::style)
+        .field("playOnEnable", &ParticleEffect::playOnEnable)
         .field("emission", &ParticleEffect::emission)
         .field("loop", &ParticleEffect::loop)
         .field("duration", &ParticleEffect::duration)
@@ -115,7 +116,69 @@ void Camera::describe(TypeBuilder<Camera>& t) {
         .field("nearClip", &Camera::nearClip)
         .field("farClip", &Camera::farClip)
         .field("clearColor", &Camera::clearColor)
-        .field("zenithColor", &Camera::zenithColor);
+        .field("zenithColor", &Camera::zenithColor)
+        .field("depth", &Camera::depth);
+}
+
+void UiModal::describe(TypeBuilder<UiModal>& t) {
+    t.field("covers", &UiModal::covers).field("dims", &UiModal::dims);
+}
+
+void ProgressBar::describe(TypeBuilder<ProgressBar>& t) {
+    t.field("progress", &ProgressBar::progress)
+        .field("ghost", &ProgressBar::ghost)
+        .field("color", &ProgressBar::color)
+        .field("ghostColor", &ProgressBar::ghostColor)
+        .field("trackColor", &ProgressBar::trackColor);
+}
+
+namespace {
+
+void lastModalBelow(SceneObject& o, SceneObject*& found) {
+    if (!o.activeInHierarchy()) return;
+    if (const UiModal* m = o.getComponent<UiModal>(); m && m->enabled()) found = &o;
+    for (std::size_t i = 0; i < o.childCount(); ++i) lastModalBelow(o.child(i), found);
+}
+
+struct SeenCamera {
+    Camera* camera = nullptr;
+    bool tagged = false;
+};
+
+void bestCameraBelow(const SceneObject& o, SeenCamera& best) {
+    if (!o.activeInHierarchy()) return;
+    if (Camera* c = o.getComponent<Camera>(); c && c->enabled()) {
+        const bool tagged = o.tag() == "PlayerCam";
+        if (!best.camera || c->depth > best.camera->depth ||
+            (c->depth == best.camera->depth && tagged && !best.tagged))
+            best = {c, tagged};
+    }
+    for (std::size_t i = 0; i < o.childCount(); ++i) bestCameraBelow(o.child(i), best);
+}
+
+}  // namespace
+
+Camera* cameraSeen(EngineContext& engine) {
+    SeenCamera best;
+    for (const auto& root : engine.roots()) bestCameraBelow(*root, best);
+    return best.camera;
+}
+
+SceneObject* topModal(EngineContext& engine) {
+    SceneObject* found = nullptr;
+    for (const auto& root : engine.roots()) lastModalBelow(*root, found);
+    return found;
+}
+
+bool insidePanel(const SceneObject& object, const SceneObject& panel) {
+    for (const SceneObject* o = &object; o; o = o->parent())
+        if (o == &panel) return true;
+    return false;
+}
+
+bool reachableUnderModal(EngineContext& engine, const SceneObject& object) {
+    const SceneObject* modal = topModal(engine);
+    return !modal || insidePanel(object, *modal);
 }
 
 void registerWidgetTypes(TypeRegistry& registry) {
@@ -127,6 +190,8 @@ void registerWidgetTypes(TypeRegistry& registry) {
     registry.add<ClipAnimation>("ClipAnimation");
     registry.add<AnimatorController>("AnimatorController");
     registry.add<Camera>("Camera");
+    registry.add<UiModal>("UiModal");
+    registry.add<ProgressBar>("ProgressBar");
 }
 
 }  // namespace ts

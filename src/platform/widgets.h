@@ -16,6 +16,7 @@
 
 namespace ts {
 
+class EngineContext;
 class TypeRegistry;
 
 // Where a UI element sits, on a 1920 × 1080 reference canvas (pixels, origin top left).
@@ -105,6 +106,9 @@ class Button : public Component {
 };
 
 struct ParticleEffect : Component {
+    // How the window draws it: "puffs", round sprites thrown from its object (sparks, confetti),
+    // or "lines", streaks rushing past the edges of the view (the run's speed lines).
+    std::string style = "puffs";
     bool playOnEnable = false;
     bool emission = true;   // emitting new particles while playing
     bool loop = true;       // false: stops by itself `duration` seconds after play()
@@ -157,8 +161,45 @@ struct Camera : Component {
     glm::vec4 clearColor{0.45f, 0.65f, 0.9f, 1.0f};
     // The sky overhead; alpha 0 leaves the renderer's day zenith.
     glm::vec4 zenithColor{0.0f};
+    // Of the active cameras, one with a greater depth is the one seen: a replay's camera shown
+    // for a while takes the view from the player camera, which goes on following the car.
+    int depth = 0;
     static void describe(TypeBuilder<Camera>& t);
 };
+
+// A panel that takes every press while it is shown: the buttons outside it cannot be pressed,
+// clicked or focused (the rating prompt over the shop, the pause over the run). With `dims`
+// what lies beneath it is darkened; with `covers` it is not drawn at all: the panel has the
+// whole screen (the photo finish).
+struct UiModal : Component {
+    bool covers = false;
+    bool dims = false;
+    static void describe(TypeBuilder<UiModal>& t);
+};
+
+// A bar from start to finish with two markers on it, drawn at its object's UiRect: the run's
+// progress, with the player's car and the ghost of the best run.
+struct ProgressBar : Component {
+    float progress = 0.0f;  // 0 … 1: where the first marker (the player's car) stands
+    float ghost = -1.0f;    // 0 … 1: the second marker (the ghost); below 0 it is not drawn
+    glm::vec4 color{1.0f, 0.85f, 0.2f, 1.0f};        // the car's marker and the bar behind it
+    glm::vec4 ghostColor{0.7f, 0.9f, 1.0f, 0.8f};    // the ghost's marker
+    glm::vec4 trackColor{0.05f, 0.06f, 0.1f, 0.6f};  // the bar itself
+    static void describe(TypeBuilder<ProgressBar>& t);
+};
+
+// The camera the player sees through: of the active cameras, the one with the greatest depth;
+// among equals the one on an object tagged "PlayerCam", else the first (hierarchy order,
+// persistent objects first). nullptr when no camera is active.
+Camera* cameraSeen(EngineContext& engine);
+
+// The shown modal panel that takes the presses now: the last in hierarchy order (drawn on top)
+// of the shown objects with an enabled UiModal; nullptr when none is up.
+SceneObject* topModal(EngineContext& engine);
+// Whether `object` is `panel` or lies below it.
+bool insidePanel(const SceneObject& object, const SceneObject& panel);
+// Whether a press may reach `object`'s button: no modal is up, or the object lies inside it.
+bool reachableUnderModal(EngineContext& engine, const SceneObject& object);
 
 void registerWidgetTypes(TypeRegistry& registry);
 

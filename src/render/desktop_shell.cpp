@@ -7,7 +7,8 @@
 // - What Esc and the wheel press: topmostPanelClose, pagerArrow
 // - The quit confirm's layout: quitConfirmLayout
 // - DesktopShell: back, enter, answer (Esc, Enter, the confirm); wheel; focus, moveFocus;
-//   padButton, padAxis, stick, padRemoved (the gamepad)
+//   padButton, padAxis, stick, padRemoved (the gamepad); focusLost, timeStopped (the pause)
+// - The dashboard's room: dashboardRect, dashboardShown; the run's state: runState
 #include "render/desktop_shell.h"
 
 #include <algorithm>
@@ -65,9 +66,13 @@ ScreenRect widgetRect(const SceneObject& object, glm::vec2 window) {
 
 Button* buttonAt(EngineContext& engine, glm::vec2 at, glm::vec2 window) {
     Button* top = nullptr;
-    eachShown(engine, [&](const SceneObject& o) {
+    auto visit = [&](const SceneObject& o) {
         if (Button* b = liveButton(o); b && widgetRect(o, window).contains(at)) top = b;
-    });
+    };
+    if (const SceneObject* modal = topModal(engine))
+        eachShown(*modal, visit);
+    else
+        eachShown(engine, visit);
     return top;
 }
 
@@ -124,12 +129,16 @@ Button* nearestInDirection(std::span<Button* const> candidates, glm::vec2 from, 
 
 Button* topmostPanelClose(EngineContext& engine) {
     Button* top = nullptr;
-    eachShown(engine, [&](const SceneObject& o) {
+    auto visit = [&](const SceneObject& o) {
         Button* b = liveButton(o);
         if (!b || !b->interactable) return;
         for (const auto& a : b->authored)
             if (a.type == "PanelSwitch" && a.op == "Close" && a.target.get() == &o) top = b;
-    });
+    };
+    if (const SceneObject* modal = topModal(engine))
+        eachShown(*modal, visit);
+    else
+        eachShown(engine, visit);
     return top;
 }
 
@@ -137,7 +146,7 @@ Button* pagerArrow(EngineContext& engine, bool next) {
     Button* found = nullptr;
     for (const char* path : {"Canvas/Garage", "Canvas/Levels"}) {
         const SceneObject* pager = engine.find(path);
-        if (!pager) continue;
+        if (!pager || !reachableUnderModal(engine, *pager)) continue;
         for (std::size_t i = 0; i < pager->childCount(); ++i) {
             const SceneObject& c = pager->child(i);
             if (!c.activeInHierarchy() || !numbered(c.name(), next ? "Next" : "Back")) continue;
@@ -155,9 +164,42 @@ QuitLayout quitConfirmLayout(glm::vec2 window) {
     return l;
 }
 
+ScreenRect dashboardRect(glm::vec2 window) {
+    return placeOnScreen({1.0f, 1.0f}, {-240.0f, -125.0f}, {420.0f, 190.0f}, window);
+}
+
+bool dashboardShown(EngineContext& engine, glm::vec2 window) {
+    const SceneObject* modal = topModal(engine);
+    if (const UiModal* m = modal ? modal->getComponent<UiModal>() : nullptr; m && m->covers)
+        return false;
+    const ScreenRect dash = dashboardRect(window);
+    bool clear = true;
+    eachShown(engine, [&](const SceneObject& o) {
+        if (!clear || !liveButton(o)) return;
+        const ScreenRect r = widgetRect(o, window);
+        if (r.min.x < dash.max.x && dash.min.x < r.max.x && r.min.y < dash.max.y &&
+            dash.min.y < r.max.y)
+            clear = false;
+    });
+    return clear;
+}
+
+RunStateSource* runState(EngineContext& engine) {
+    RunStateSource* found = nullptr;
+    eachShown(engine, [&](const SceneObject& o) {
+        for (std::size_t i = 0; i < o.componentCount() && !found; ++i) {
+            Component& c = o.component(i);
+            if (c.destroyed() || !c.enabled()) continue;
+            found = dynamic_cast<RunStateSource*>(&c);
+        }
+    });
+    return found;
+}
+
 void DesktopShell::back(EngineContext& engine) {
     if (asking_) {
         asking_ = false;
+        askingOverRun_ = false;
         return;
     }
     if (adVideoOpen(engine)) {
@@ -168,10 +210,36 @@ void DesktopShell::back(EngineContext& engine) {
         close->click();
         return;
     }
+    // A covering modal without a Close of its own (the photo finish) is put away.
+    if (SceneObject* modal = topModal(engine)) {
+        if (const UiModal* m = modal->getComponent<UiModal>(); m && m->covers) {
+            modal->setShown(false);
+            return;
+        }
+    }
     asking_ = true;
     yesChosen_ = true;
-    // The pad's hold ends with the question: the game waits underneath.
+    // The pad's hold ends with the question: the game waits underneath, and a run stands still
+    // until the player answers.
     aHolds_ = triggerHolds_ = false;
+    const RunStateSource* run = runState(engine);
+    askingOverRun_ = run && run->runUnderWay();
+}
+
+void DesktopShell::focusLost(EngineContext& engine) {
+    aHolds_ = triggerHolds_ = false;
+    RunStateSource* run = runState(engine);
+    if (run && run->runUnderWay() && !run->pausePanelShown()) run->showPausePanel();
+    pauseShown_ = run && run->pausePanelShown();
+}
+
+bool DesktopShell::timeStopped(EngineContext& engine) {
+    if (asking_ && askingOverRun_) return true;
+    // Asked every frame: the scene is walked only while a pause it showed may still be up.
+    if (!pauseShown_) return false;
+    const RunStateSource* run = runState(engine);
+    pauseShown_ = run && run->pausePanelShown();
+    return pauseShown_;
 }
 
 void DesktopShell::enter() {
@@ -181,6 +249,7 @@ void DesktopShell::enter() {
 void DesktopShell::answer(bool yes) {
     if (!asking_) return;
     asking_ = false;
+    askingOverRun_ = false;
     quit_ = yes;
 }
 

@@ -10,6 +10,7 @@
 #include <glm/vec2.hpp>
 
 #include "platform/ref.h"
+#include "platform/visual_sources.h"
 #include "platform/widgets.h"
 #include "render/canvas.h"
 
@@ -27,7 +28,8 @@ enum class Direction { Left, Right, Up, Down };
 ScreenRect widgetRect(const SceneObject& object, glm::vec2 window);
 
 // The button a press at `at` lands on: of the shown, enabled buttons under it, the one drawn
-// last (hierarchy order), grey or not. The UI's hit test and the focus both use it.
+// last (hierarchy order), grey or not. While a modal panel is up (UiModal, platform/widgets.h)
+// only its own buttons can be pressed. The UI's hit test and the focus both use it.
 Button* buttonAt(EngineContext& engine, glm::vec2 at, glm::vec2 window);
 
 // The buttons a focus can stop on, in hierarchy order: shown, enabled, interactable, with
@@ -43,13 +45,13 @@ Button* nearestInDirection(std::span<Button* const> candidates, glm::vec2 from, 
                            glm::vec2 window);
 
 // The Close button of the panel drawn on top: of the shown, interactable buttons that close
-// their own panel (they bind PanelSwitch.Close on themselves), the last in hierarchy order.
-// Null when no panel is open.
+// their own panel (they bind PanelSwitch.Close on themselves), the last in hierarchy order;
+// while a modal panel is up, the last of its own. Null when no panel is open.
 Button* topmostPanelClose(EngineContext& engine);
 
 // The arrow a wheel step presses: of the open pager ("Canvas/Garage", "Canvas/Levels"), its
-// shown, interactable "NextK" (next) or "BackK". Null when no pager is open or it has no such
-// arrow on the page shown.
+// shown, interactable "NextK" (next) or "BackK". Null when no pager is open, it has no such
+// arrow on the page shown, or a modal panel over it takes the presses.
 Button* pagerArrow(EngineContext& engine, bool next);
 
 // The quit confirm's panel and its two buttons, in window points (drawn and hit-tested by
@@ -59,6 +61,15 @@ struct QuitLayout {
 };
 QuitLayout quitConfirmLayout(glm::vec2 window);
 
+// The dashboard's place (bottom right, in the canvas's scale), and whether it is drawn: only
+// where it covers no shown button or panel backdrop, and never under a covering modal.
+ScreenRect dashboardRect(glm::vec2 window);
+bool dashboardShown(EngineContext& engine, glm::vec2 window);
+
+// The game's run as the pause needs it (platform/visual_sources.h): the first active component
+// that offers it, or null (a scene with no run, the vehicle tools').
+RunStateSource* runState(EngineContext& engine);
+
 enum class PadButton { A, B, Up, Down, Left, Right };
 enum class PadAxis { LeftX, LeftY, RightTrigger };
 
@@ -66,8 +77,12 @@ class DesktopShell {
   public:
     // Esc, or B on a pad: while the quit confirm is up it cancels; otherwise an open video
     // closes (skipped, as its Close does), else the topmost panel closes by its Close button,
-    // else the quit confirm comes up.
+    // else the quit confirm comes up; during a run it stops game time until it is answered.
     void back(EngineContext& engine);
+    // The window lost its focus: a run under way pauses (the game's pause panel comes up).
+    void focusLost(EngineContext& engine);
+    // Game time stands still: the quit confirm asks over a run, or the pause panel is up.
+    bool timeStopped(EngineContext& engine);
     // Enter: "Yes" while the quit confirm is up.
     void enter();
     // The confirm's buttons.
@@ -105,6 +120,8 @@ class DesktopShell {
     void stick(EngineContext& engine, glm::vec2 window);
 
     bool asking_ = false, yesChosen_ = true, quit_ = false;
+    bool askingOverRun_ = false;  // the confirm came up during a run: game time stands
+    bool pauseShown_ = false;     // the pause panel came up and was not seen closed since
     Ref<Button> focus_;
     bool hasFocus_ = false;
     glm::vec2 focusAt_{0.5f};  // the focus's centre, as a share of the window

@@ -5,7 +5,7 @@
 // - The dashboard's speed from motion: FrontEnd::MotionSpeed
 // - Construction and teardown: FrontEnd, ~FrontEnd, the pad and joystick closers
 // - Device events: pollEvents, dispatch, onKey, padButtonOf / padAxisOf, onControllerEvent
-// - What a script sends: key, pointer, windowSize, wheel, padConnect, padDisconnect,
+// - What a script sends: key, pointer, windowSize, wheel, windowFocus, padConnect, padDisconnect,
 //   virtualPadOpen, padButton, padAxis
 // - What a script asks: centre, whereDrawn, pressedLastFrame
 // - One frame: frame, draw, present, clearOnly, capture
@@ -19,10 +19,12 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/audio/audio_system.h"
 #include "platform/engine.h"
 #include "platform/widgets.h"
 #include "render/ad_panel.h"
 #include "render/frame_target.h"
+#include "render/hud.h"
 #include "render/image.h"
 #include "render/input_feed.h"
 #include "render/renderer.h"
@@ -172,7 +174,10 @@ void FrontEnd::dispatch(const SDL_Event& e) {
             shell_.dropFocus();  // the mouse or a finger took over from the pad
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) altHeld_ = false;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                altHeld_ = false;
+                shell_.focusLost(engine_);  // a run under way pauses
+            }
             break;
         case SDL_CONTROLLERDEVICEADDED:
         case SDL_CONTROLLERDEVICEREMOVED:
@@ -185,8 +190,8 @@ void FrontEnd::dispatch(const SDL_Event& e) {
             break;
     }
     // While a video covers the game, the touches and keys are the video's; while the quit
-    // confirm asks, the game waits with nothing held.
-    if (adVideoOpen(engine_) || shell_.asking()) {
+    // confirm asks or the run is paused, the game waits with nothing held.
+    if (adVideoOpen(engine_) || shell_.asking() || shell_.timeStopped(engine_)) {
         input_->releaseAll();
     } else {
         input_->handle(e);
@@ -338,6 +343,14 @@ void FrontEnd::wheel(float notches) {
     dispatch(e);
 }
 
+void FrontEnd::windowFocus(bool gained) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(window_->sdl());
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    dispatch(e);
+}
+
 bool FrontEnd::padConnect(std::string& error) {
     if (!padInit_) return error = "this window has no gamepad support", false;
     if (virtualPad_) return error = "a pad is plugged in already", false;
@@ -435,7 +448,11 @@ bool FrontEnd::pressedLastFrame(const Button& button, std::vector<std::string>& 
 
 void FrontEnd::frame(double dt) {
     frameStart_ = Clock::now();
-    engine_.frame(dt);
+    // Paused (the quit confirm over a run, the pause panel): the frame runs, so the UI answers
+    // and a press goes on, but no game time passes and nothing is heard.
+    const bool stopped = shell_.timeStopped(engine_);
+    if (AudioSystem* audio = engine_.system<AudioSystem>()) audio->setPaused(stopped);
+    engine_.frame(stopped ? 0.0 : dt);
     draw(static_cast<float>(dt));
 }
 
@@ -450,6 +467,7 @@ void FrontEnd::draw(float dt) {
         target_.reset();
     }
     collectFrame(engine_, *frame_);
+    applyViewEffects(engine_, frame_->camera);
     renderer_->render(*frame_, w, h);
 
     std::optional<TelemetrySample> sample = findTelemetry(engine_);

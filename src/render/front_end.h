@@ -106,6 +106,8 @@ class FrontEnd {
     glm::vec2 centre() const;
     // The mouse wheel at the window's middle, in notches (positive: towards the player).
     void wheel(float notches);
+    // The window gains or loses its focus, as the window system says it.
+    void windowFocus(bool gained);
     // A virtual gamepad for scripts: plugged in (it arrives as a real one does, through the
     // event queue, so it takes its buttons from the next frame on), its buttons and axes set
     // by SDL game controller names ("a", "dpleft", "leftx", "righttrigger"), then unplugged.

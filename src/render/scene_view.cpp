@@ -16,14 +16,7 @@ glm::mat4 objectMatrix(const SceneObject& o) {
 }
 
 Camera* findPlayerCamera(EngineContext& engine) {
-    // The usual case without building a list: the first "PlayerCam" carries the camera.
-    if (SceneObject* first = engine.findWithTag("PlayerCam"))
-        if (auto* c = first->getComponent<Camera>(); c && c->isActive()) return c;
-    for (SceneObject* o : engine.findAllWithTag("PlayerCam"))
-        if (auto* c = o->getComponent<Camera>(); c && c->isActive()) return c;
-    for (Camera* c : engine.findComponents<Camera>())
-        if (c->isActive()) return c;
-    return nullptr;
+    return cameraSeen(engine);
 }
 
 namespace {

@@ -15,8 +15,9 @@ struct Camera;
 
 namespace ts::render {
 
-// The camera the player sees through: the active Camera on the object tagged
-// "PlayerCam", else the first active Camera, else nullptr.
+// The camera the player sees through (cameraSeen, platform/widgets.h): the active Camera of
+// the greatest depth, among equals the one on the object tagged "PlayerCam", else the first
+// active Camera, else nullptr.
 Camera* findPlayerCamera(EngineContext& engine);
 // Its view; with no Camera, the object tagged "MainCamera" with default optics, and
 // with neither a default view of the origin.

@@ -7,8 +7,8 @@
 // - Events: processEvent
 // - One frame: frame, drawnRect
 // - The quit confirm: drawQuitConfirm
-// - The scene's widgets: drawWidgets
-// - The dashboard: drawDashboard
+// - The scene's widgets: drawWidgets (the progress bar among them; a covering modal alone)
+// - The dashboard: drawDashboard (only where it covers no button or panel, dashboardShown)
 // - The telemetry overlay: drawTelemetry (with the live reload switch)
 // - Live reload's error line: drawReloadError
 #include "render/ui.h"
@@ -30,6 +30,7 @@
 #include "render/ad_panel.h"
 #include "render/canvas.h"
 #include "render/desktop_shell.h"
+#include "render/hud.h"
 #include "render/scene_pictures.h"
 #include "render/shader_sources.h"
 #include "render/ui_shapes.h"
@@ -236,8 +237,15 @@ void Ui::frame(EngineContext& engine, int /*width*/, int /*height*/,
 
     // An open video covers the game: its widgets are neither drawn nor clickable.
     const bool covered = adVideoOpen(engine);
-    if (!covered) drawWidgets(engine, w, h, shell);
-    if (settings_.showDashboard && sample && !covered) drawDashboard(*sample, w, h);
+    const glm::vec2 win(display.x, display.y);
+    if (!covered) {
+        const SceneObject* modal = topModal(engine);
+        const UiModal* m = modal ? modal->getComponent<UiModal>() : nullptr;
+        if (!(m && m->covers)) drawSpeedLines(ImGui::GetBackgroundDrawList(), engine, win);
+        drawWidgets(engine, w, h, shell);
+    }
+    if (settings_.showDashboard && sample && !covered && dashboardShown(engine, win))
+        drawDashboard(*sample, w, h);
     bool closeVideo = false;
     if (covered) {
         // The video's Close, judged like the scene's buttons on this frame's rectangle.
@@ -336,13 +344,14 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height, DesktopShell*
         held_ = Ref<Button>(top);
 
     // Hierarchy order, hidden subtrees skipped: later siblings and children draw on top.
+    const SceneObject* skip = nullptr;  // drawn after the rest
     auto visit = [&](auto& self, const SceneObject& o) -> void {
-        if (!o.activeInHierarchy()) return;
+        if (!o.activeInHierarchy() || &o == skip) return;
         auto* button = o.getComponent<Button>();
         auto* text = o.getComponent<TextWidget>();
+        const ScreenRect rect = drawnRect(o, win);
         auto* picture = o.getComponent<ScenePicture>();
         if (picture && picture->enabled()) {
-            const ScreenRect rect = drawnRect(o, win);
             const unsigned texture = pictures_ ? pictures_->texture(picture->scene) : 0;
             if (texture) {
                 dl->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture)),
@@ -357,8 +366,11 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height, DesktopShell*
                                 IM_COL32(220, 220, 220, 200), "PICTURE ON ITS WAY");
             }
         }
-        if ((button && button->enabled()) || (text && text->enabled())) {
-            const ScreenRect rect = drawnRect(o, win);
+        if (const auto* bar = o.getComponent<ProgressBar>(); bar && bar->enabled())
+            drawProgressBar(dl, *bar, rect, scale);
+        // A widget with no area draws nothing (a button kept in the scene for its action only).
+        const bool hasArea = rect.size().x > 0.0f && rect.size().y > 0.0f;
+        if (hasArea && ((button && button->enabled()) || (text && text->enabled()))) {
             if (button && button->enabled()) {
                 const bool live = button->interactable;
                 const glm::vec4 base = live ? button->color : dimmed(button->color);
@@ -381,7 +393,17 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height, DesktopShell*
         }
         for (std::size_t i = 0; i < o.childCount(); ++i) self(self, o.child(i));
     };
-    for (const auto& root : engine.roots()) visit(visit, *root);
+    // A modal panel is drawn last, over the rest (darkened with `dims`); a covering one (the
+    // photo finish) has the screen: nothing beneath it is drawn.
+    const SceneObject* modal = topModal(engine);
+    const UiModal* m = modal ? modal->getComponent<UiModal>() : nullptr;
+    if (!(m && m->covers)) {
+        skip = modal;
+        for (const auto& root : engine.roots()) visit(visit, *root);
+        skip = nullptr;
+        if (m && m->dims) dl->AddRectFilled(ImVec2(0, 0), toVec2(win), IM_COL32(0, 0, 0, 120));
+    }
+    if (modal) visit(visit, *modal);
     if (releaseNow) {
         if (Button* b = held_.get(); b && b == top && b->interactable) clicked_.emplace_back(b);
         held_ = {};
@@ -398,10 +420,8 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height, DesktopShell*
 void Ui::drawDashboard(const TelemetrySample& s, int width, int height) {
     const float scale = canvasScale({static_cast<float>(width), static_cast<float>(height)});
     ImDrawList* dl = ImGui::GetForegroundDrawList();
-    const glm::vec2 size(420.0f * scale, 190.0f * scale);
-    const glm::vec2 max(static_cast<float>(width) - 30.0f * scale,
-                        static_cast<float>(height) - 30.0f * scale);
-    const glm::vec2 min = max - size;
+    const ScreenRect place = dashboardRect({static_cast<float>(width), static_cast<float>(height)});
+    const glm::vec2 min = place.min, max = place.max;
     fillRounded(dl, toVec2(min), toVec2(max), IM_COL32(10, 12, 20, 170), 24.0f * scale);
 
     char buf[64];

@@ -52,6 +52,15 @@ void VTX_CameraRig::snapTo(const VehicleController& car) {
     const glm::vec3 look = car.object().position() + glm::vec3(0.0f, lookAtHeight, 0.0f);
     object().setPosition(pos);
     object().setRotation(lookRotation(look - pos));
+    placeEars(pos, look);
+}
+
+void VTX_CameraRig::placeEars(const glm::vec3& at, const glm::vec3& look) {
+    SceneObject* ears = Ears.get();
+    if (!ears) return;
+    ears->setPosition(at);
+    const glm::vec3 dir = look - at;
+    if (glm::dot(dir, dir) > 1e-6f) ears->setRotation(lookRotation(dir));
 }
 
 void VTX_CameraRig::onFrame() {
@@ -67,6 +76,7 @@ void VTX_CameraRig::onFrame() {
     object().setPosition(pos);
     const glm::vec3 dir = look - pos;
     if (glm::dot(dir, dir) > 1e-6f) object().setRotation(lookRotation(dir));
+    placeEars(want, look);
 }
 
 void VTX_CameraRig::describe(TypeBuilder<VTX_CameraRig>& t) {
@@ -74,7 +84,8 @@ void VTX_CameraRig::describe(TypeBuilder<VTX_CameraRig>& t) {
         .field("distance", &VTX_CameraRig::distance)
         .field("height", &VTX_CameraRig::height)
         .field("lookAtHeight", &VTX_CameraRig::lookAtHeight)
-        .field("followSharpness", &VTX_CameraRig::followSharpness);
+        .field("followSharpness", &VTX_CameraRig::followSharpness)
+        .field("Ears", &VTX_CameraRig::Ears);
 }
 
 }  // namespace ts

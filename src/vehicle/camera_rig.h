@@ -11,6 +11,7 @@
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/ref.h"
+#include "platform/scene_object.h"
 
 namespace ts {
 
@@ -27,6 +28,10 @@ class VTX_CameraRig : public Component {
     float followSharpness = 8.0f;      // 1/s: how fast the rig closes the gap
     float shakeDecay = 4.0f;           // 1/s
     float shake = 0.0f;                // current shake (m), raised by player collisions
+    // Where the car is heard from (an object with the AudioListener): kept at the point the
+    // camera closes on, not where it lags to, so the car sounds as near at 200 km/h as standing
+    // (the camera falls some metres further back at speed); empty: the rig places none.
+    Ref<SceneObject> Ears;
 
     void onEnable() override;
     void onDisable() override;
@@ -41,6 +46,7 @@ class VTX_CameraRig : public Component {
 
   private:
     glm::vec3 desiredPosition(const VehicleController& car) const;
+    void placeEars(const glm::vec3& at, const glm::vec3& look);
     // The scene manager, found once and kept while it stays active (the lookup walks the whole
     // scene, and the rig asks every frame).
     VTX_SceneManager* sceneManager() const;

@@ -111,7 +111,9 @@ TEST_F(Ghosts, TheNextRunDrivesTheBestRunsTrackWithoutTouchingTheRun) {
     }
     const double z5 = states[0]["ghostAt"][2], z10 = states[1]["ghostAt"][2];
     EXPECT_GT(z10 - z5, 50.0) << "the ghost did not drive on";
-    EXPECT_EQ(printed(second.out, "/objects/Ghost Car/shown"), true);
+    // Exactly over the player's car on screen, it is faded out of the way (still there).
+    EXPECT_EQ(printed(second.out, "/objects/Ghost Car/shown"), false);
+    EXPECT_LT(states[1]["fade"].get<double>(), 0.05);
 
     // The same run without any ghost ends in the very same state: the ghost is drawing only.
     data_ = "plain";

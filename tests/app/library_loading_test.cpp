@@ -1,6 +1,8 @@
 // The window, graphics and sound libraries are opened only when a window or a sound device is
 // wanted: a headless run or a tool command never maps them (their loading used to be most of
-// the start-up time). Seen through the dynamic loader's own trace of every file it opens.
+// the start-up time). Where Bullet and the C++ runtime are linked into the executable, a
+// headless run maps no shared library but the C library's. Seen through the dynamic loader's
+// own trace of every file it opens.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -42,12 +44,22 @@ TEST(LibraryLoading, OnlyAWindowOrASoundDeviceOpensTheirLibraries) {
     std::ofstream(script) << "frames 2\n";
     const std::vector<const char*> frontLibs = {"libSDL2", "libOpenGL", "libGLX", "libX11",
                                                 "libopenal"};
+#ifdef TS_STATIC_BULLET_AND_RUNTIME
+    // Each shared library costs every start its mapping and symbol lookups.
+    std::vector<const char*> headlessNot = frontLibs;
+    for (const char* f : {"libBullet", "libLinearMath", "libstdc++", "libgcc_s"})
+        headlessNot.push_back(f);
+    const char* const headlessLoads = "libc.so";
+#else
+    const std::vector<const char*>& headlessNot = frontLibs;
+    const char* const headlessLoads = "libBulletDynamics";
+#endif
     const LoadCase cases[] = {
         {"headless play",
          {"play", "--headless", "--scene", "Level1", "--script", script, "--quiet"},
-         {"libBulletDynamics"},
-         frontLibs},
-        {"drive", {"drive", "--gas", "1", "--seconds", "1"}, {"libBulletDynamics"}, frontLibs},
+         {headlessLoads},
+         headlessNot},
+        {"drive", {"drive", "--gas", "1", "--seconds", "1"}, {headlessLoads}, headlessNot},
         // Sound wanted: OpenAL opens (and falls back to silence without a device), the
         // window's libraries still do not.
         {"drive with sound",

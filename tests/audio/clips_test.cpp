@@ -63,7 +63,7 @@ TEST_F(GameClips, EveryClipTheGameNamesIsGeneratedWithItsLoopFlag) {
         {"crash_3", false},      {"wind", true},          {"brake", true},
         {"skid", true},          {"reversing", true},     {"nos", true},
         {"turbo", true},         {"blowoff", false},      {"nitro_pickup", false},
-        {"button_click", false}};
+        {"button_click", false}, {"music_menu", true},    {"music_run", true}};
     ASSERT_EQ(generated().size(), wanted.size());
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         EXPECT_EQ(generated()[i].name, wanted[i].first);
@@ -102,8 +102,10 @@ TEST_F(GameClips, CommittedClipsLoadAsShortMonoClipsThatLoopWithoutAClick) {
         EXPECT_EQ(clip->channels, 1);
         EXPECT_TRUE(clip->sampleRate == 22050 || clip->sampleRate == 44100);
         if (g.loop) {
-            EXPECT_GE(clip->length(), 0.5f);
-            EXPECT_LE(clip->length(), 2.0f);
+            // Sound loops are a second or two; the music's are four bars.
+            const bool music = g.name.rfind("music_", 0) == 0;
+            EXPECT_GE(clip->length(), music ? 6.0f : 0.5f);
+            EXPECT_LE(clip->length(), music ? 12.0f : 2.0f);
             const JoinScore s = loopJoin(*clip);
             EXPECT_LT(s.step, 1.5);
             EXPECT_LT(s.bend, 1.5);

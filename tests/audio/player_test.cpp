@@ -234,6 +234,36 @@ TEST_F(PlayerTest, PositionalPlayersAttenuateWithTheDistanceToTheListener) {
     EXPECT_EQ(mix(p).mix.direction, glm::vec3(0, 0, 1));
 }
 
+// A level makes two listeners: the player camera's and the finish view's, which the scene hides
+// in its first frame. The ears go back to the camera, not to the world origin, and when the
+// player camera itself is hidden at the hand-over the finish view's take over.
+TEST_F(PlayerTest, WhenTheLatestListenerStopsTheOneBeforeItHearsAgain) {
+    SceneObject& camera = engine_->createObject("Camera");
+    camera.addComponent<AudioListener>();
+    SceneObject& view = engine_->createObject("Finish View");
+    view.addComponent<AudioListener>();
+    EXPECT_EQ(audio_->listener(), &view) << "the latest one made hears";
+    view.setShown(false);
+    EXPECT_EQ(audio_->listener(), &camera);
+    view.setShown(true);
+    camera.setShown(false);
+    EXPECT_EQ(audio_->listener(), &view);
+    view.setShown(false);
+    EXPECT_EQ(audio_->listener(), nullptr) << "none active: the origin";
+    // A car far off is heard from the camera at its distance once it is back.
+    camera.setShown(true);
+    AudioPlayer& p = addPlayer("Engine", toneClip(440, 1.0), true);
+    p.minDistance = 5;
+    p.maxDistance = 50;
+    p.spatialBlend = 1;
+    p.dopplerLevel = 0;
+    p.play();
+    p.object().setPosition({0, 0, 1000});
+    camera.setPosition({0, 0, 990});
+    frames(1);
+    EXPECT_NEAR(mix(p).effectiveGain, 0.5f, 1e-5f);
+}
+
 TEST_F(PlayerTest, MovingPlayersGetADopplerShiftScaledByTheirLevel) {
     SceneObject& camera = engine_->createObject("Camera");
     audio_->setListener(&camera);

@@ -2,7 +2,8 @@
 // for overlap by the world itself (no contact manifold): shape pair by shape pair the body must
 // be in where Bullet's manifolds had it, and turned every which way a box must be in where
 // Bullet's own box-box test finds it touching (a bare btBoxBoxDetector is the reference).
-// Waiting props' triggers, set in place every step, must still fire and follow a move.
+// Waiting props' triggers, set in place every step, must still fire and follow a move, and
+// waiting props resting in Bullet must meet and move as before.
 #include <gtest/gtest.h>
 
 #include <BulletCollision/CollisionDispatch/btBoxBoxDetector.h>
@@ -47,6 +48,85 @@ TEST(Triggers, AKinematicTriggerSetInPlaceEachStepFiresAndFollowsAMove) {
     EXPECT_EQ(log.lastTrigger, trigger);
     EXPECT_EQ(log.lastOther, resting);
     EXPECT_EQ(world.colliderWorldPose(trigger).position.x, 10.0f);
+}
+
+// Two waiting props, one's trigger on the other's body, set in place every step: both rest in
+// Bullet after a step, and the trigger must keep the body in for as long as they wait. Moving
+// the collider that is in to a corner of the trigger's box outside its turned shape (the
+// body's pose and centre of mass unchanged) must end the overlap, and the other collider, in
+// another such corner, must not be taken for it.
+TEST(Triggers, WaitingPropsStayInEachOthersTriggersUntilTheirShapesChange) {
+    PhysicsWorld world(noGravity());
+    ColliderDesc td;
+    td.shape = BoxShape{{1.0f, 1.0f, 1.0f}};
+    td.isTrigger = true;
+    // Turned a quarter about y: a diamond whose box reaches 1.41 m out along x and z.
+    td.pose.rotation = glm::angleAxis(glm::radians(45.0f), glm::vec3(0, 1, 0));
+    BodyDesc bd;
+    bd.kinematic = true;
+    const BodyId holder = world.createBody(bd);
+    const ColliderId trigger = world.createCollider(holder, td);
+    const BodyId prop = world.createBody(bd);
+    world.setCenterOfMass(prop, {0, 0, 0});
+    ColliderDesc in, corner;
+    in.shape = BoxShape{{0.2f, 0.2f, 0.2f}};
+    in.pose.position = {0.5f, 0, 0};
+    corner.shape = BoxShape{{0.1f, 0.1f, 0.1f}};
+    corner.pose.position = {1.2f, 0, 1.2f};  // in the diamond's box, 0.8 m off its face
+    const ColliderId inside = world.createCollider(prop, in);
+    world.createCollider(prop, corner);
+    TriggerLog log;
+    const auto wait = [&](int steps) {
+        for (int i = 0; i < steps; ++i) {
+            world.setPose(holder, world.pose(holder));
+            world.setPose(prop, world.pose(prop));
+            world.step(0.02f);
+            log.collect(world);
+        }
+    };
+    wait(100);
+    EXPECT_EQ(log.enters, 1);
+    EXPECT_EQ(log.leaves, 0) << "two resting props still meet";
+    EXPECT_EQ(log.lastTrigger, trigger);
+    EXPECT_EQ(log.lastOther, inside);
+    Pose off;
+    off.position = {1.2f, 0, -1.2f};
+    world.setColliderPose(inside, off);
+    wait(20);
+    EXPECT_EQ(log.enters, 1) << "neither corner collider is in the trigger";
+    EXPECT_EQ(log.leaves, 1);
+    EXPECT_EQ(log.lastOther, inside);
+}
+
+// A waiting prop rests in Bullet, and must come back as it was: moved, it gets the velocity
+// of its motion and pushes what is in its way; let go, it falls.
+TEST(Triggers, AWaitingPropMovesPushesAndFallsAsOneThatNeverWaited) {
+    PhysicsSettings settings;
+    PhysicsWorld world(settings);
+    const BodyId paddle = addBox(world, {0, 10, 0}, {1, 1, 0.1f}, 5.0f, true);
+    const BodyId box = addBox(world, {0, 10, 1.2f}, {0.5f, 0.5f, 0.5f}, 1.0f);
+    world.setUseGravity(box, false);
+    Pose at = world.pose(paddle);
+    for (int i = 0; i < 20; ++i) {
+        world.setPose(paddle, at);
+        world.step(0.02f);
+    }
+    EXPECT_EQ(world.velocity(box), glm::vec3(0.0f));
+    for (int i = 0; i < 20; ++i) {
+        at.position.z += 0.1f;  // 5 m/s
+        world.setPose(paddle, at);
+        world.step(0.02f);
+    }
+    EXPECT_NEAR(world.velocity(paddle).z, 5.0f, 1e-3f);
+    EXPECT_GT(world.velocity(box).z, 4.5f) << "pushed along by the moving paddle";
+    for (int i = 0; i < 20; ++i) {
+        world.setPose(paddle, at);
+        world.step(0.02f);
+    }
+    EXPECT_EQ(world.velocity(paddle), glm::vec3(0.0f));
+    world.setKinematic(paddle, false);
+    for (int i = 0; i < 25; ++i) world.step(0.02f);
+    EXPECT_NEAR(world.velocity(paddle).y, -9.81f * 0.5f, 0.05f);
 }
 
 // Where a trigger notices a body coming and going, for each pair of shapes: it is in while the

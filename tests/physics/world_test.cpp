@@ -335,6 +335,27 @@ TEST(Queries, MovedCollidersAreHitByRaysAndContactsWhereTheyWent) {
     }
 }
 
+// A ground plane answers rays itself, from its frame worked out when it is placed: moved by
+// code, it must be hit where it went, raised and tilted.
+TEST(Queries, AMovedPlaneIsHitWhereItWent) {
+    PhysicsWorld world;
+    ColliderDesc cd;
+    cd.shape = PlaneShape{};
+    const ColliderId plane = world.createCollider({}, cd);
+    RaycastHit hit;
+    ASSERT_TRUE(world.raycast({3, 10, 4}, {0, -1, 0}, 20, hit));
+    EXPECT_NEAR(hit.point.y, 0.0f, 1e-5f);
+    const glm::quat tilt = glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 0, 1));
+    world.setColliderPose(plane, {{0, 5, 0}, tilt});
+    ASSERT_TRUE(world.raycast({0, 10, 0}, {0, -1, 0}, 20, hit));
+    EXPECT_EQ(hit.collider, plane);
+    EXPECT_NEAR(hit.point.y, 5.0f, 1e-4f);
+    EXPECT_NEAR(glm::dot(hit.normal, tilt * glm::vec3(0, 1, 0)), 1.0f, 1e-5f);
+    // Two metres along the tilted slope: the plane's height there.
+    ASSERT_TRUE(world.raycast({2, 10, 0}, {0, -1, 0}, 20, hit));
+    EXPECT_NEAR(hit.point.y, 5.0f + 2.0f * std::tan(glm::radians(30.0f)), 1e-3f);
+}
+
 // --- rigid body controls --------------------------------------------------------------------
 
 TEST(RigidBody, TorqueModes) {

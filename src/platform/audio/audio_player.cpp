@@ -83,12 +83,11 @@ void HighPassFilter::describe(TypeBuilder<HighPassFilter>& t) {
 }
 
 void AudioListener::onEnable() {
-    if (auto* audio = engine().system<AudioSystem>()) audio->setListener(&object());
+    if (auto* audio = engine().system<AudioSystem>()) audio->listenerStarted(object());
 }
 
 void AudioListener::onDisable() {
-    if (auto* audio = engine().system<AudioSystem>())
-        if (audio->listener() == &object()) audio->setListener(nullptr);
+    if (auto* audio = engine().system<AudioSystem>()) audio->listenerStopped(object());
 }
 
 void registerAudioTypes(TypeRegistry& registry) {

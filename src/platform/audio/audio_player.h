@@ -88,7 +88,8 @@ struct HighPassFilter : Component {
     static void describe(TypeBuilder<HighPassFilter>& t);
 };
 
-// Marks its object as the listener while active.
+// Marks its object as the listener while active; of several, the one that became active last
+// (when it stops, the latest of the others still active takes over).
 class AudioListener : public Component {
   public:
     void onEnable() override;

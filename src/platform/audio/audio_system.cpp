@@ -27,7 +27,7 @@ AudioSystem::AudioSystem(EngineContext& engine, std::unique_ptr<AudioBackend> ba
     : engine_(engine), backend_(std::move(backend)) {
     if (!backend_) backend_ = std::make_unique<SilentBackend>();
     silent_ = dynamic_cast<SilentBackend*>(backend_.get());
-    lastMaster_ = masterVolume();
+    lastMaster_ = heardGain();
     backend_->setMasterGain(lastMaster_);
 }
 
@@ -48,6 +48,10 @@ float AudioSystem::masterVolume() const {
     return std::clamp(engine_.settings().masterVolume, 0.0f, 1.0f);
 }
 
+float AudioSystem::heardGain() const {
+    return paused_ ? 0.0f : masterVolume();
+}
+
 void AudioSystem::setMasterVolume(float volume) {
     engine_.settings().masterVolume = std::clamp(volume, 0.0f, 1.0f);
 }
@@ -55,6 +59,20 @@ void AudioSystem::setMasterVolume(float volume) {
 void AudioSystem::setListener(SceneObject* object) {
     if (listener_.get() != object) hasListenerPosition_ = false;
     listener_.reset(object);
+}
+
+void AudioSystem::listenerStarted(SceneObject& object) {
+    std::erase_if(activeListeners_,
+                  [&](const Ref<SceneObject>& o) { return !o || o.get() == &object; });
+    activeListeners_.emplace_back(&object);
+    setListener(&object);
+}
+
+void AudioSystem::listenerStopped(SceneObject& object) {
+    std::erase_if(activeListeners_,
+                  [&](const Ref<SceneObject>& o) { return !o || o.get() == &object; });
+    if (listener_.get() != &object) return;
+    setListener(activeListeners_.empty() ? nullptr : activeListeners_.back().get());
 }
 
 VoiceId AudioSystem::attach(AudioPlayer& player) {
@@ -131,7 +149,7 @@ void AudioSystem::push(AudioPlayer& p, float dt) {
 void AudioSystem::startPlayer(AudioPlayer& p) {
     // The master volume as it is now, not as the last frame end sent it: a sound started by the
     // press that muted (or unmuted) must already follow the switch.
-    if (const float master = masterVolume(); master != lastMaster_) {
+    if (const float master = heardGain(); master != lastMaster_) {
         lastMaster_ = master;
         backend_->setMasterGain(master);
     }
@@ -156,7 +174,7 @@ void AudioSystem::frameEnd() {
         listenerState_ = ListenerState{};
         hasListenerPosition_ = false;
     }
-    lastMaster_ = masterVolume();
+    lastMaster_ = heardGain();
     backend_->setMasterGain(lastMaster_);
     backend_->advance(dt);
     if (mixUnread()) {

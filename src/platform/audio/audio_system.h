@@ -52,7 +52,19 @@ class AudioSystem : public EngineSystem {
     // the listener stands at the world origin looking along +z.
     void setListener(SceneObject* object);
     SceneObject* listener() const { return listener_.get(); }
+    // AudioListener components: the one that became active last is the listener; when it
+    // stops, the latest of those still active takes over (a level's finish-view camera, made
+    // after the player camera and hidden in its first frame, hands the ears back to it instead
+    // of leaving them at the world origin for the whole run).
+    void listenerStarted(SceneObject& object);
+    void listenerStopped(SceneObject& object);
     const ListenerState& listenerState() const { return listenerState_; }
+
+    // While paused (game time stopped: the pause, the quit confirm over a run) nothing is
+    // heard: the listener gain is 0 and the voices stay where they are; the master volume
+    // setting is kept.
+    void setPaused(bool paused) { paused_ = paused; }
+    bool paused() const { return paused_; }
 
     void frameEnd() override;
 
@@ -75,6 +87,7 @@ class AudioSystem : public EngineSystem {
     void syncClip(AudioPlayer& player);
     void push(AudioPlayer& player, float dt);
     void startPlayer(AudioPlayer& player);
+    float heardGain() const;                   // the master volume, 0 while paused
     void pushRate(const AudioPlayer& player);  // the unread mix's one setting
 
     EngineContext& engine_;
@@ -82,7 +95,9 @@ class AudioSystem : public EngineSystem {
     SilentBackend* silent_ = nullptr;  // backend_ when it is the silent one
     std::vector<AudioPlayer*> players_;
     float lastMaster_ = 1.0f;  // master volume sent at the last frame end
+    bool paused_ = false;
     Ref<SceneObject> listener_;
+    std::vector<Ref<SceneObject>> activeListeners_;  // AudioListener objects, oldest first
     ListenerState listenerState_;
     bool hasListenerPosition_ = false;
     bool mixUnread_ = false;

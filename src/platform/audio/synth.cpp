@@ -494,11 +494,14 @@ std::vector<GameClip> gameClips() {
         out.push_back({name, loop, toClip(name, x, peak)});
     };
     // Engine layers: firing cycles of 350, 225 and 147 samples (63, 98, 150 Hz), idle 490 (45 Hz).
+    // The high layer, which the engine's blend brings in with the revs, is the loudest and the
+    // idle, which it fades out with them, the quietest: a run is heard louder than standing.
     add("engine_high", true, engineLoop({147, 1.0, 0.75, 6000.0, 4, 0.25, 2500.0, 0, 0.0, 11}),
-        0.7);
+        0.95);
     add("engine_med", true, engineLoop({225, 1.0, 0.95, 5000.0, 3, 0.3, 1500.0, 0, 0.0, 12}), 0.7);
     add("engine_low", true, engineLoop({350, 1.0, 1.15, 4000.0, 2, 0.35, 900.0, 0, 0.0, 13}), 0.7);
-    add("engine_idle", true, engineLoop({490, 1.0, 1.1, 3000.0, 2, 0.4, 600.0, 45, 0.25, 14}), 0.7);
+    add("engine_idle", true, engineLoop({490, 1.0, 1.1, 3000.0, 2, 0.4, 600.0, 45, 0.25, 14}),
+        0.35);
     add("engine_start", false, engineStart(), 0.85);
     add("gear_shift_1", false, gearShift(1), 0.8);
     add("gear_shift_2", false, gearShift(2), 0.8);
@@ -514,6 +517,8 @@ std::vector<GameClip> gameClips() {
     add("blowoff", false, blowoff(), 0.8);
     add("nitro_pickup", false, nitroPickup(), 0.8);
     add("button_click", false, buttonClick(), 0.7);
+    add("music_menu", true, musicMenu(), 0.8);
+    add("music_run", true, musicRun(), 0.8);
     return out;
 }
 

@@ -72,4 +72,8 @@ struct GameClip {
 // Every clip the game ships, in a fixed order.
 std::vector<GameClip> gameClips();
 
+// The music loops (synth_music.cpp): the menus' (9.6 s) and the run's (7.5 s).
+std::vector<double> musicMenu();
+std::vector<double> musicRun();
+
 }  // namespace ts::synth

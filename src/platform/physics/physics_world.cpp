@@ -70,12 +70,34 @@ const PhysicsMaterial* PhysicsWorld::Impl::material(std::string_view name) const
     return nullptr;
 }
 
+void PhysicsWorld::Impl::restKinematics() {
+    for (auto& bp : bodies) {
+        BodySlot& b = *bp;
+        if (!b.alive || !b.kinematic) continue;
+        // Set where it was at the last step (setPose keeps the interpolation transform of a
+        // kinematic body, and a step sets it to the transform), its box that of this pose.
+        const bool still =
+            b.boxCurrent && b.rb->getWorldTransform() == b.rb->getInterpolationWorldTransform();
+        if (b.resting && !still) wake(b);
+        if (!b.resting && still && b.stillStep) {
+            // Bullet's own sleep refuses a body that never deactivates: forced.
+            b.rb->forceActivationState(ISLAND_SLEEPING);
+            b.resting = true;
+        }
+        b.stillStep = still;
+        // The one box update a step gives every awake body, which Bullet skips for this one:
+        // the broadphase keeps it among the moving entries and counts the update, as before.
+        if (b.resting) reofferBox(*b.rb);
+    }
+}
+
 void PhysicsWorld::Impl::followBodies() {
     for (auto& bp : bodies) {
         BodySlot& b = *bp;
         if (!b.alive) continue;
-        // The step refreshed the box of every active body (all are; forced above).
-        b.boxCurrent = b.rb->isActive();
+        // The step refreshed the box of every active body (all are but the resting ones,
+        // whose box restKinematics handed on unchanged).
+        b.boxCurrent = b.rb->isActive() || b.resting;
         if (!b.triggers.empty()) placeTriggers(b);
     }
 }
@@ -139,6 +161,7 @@ void PhysicsWorld::step(float dt) {
         }
         b.preVelocity = toGlm(b.rb->getLinearVelocity());
     }
+    m.restKinematics();
     m.stepWheels(dt);
     // maxSubSteps 0: exactly one internal step of dt, no interpolation.
     m.world.stepSimulation(dt, 0);

@@ -9,6 +9,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/physics/bullet_convert.h"
 #include "platform/physics/physics_world_impl.h"
@@ -50,14 +51,22 @@ void PhysicsWorld::Impl::readd(BodySlot& b) {
     world.removeRigidBody(b.rb.get());
     world.addRigidBody(b.rb.get());
     b.boxCurrent = false;  // a new broadphase entry, boxed as addRigidBody boxes it
-    b.rb->setActivationState(DISABLE_DEACTIVATION);
+    b.resting = b.stillStep = false;
+    b.rb->forceActivationState(DISABLE_DEACTIVATION);
     if (!b.useGravity) b.rb->setGravity(btVector3(0, 0, 0));
+}
+
+void PhysicsWorld::Impl::wake(BodySlot& b) {
+    if (!b.resting) return;
+    b.rb->forceActivationState(DISABLE_DEACTIVATION);
+    b.resting = b.stillStep = false;
 }
 
 // Rebuilds the compound from the body's solid colliders (after adding or removing one).
 void PhysicsWorld::Impl::rebuildCompound(BodySlot& b) {
     const Pose objPose = objectPose(b);
     while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(0);
+    ++b.shapesChanged;
     b.info.empty = b.solids.empty();
     b.info.overlapOnly = !b.info.empty;
     if (!b.comSet) b.com = autoCom(b);
@@ -86,6 +95,7 @@ void PhysicsWorld::Impl::rebuildCompound(BodySlot& b) {
 
 void PhysicsWorld::Impl::moveCom(BodySlot& b, const glm::vec3& com) {
     if (com == b.com) return;
+    wake(b);
     const Pose objPose = objectPose(b);
     const glm::vec3 oldWorld = toGlm(b.rb->getCenterOfMassPosition());
     b.com = com;
@@ -95,6 +105,7 @@ void PhysicsWorld::Impl::moveCom(BodySlot& b, const glm::vec3& com) {
         local.position -= b.com;
         b.compound->updateChildTransform(c.child, toBt(local), false);
     }
+    ++b.shapesChanged;
     b.compound->recalculateLocalAabb();
     b.rb->setWorldTransform(comTransform(b, objPose));
     b.rb->setInterpolationWorldTransform(b.rb->getWorldTransform());
@@ -190,13 +201,24 @@ Pose PhysicsWorld::pose(BodyId id) const {
 void PhysicsWorld::setPose(BodyId id, const Pose& pose) {
     BodySlot* b = impl_->body(id);
     if (!b) return;
-    const btTransform t = Impl::comTransform(*b, pose);
+    // Bit for bit the pose and centre of mass of the last call: the same transform.
+    const auto same = [](const auto& x, const auto& y) {
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    };
+    if (!same(pose.position, b->setAt.position) || !same(pose.rotation, b->setAt.rotation) ||
+        !same(b->com, b->setAtCom)) {
+        b->setAt = pose;
+        b->setAtCom = b->com;
+        b->setAtTransform = Impl::comTransform(*b, pose);
+    }
+    const btTransform t = b->setAtTransform;
     // A kinematic body set where it already is (a prop waiting to be knocked over, set every
     // step): its box and its triggers' are what this call would compute, and their broadphase
     // entries are current since the last step, so there is nothing to do.
     if (b->kinematic && b->boxCurrent && b->triggersCurrent && t == b->rb->getWorldTransform() &&
         t == b->triggersAt)
         return;
+    impl_->wake(*b);
     b->rb->setWorldTransform(t);
     // Dynamic bodies teleport; kinematic ones keep their interpolation transform so the next
     // step derives their velocity from the motion.

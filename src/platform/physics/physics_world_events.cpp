@@ -47,7 +47,8 @@ glm::vec3 PhysicsWorld::Impl::preVelocity(const ObjectInfo& info) const {
 // sit in each other's reach volumes for the whole run. Convex triggers and bodies of convex
 // colliders are tested here instead, in the step's narrow phase (on the transforms Bullet's
 // would see), by the rule the manifolds gave: a pair is in while the two shapes overlap,
-// touching included.
+// touching included. Props waiting side by side ask the same question every step: the answer
+// is kept per pair and worked out again only once either side has moved or changed shape.
 
 namespace {
 
@@ -120,6 +121,17 @@ PhysicsWorld::Impl::Dispatcher::Dispatcher(btCollisionConfiguration* c, Impl& ow
     setNearCallback(nearCallback);
 }
 
+bool PhysicsWorld::Impl::Dispatcher::needsCollision(const btCollisionObject* a,
+                                                    const btCollisionObject* b) {
+    const auto awake = [this](const btCollisionObject* o) {
+        if (o->isActive()) return true;
+        const ObjectInfo* info = infoOf(o);
+        return info && info->kind == ObjKind::Body && impl.bodies[info->body]->resting;
+    };
+    if (!awake(a) && !awake(b)) return false;
+    return a->checkCollideWith(b) && b->checkCollideWith(a);
+}
+
 void PhysicsWorld::Impl::testTriggerPair(const btCollisionObject& o0, const btCollisionObject& o1) {
     const ObjectInfo& a = *infoOf(&o0);
     const ObjectInfo& b = *infoOf(&o1);
@@ -131,22 +143,49 @@ void PhysicsWorld::Impl::testTriggerPair(const btCollisionObject& o0, const btCo
     const btCollisionObject& bodyObject = aTrig ? o1 : o0;
     const auto& shape = *static_cast<const btConvexShape*>(trigObject.getCollisionShape());
     const auto& compound = *static_cast<const btCompoundShape*>(bodyObject.getCollisionShape());
-    // The first of the body's colliders that is in: the one the events name.
-    for (int c = 0; c < compound.getNumChildShapes(); ++c) {
-        const btTransform childFrame =
-            bodyObject.getWorldTransform() * compound.getChildTransform(c);
-        if (!convexOverlap(shape, trigObject.getWorldTransform(),
-                           *static_cast<const btConvexShape*>(compound.getChildShape(c)),
-                           childFrame))
-            continue;
-        TriggerPair tp;
-        tp.key = {trig.collider, colliders[trig.collider]->generation, other.body,
-                  bodies[other.body]->generation};
-        tp.trigger = colliderId(trig.collider);
-        tp.other = touchedCollider(other, c);
-        triggerOverlaps.push_back(tp);
-        return;
+    ColliderSlot& slot = *colliders[trig.collider];
+    const BodySlot& body = *bodies[other.body];
+    const uint32_t generation = body.generation;
+
+    // The answer worked out on these very transforms and shapes, if there is one.
+    TriggerAnswer* answer = nullptr;
+    for (TriggerAnswer& candidate : slot.answers) {
+        if (candidate.body == other.body && candidate.generation == generation) {
+            answer = &candidate;
+            break;
+        }
     }
+    if (!answer || answer->shapes != body.shapesChanged ||
+        !(answer->triggerAt == trigObject.getWorldTransform()) ||
+        !(answer->bodyAt == bodyObject.getWorldTransform())) {
+        if (!answer) {
+            answer = &slot.answers[slot.nextAnswer];
+            slot.nextAnswer = static_cast<uint8_t>((slot.nextAnswer + 1) % slot.answers.size());
+        }
+        *answer = {trigObject.getWorldTransform(),
+                   bodyObject.getWorldTransform(),
+                   other.body,
+                   generation,
+                   body.shapesChanged,
+                   -1};
+        // The first of the body's colliders that is in: the one the events name.
+        for (int c = 0; c < compound.getNumChildShapes(); ++c) {
+            const btTransform childFrame =
+                bodyObject.getWorldTransform() * compound.getChildTransform(c);
+            if (convexOverlap(shape, trigObject.getWorldTransform(),
+                              *static_cast<const btConvexShape*>(compound.getChildShape(c)),
+                              childFrame)) {
+                answer->child = c;
+                break;
+            }
+        }
+    }
+    if (answer->child < 0) return;
+    TriggerPair tp;
+    tp.key = {trig.collider, colliders[trig.collider]->generation, other.body, generation};
+    tp.trigger = colliderId(trig.collider);
+    tp.other = touchedCollider(other, answer->child);
+    triggerOverlaps.push_back(tp);
 }
 
 // --- 3. collecting and diffing pairs ------------------------------------------------------------

@@ -18,6 +18,8 @@
 //   physics_world_wheels.cpp  wheels: creation, ground rays, the per-body wheel solve
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
+#include <cmath>
 #include <deque>
 #include <memory>
 #include <string_view>
@@ -80,9 +82,20 @@ struct ShapeStore {
     // triangle.
     std::vector<btVector3> rayTriangles;
     btVector3 rayMin{0, 0, 0}, rayMax{0, 0, 0};
-    // The inverse of the mesh's world transform, as Bullet's rayTest computes it for every ray;
-    // the mesh only moves through placeRayBounds, which refreshes it.
+    // Small static meshes and planes: the inverse of the world transform, as Bullet's rayTest
+    // computes it for every ray; they only move through placeRayBounds, which refreshes it.
     btTransform rayToLocal = btTransform::getIdentity();
+};
+
+// An overlap-only trigger's last answer for one body in its reach: the first of the body's
+// colliders that was in (-1: none), with what the answer was worked out on. While neither side
+// has moved or changed shape since, the answer stands (testTriggerPair).
+struct TriggerAnswer {
+    btTransform triggerAt = btTransform::getIdentity();
+    btTransform bodyAt = btTransform::getIdentity();
+    uint32_t body = kNone, generation = 0;
+    uint32_t shapes = 0;  // the body's shapesChanged count
+    int child = -1;
 };
 
 struct ColliderSlot {
@@ -99,6 +112,10 @@ struct ColliderSlot {
     std::unique_ptr<btCollisionObject> object;  // static and trigger colliders
     ObjectInfo info;
     int child = -1;  // index in the body's compound
+    // Triggers: answers for the last few bodies met, the oldest replaced first. A level's
+    // waiting props each have two or three neighbours in reach.
+    std::array<TriggerAnswer, 4> answers;
+    uint8_t nextAnswer = 0;
 };
 
 struct BodySlot {
@@ -120,6 +137,9 @@ struct BodySlot {
     std::vector<uint32_t> solids;    // collider slots in compound child order
     std::vector<uint32_t> triggers;  // trigger collider slots following this body
     std::vector<Wheel*> wheels;
+    // Counts the changes to the compound's children (added, removed or moved: Bullet's own
+    // revision misses a moved child), for the trigger answers worked out on them.
+    uint32_t shapesChanged = 0;
     glm::vec3 preVelocity{0.0f};  // m/s, world, before this step's contact solve
     // The broadphase box is Bullet's box of the current transform and shape (a step or a full
     // setPose computed it); anything else that moves the body or changes its shape clears it.
@@ -128,6 +148,18 @@ struct BodySlot {
     // otherwise since (placeTriggers).
     bool triggersCurrent = false;
     btTransform triggersAt = btTransform::getIdentity();
+    // A kinematic body left where it is (a prop waiting to be knocked over) is put to rest in
+    // Bullet once a step has worked out its velocity standing still: Bullet's steps then skip
+    // that velocity (the same every step while nothing moves) and the body's box, which
+    // restKinematics hands the broadphase instead, as the step would. Anything that moves it
+    // wakes it (wake). `stillStep`: the last step began with the body where it was left.
+    bool resting = false;
+    bool stillStep = false;
+    // The last pose setPose was handed, the centre of mass then and the transform worked out
+    // from the two: a prop set where it was every step skips the arithmetic.
+    Pose setAt;
+    glm::vec3 setAtCom{NAN};
+    btTransform setAtTransform = btTransform::getIdentity();
 };
 
 // --- 3. event pairs -----------------------------------------------------------------------------
@@ -166,6 +198,8 @@ struct PhysicsWorld::Impl {
     // of running a collision algorithm for them.
     struct Dispatcher : btCollisionDispatcher {
         Dispatcher(btCollisionConfiguration* c, Impl& owner);
+        // Bullet's rule, with a resting kinematic body counted awake: it meets what it met.
+        bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
         Impl& impl;
     };
     Dispatcher dispatcher{&config, *this};
@@ -203,6 +237,8 @@ struct PhysicsWorld::Impl {
     explicit Impl(const PhysicsSettings& s);
     ~Impl();
     const PhysicsMaterial* material(std::string_view name) const;
+    // Before a step: still kinematic bodies to rest, resting ones' boxes to the broadphase.
+    void restKinematics();
     void followBodies();  // triggers of bodies to their bodies' new poses
 
     // Handles to live slots (nullptr for stale or invalid ids), and back.
@@ -255,6 +291,7 @@ struct PhysicsWorld::Impl {
     glm::vec3 autoCom(const BodySlot& b) const;
     void updateMassProps(BodySlot& b);
     void readd(BodySlot& b);
+    void wake(BodySlot& b);  // a resting kinematic body awake again
     void rebuildCompound(BodySlot& b);
     void moveCom(BodySlot& b, const glm::vec3& com);
 
@@ -298,7 +335,8 @@ struct PhysicsWorld::Impl {
     glm::vec3 preVelocity(const ObjectInfo& info) const;  // m/s, world, before the contact solve
     void collectEvents();
     // In the step's narrow phase: a pair of an overlap-only trigger and a body into
-    // triggerOverlaps when they overlap.
+    // triggerOverlaps when they overlap; the trigger's last answer for the body stands while
+    // neither has moved or changed shape (ColliderSlot::answers).
     void testTriggerPair(const btCollisionObject& o0, const btCollisionObject& o1);
     void addCollisionEvent(const TouchPair& tp);
 

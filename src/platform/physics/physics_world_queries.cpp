@@ -232,7 +232,7 @@ bool PhysicsWorld::Impl::planeRay(const btVector3& from, const btVector3& to, co
         if (!passesFilter(&c.info, f)) continue;
         // The ray in the plane's frame and its box there, as Bullet's rayTest computes them.
         const btTransform& frame = c.object->getWorldTransform();
-        const btTransform toLocal = frame.inverse();
+        const btTransform& toLocal = c.shape.rayToLocal;
         const btVector3 a = toLocal * from;
         const btVector3 b = toLocal * to;
         btVector3 lo = a, hi = a;

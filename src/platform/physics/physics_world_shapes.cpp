@@ -187,6 +187,7 @@ ColliderId PhysicsWorld::createCollider(BodyId bodyId, const ColliderDesc& desc)
     if (!b && !c.trigger && c.shape.shape->getShapeType() == STATIC_PLANE_PROXYTYPE) {
         c.info.ownRays = true;
         m.staticPlanes.push_back(index);
+        m.placeRayBounds(c);
     }
     constexpr size_t kSmallMeshTriangles = 8;
     constexpr size_t kMaxSmallMeshes = 64;  // past this, Bullet's broadphase prunes better
@@ -254,14 +255,6 @@ void PhysicsWorld::Impl::placeTriggers(BodySlot& b) {
     b.triggersCurrent = true;
 }
 
-void PhysicsWorld::Impl::reofferBox(btCollisionObject& object) {
-    btBroadphaseProxy* proxy = object.getBroadphaseHandle();
-    if (!proxy) return;
-    // Copies: setAabb stores what it is handed into the proxy.
-    const btVector3 lo = proxy->m_aabbMin, hi = proxy->m_aabbMax;
-    broadphase.setAabb(proxy, lo, hi, &dispatcher);
-}
-
 namespace {
 
 // Bullet's broadphase stage lists, linked as btDbvtBroadphase.cpp links them.
@@ -280,6 +273,28 @@ void stageAppend(btDbvtProxy* item, btDbvtProxy*& list) {
 }
 
 }  // namespace
+
+void PhysicsWorld::Impl::reofferBox(btCollisionObject& object) {
+    auto* proxy = static_cast<btDbvtProxy*>(object.getBroadphaseHandle());
+    if (!proxy) return;
+    btDbvtBroadphase& bp = broadphase;
+    // What setAabb does with the box an entry among the moving ones already has, inside its
+    // tree leaf's widened box: it counts the update (the tree's upkeep is paced by the count),
+    // leaves the tree as it is and moves the entry to this step's list, which keeps it among the
+    // moving entries. Done here without setAabb's arithmetic; anything else goes through it.
+    ATTRIBUTE_ALIGNED16(btDbvtVolume)
+    box = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+    if (proxy->stage != btDbvtBroadphase::STAGECOUNT && proxy->leaf->volume.Contain(box)) {
+        ++bp.m_updates_call;
+        stageRemove(proxy, bp.m_stageRoots[proxy->stage]);
+        proxy->stage = bp.m_stageCurrent;
+        stageAppend(proxy, bp.m_stageRoots[bp.m_stageCurrent]);
+        return;
+    }
+    // Copies: setAabb stores what it is handed into the proxy.
+    const btVector3 lo = proxy->m_aabbMin, hi = proxy->m_aabbMax;
+    bp.setAabb(proxy, lo, hi, &dispatcher);
+}
 
 void PhysicsWorld::Impl::settleInBroadphase(btCollisionObject& object) {
     // What Bullet's collide() does to an entry left alone for two steps: from the tree of
@@ -301,8 +316,9 @@ void PhysicsWorld::Impl::settleInBroadphase(btCollisionObject& object) {
 
 void PhysicsWorld::Impl::placeRayBounds(ColliderSlot& c) {
     ShapeStore& st = c.shape;
-    if (st.rayTriangles.empty()) return;
     const btTransform& frame = c.object->getWorldTransform();
+    st.rayToLocal = frame.inverse();
+    if (st.rayTriangles.empty()) return;
     btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
     for (const btVector3& v : st.rayTriangles) {
         lo.setMin(frame * v);
@@ -313,7 +329,6 @@ void PhysicsWorld::Impl::placeRayBounds(ColliderSlot& c) {
     const btScalar widen = btScalar(2e-4) * (hi - lo).length() + btScalar(0.01);
     st.rayMin = lo - btVector3(widen, widen, widen);
     st.rayMax = hi + btVector3(widen, widen, widen);
-    st.rayToLocal = frame.inverse();
 }
 
 void PhysicsWorld::setColliderPose(ColliderId id, const Pose& pose) {
@@ -330,6 +345,7 @@ void PhysicsWorld::setColliderPose(ColliderId id, const Pose& pose) {
         Pose local = pose;
         local.position -= b.com;
         b.compound->updateChildTransform(c->child, toBt(local), true);
+        ++b.shapesChanged;
         b.boxCurrent = false;
         if (!b.comSet) m.moveCom(b, m.autoCom(b));
     }

@@ -1,0 +1,293 @@
+// The run's presentation through the real binary: a headless run with the same script finishes
+// at the same speed with the same run line whether the photo finish, the music and the ghost
+// are on or off; and windowed runs under Xvfb whose pictures show the hold cue, the progress
+// bar moving, the photo finish, the ladder's ending and the ghost fading over the player's car.
+// The pictures are kept in the build's tests/app/pictures for a person to look at.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <nlohmann/json.hpp>
+
+#include "render/image.h"
+#include "run_process.h"
+
+namespace ts::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+constexpr const char* kBinary = TS_BINARY_DIR "/src/app/trapspeed";
+constexpr const char* kAssets = TS_SOURCE_DIR "/assets";
+constexpr int kWidth = 960, kHeight = 540;  // the canvas at half its reference size
+
+std::string runLineOf(const std::string& out) {
+    std::smatch m;
+    static const std::regex line(R"(run: finish [^\n]*, state [0-9a-f]{16})");
+    return std::regex_search(out, m, line) ? m.str() : std::string();
+}
+
+Json printed(const std::string& out, const std::string& pointer) {
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(pointer + " ", 0) == 0) return Json::parse(line.substr(pointer.size() + 1));
+    return nullptr;
+}
+
+class Presentation : public ::testing::Test {
+  protected:
+    Presentation() {
+        std::string dir = (fs::temp_directory_path() / "ts_present_XXXXXX").string();
+        dir_ = ::mkdtemp(dir.data());
+        fs::create_directories(kPictures);
+    }
+    ~Presentation() override { fs::remove_all(dir_); }
+
+    // Plays `script` on Level `scene` with the data folder `data` (in the test's folder).
+    ProcessResult play(const std::string& data, const std::string& script, const std::string& scene,
+                       std::vector<std::string> extra, bool windowed) {
+        std::ofstream(dir_ / "script.txt") << script;
+        std::vector<std::string> args;
+        if (windowed) args = {"/usr/bin/xvfb-run", "-a"};
+        args.insert(args.end(), {kBinary, "--data-dir", (dir_ / data).string(), "--assets", kAssets,
+                                 "--seed", "5", "play", "--quiet", "--scene", scene, "--script",
+                                 (dir_ / "script.txt").string()});
+        if (windowed)
+            args.insert(args.end(), {"--mute", "--width", std::to_string(kWidth), "--height",
+                                     std::to_string(kHeight)});
+        else
+            args.push_back("--headless");
+        args.insert(args.end(), extra.begin(), extra.end());
+        return runMaybeWindowed(args, windowed);
+    }
+    void settings(const std::string& data, const std::string& text) {
+        fs::create_directories(dir_ / data);
+        std::ofstream(dir_ / data / "settings.txt") << text;
+    }
+    // A picture the script wrote, kept for a person to look at.
+    render::Image picture(const std::string& name) {
+        fs::copy_file(dir_ / name, fs::path(kPictures) / name,
+                      fs::copy_options::overwrite_existing);
+        return render::readPng((dir_ / name).string());
+    }
+    std::string shot(const std::string& name) {
+        return "screenshot " + (dir_ / name).string() + "\n";
+    }
+
+    static constexpr const char* kPictures = TS_BINARY_DIR "/tests/app/pictures";
+    fs::path dir_;
+};
+
+// How many pixels of `img` in the canvas rectangle (reference pixels of 1920 x 1080, centre
+// offset from the anchor) match `near`.
+int count(const render::Image& img, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size,
+          const std::function<bool(glm::vec3)>& near) {
+    const float s = std::min(img.width / 1920.0f, img.height / 1080.0f);
+    const glm::vec2 c = anchor * glm::vec2(img.width, img.height) + pos * s;
+    const glm::vec2 lo = c - size * s * 0.5f, hi = c + size * s * 0.5f;
+    int n = 0;
+    for (int y = std::max(0, static_cast<int>(lo.y));
+         y < std::min(img.height, static_cast<int>(hi.y)); ++y)
+        for (int x = std::max(0, static_cast<int>(lo.x));
+             x < std::min(img.width, static_cast<int>(hi.x)); ++x)
+            if (near(img.pixel(x, y))) ++n;
+    return n;
+}
+
+bool white(glm::vec3 p) {
+    return p.r > 0.9f && p.g > 0.9f && p.b > 0.9f;
+}
+bool gold(glm::vec3 p) {
+    return p.r > 0.85f && p.g > 0.7f && p.g < 0.97f && p.b < 0.5f;
+}
+bool marker(glm::vec3 p) {
+    return p.r > 0.9f && p.g > 0.7f && p.g < 0.95f && p.b < 0.35f;
+}
+
+const std::string kHeld = "frames 3\nclick PlayBut\nframes 1\npointer down\n";
+
+TEST_F(Presentation, AHeadlessRunFinishesTheSameWithThePresentationOnOrOff) {
+    const std::string script = std::string("frames 2\nclick PlayBut\nframes 1\npointer down\n") +
+                               "wait 40\npointer up\nframes 1\n"
+                               "print /objects/Car1/components/VTX_CarControllerV3/caughtspeed\n"
+                               "print /objects/Photo Finish/components/PhotoFinish/clock\n"
+                               "print /objects/Music/components/Music/musicOn\n"
+                               "click CollectCoinsButton\nwait 0.5\n";
+    settings("on", "ghost on\nphoto-finish on\nmusic on\n");
+    settings("off", "ghost off\nphoto-finish off\nmusic off\n");
+    std::vector<ProcessResult> runs;
+    for (int pass = 0; pass < 2; ++pass) {  // the second time with a best run for the ghost
+        runs.push_back(play("on", script, "Level1",
+                            {"--ghost", "--photo-finish", "--record",
+                             (dir_ / ("on" + std::to_string(pass) + ".replay")).string()},
+                            false));
+        runs.push_back(play(
+            "off", script, "Level1",
+            {"--ghost", "--record", (dir_ / ("off" + std::to_string(pass) + ".replay")).string()},
+            false));
+    }
+    for (const auto& r : runs) ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Each pass on and off alike (the second starts from the cash and counts the first left).
+    const char* speed = "/objects/Car1/components/VTX_CarControllerV3/caughtspeed";
+    for (std::size_t pass = 0; pass < 2; ++pass) {
+        const ProcessResult &on = runs[2 * pass], &off = runs[2 * pass + 1];
+        EXPECT_THAT(runLineOf(off.out), ::testing::HasSubstr(" km/h"));
+        EXPECT_EQ(runLineOf(on.out), runLineOf(off.out)) << "pass " << pass;
+        EXPECT_EQ(printed(on.out, speed), printed(off.out, speed)) << "pass " << pass;
+    }
+    // And the presentation really was on in the one and off in the other.
+    EXPECT_GT(printed(runs[0].out, "/objects/Photo Finish/components/PhotoFinish/clock"), 1.0);
+    EXPECT_EQ(printed(runs[1].out, "/objects/Photo Finish/components/PhotoFinish/clock"), 0.0);
+    EXPECT_EQ(printed(runs[0].out, "/objects/Music/components/Music/musicOn"), true);
+    EXPECT_EQ(printed(runs[1].out, "/objects/Music/components/Music/musicOn"), false);
+}
+
+TEST_F(Presentation, WindowedPicturesShowTheCueTheBarThePhotoFinishAndTheEnding) {
+    if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
+    const std::string script = "frames 3\n" + shot("pre.png") + "click PlayBut\nframes 2\n" +
+                               shot("hold.png") + "pointer down\nwait 6\n" + shot("bar1.png") +
+                               "wait 6\n" + shot("bar2.png") + "wait 11\n" + shot("photo.png");
+    const auto r = play("data", script, "Level1", {"--photo-finish"}, true);
+    if (r.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The cue after PLAY: white words where the road was, left of where PLAY stood.
+    const glm::vec2 bottom(0.5f, 1.0f), cue(-400, -385), cueSize(300, 80);
+    EXPECT_LT(count(picture("pre.png"), bottom, cue, cueSize, white), 20);
+    EXPECT_GT(count(picture("hold.png"), bottom, cue, cueSize, white), 150) << "no hold cue";
+    // The car's marker on the bar goes on towards the flag.
+    auto markerX = [&](const render::Image& img) {
+        const float s = img.width / 1920.0f;
+        const int y = static_cast<int>(124 * s);
+        double sum = 0.0;
+        int n = 0;
+        for (int x = 0; x < img.width; ++x)
+            if (marker(img.pixel(x, y))) sum += x, ++n;
+        return n > 3 ? sum / n : -1.0;
+    };
+    const double x1 = markerX(picture("bar1.png")), x2 = markerX(picture("bar2.png"));
+    EXPECT_GT(x1, 0.0) << "no marker on the bar";
+    EXPECT_GT(x2, x1 + 30.0) << "the marker did not move";
+    // Past the line: the photo finish's title across the top, over its own picture.
+    EXPECT_GT(count(picture("photo.png"), {0.5f, 0.0f}, {0, 70}, {900, 84}, gold), 400)
+        << "no photo finish";
+
+    // The same moment without the photo finish shows the finish panel instead.
+    const auto plain = play("data2", script, "Level1", {}, true);
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    fs::rename(dir_ / "photo.png", dir_ / "no-photo.png");
+    EXPECT_LT(count(picture("no-photo.png"), {0.5f, 0.0f}, {0, 70}, {900, 84}, gold), 50);
+
+    // The ladder's ending: Level6 passed on an upgraded engine.
+    fs::create_directories(dir_ / "ladder");
+    for (const auto& [key, kind, value] :
+         {std::tuple{"enginefirst", "--int", "1"}, {"engineTorque", "--float", "3000"}})
+        ASSERT_EQ(runProcess({kBinary, "--data-dir", (dir_ / "ladder").string(), "store", "set",
+                              key, kind, value})
+                      .exitCode,
+                  0);
+    const auto end = play("ladder", kHeld + "wait 40\n" + shot("ending.png"), "Level6", {}, true);
+    ASSERT_EQ(end.exitCode, 0) << end.err;
+    EXPECT_GT(count(picture("ending.png"), {0.5f, 0.5f}, {0, -350}, {1000, 84}, gold), 400)
+        << "no LADDER COMPLETE";
+}
+
+// The tour of a run's screens plays through headless; where pictures can be drawn, each shows
+// what its line says: the cue, the photo finish, the pause, the prompt and the ending.
+TEST_F(Presentation, TheRunScreensTourPhotographsEveryNewScreen) {
+    std::ifstream in(TS_SOURCE_DIR "/assets/Scripts/run-screens.txt");
+    std::string script, line;
+    std::vector<std::string> shots;
+    while (std::getline(in, line)) {
+        if (line.rfind("screenshot ", 0) == 0) {
+            std::istringstream words(line.substr(11));
+            std::string name;
+            words >> name;
+            shots.push_back(name);
+            line = "screenshot " + (dir_ / name).string();
+        }
+        script += line + "\n";
+    }
+    ASSERT_GE(shots.size(), 10u);
+    // As its header prepares it: an engine that passes Level6.
+    for (const auto& [key, kind, value] :
+         {std::tuple{"enginefirst", "--int", "1"}, {"engineTorque", "--float", "3000"}})
+        ASSERT_EQ(runProcess({kBinary, "--data-dir", (dir_ / "tour").string(), "store", "set", key,
+                              kind, value})
+                      .exitCode,
+                  0);
+    std::ofstream(dir_ / "tour.txt") << script;
+    const auto run =
+        runProcess({kBinary, "--data-dir", (dir_ / "tour").string(), "--assets", kAssets, "--seed",
+                    "5", "play", "--quiet", "--headless", "--ghost", "--photo-finish", "--scene",
+                    "Level1", "--script", (dir_ / "tour.txt").string()},
+                   kDrawsWithGl);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    if (run.err.find("NOT written") != std::string::npos)
+        GTEST_SKIP() << "no OpenGL context here for offscreen pictures: " << run.err;
+    for (const std::string& name : shots) EXPECT_GT(picture(name).width, 0) << name;
+    const glm::vec2 bottom(0.5f, 1.0f), centre(0.5f, 0.5f), top(0.5f, 0.0f);
+    EXPECT_GT(count(picture("hold-cue.png"), bottom, {-400, -385}, {300, 80}, white), 150);
+    for (const char* photo : {"photo-approach.png", "photo-line.png"})
+        EXPECT_GT(count(picture(photo), top, {0, 70}, {900, 84}, gold), 400) << photo;
+    EXPECT_GT(count(picture("pause.png"), centre, {0, -110}, {500, 84}, gold), 300);
+    EXPECT_GT(count(picture("rating.png"), centre, {0, -170}, {800, 70}, gold), 300);
+    EXPECT_GT(count(picture("ending.png"), centre, {0, -350}, {1000, 84}, gold), 400);
+}
+
+// In the window a press beneath the rating prompt lands on the prompt, never on the shop or
+// PLAY beneath it, so a script's click there fails, naming what it pressed.
+TEST_F(Presentation, AWindowedPressBeneathTheRatingPromptReachesNothingBeneath) {
+    if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
+    ASSERT_EQ(runProcess({kBinary, "--data-dir", (dir_ / "data").string(), "store", "set", "rate",
+                          "--int", "4"})
+                  .exitCode,
+              0);
+    const auto r = play("data", "frames 3\nclick PlayBut\n", "Level1", {}, true);
+    if (r.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << r.err;
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    EXPECT_THAT(r.err, ::testing::AnyOf(::testing::HasSubstr("Canvas/RatePanel"),
+                                        ::testing::HasSubstr("pressed no button")));
+    const auto later =
+        play("data", "frames 3\nclick Canvas/RatePanel/Close\nclick PlayBut\n", "Level1", {}, true);
+    EXPECT_EQ(later.exitCode, 0) << later.err;
+}
+
+TEST_F(Presentation, AWindowedGhostOverThePlayersCarFadesOutOfTheWay) {
+    if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
+    // The best run, then the very same run: the ghost is exactly where the player's car is.
+    const auto first = play("data", kHeld + "wait 40\n", "Level1", {}, true);
+    if (first.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << first.err;
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string script = kHeld + "wait 4\n" + shot("shot.png") +
+                               "print /objects/Canvas~1Ghost/components/Ghost/fade\n";
+    settings("data", "ghost on\n");
+    const auto on = play("data", script, "Level1", {}, true);
+    ASSERT_EQ(on.exitCode, 0) << on.err;
+    fs::rename(dir_ / "shot.png", dir_ / "ghost-over-car.png");
+    settings("data", "ghost off\n");
+    const auto off = play("data", script, "Level1", {}, true);
+    ASSERT_EQ(off.exitCode, 0) << off.err;
+    fs::rename(dir_ / "shot.png", dir_ / "ghost-off.png");
+    EXPECT_LT(printed(on.out, "/objects/Canvas~1Ghost/components/Ghost/fade").get<double>(), 0.05);
+    const render::Image a = picture("ghost-over-car.png"), b = picture("ghost-off.png");
+    ASSERT_EQ(a.rgba.size(), b.rgba.size());
+    int differ = 0;
+    for (std::size_t i = 0; i + 2 < a.rgba.size(); i += 4)
+        if (std::abs(a.rgba[i] - b.rgba[i]) + std::abs(a.rgba[i + 1] - b.rgba[i + 1]) +
+                std::abs(a.rgba[i + 2] - b.rgba[i + 2]) >
+            12)
+            ++differ;
+    EXPECT_LT(differ, 60) << "the ghost over the car was drawn";
+}
+
+}  // namespace
+}  // namespace ts::testing
