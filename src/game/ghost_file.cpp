@@ -53,13 +53,15 @@ std::string writeGhostTrack(const GhostTrack& t) {
         const GhostLook& l = t.looks[k];
         out += "look " + (l.kind.empty() ? std::string("-") : l.kind);
         for (float v : {l.size.x, l.size.y, l.size.z, l.radius, l.width}) addFloat(out, v);
-        out += " " + std::to_string(l.segments);
+        out += ' ';
+        out += std::to_string(l.segments);
         for (float v :
              {l.color.r, l.color.g, l.color.b, l.color.a, l.scale.x, l.scale.y, l.scale.z})
             addFloat(out, v);
         // A styled body adds its style and arches; a file without them is a plain body's.
         if (!l.style.empty()) {
-            out += " " + l.style;
+            out += ' ';
+            out += l.style;
             for (float v : {l.arches.x, l.arches.y, l.arches.z, l.arches.w}) addFloat(out, v);
         }
         out += "\n";
