@@ -9,12 +9,18 @@ from levelgen.widgets import act, backdrop, bound, modal, switch, text, ui
 LEVELS = 'Canvas/Levels'
 SETTINGS = 'Canvas/Settings'
 LINKS = 'Canvas/Links'
-# The tuning panel's settings: object name, label, TuningStep setting, step, minimum, maximum.
-# Cambers in degrees, travels in metres (never below the 0.05 m floor the tuning keeps).
-TUNING = (('Front Camber', 'FRONT CAMBER', 'FrontCamber', 0.5, -5.0, 5.0),
-          ('Rear Camber', 'REAR CAMBER', 'RearCamber', 0.5, -5.0, 5.0),
-          ('Front Travel', 'FRONT TRAVEL', 'FrontSuspensionsDistance', 0.02, 0.05, 0.4),
-          ('Rear Travel', 'REAR TRAVEL', 'RearSuspensionsDistance', 0.02, 0.05, 0.4))
+# The tuning panel's settings: object name, label, what it changes, TuningStep setting, step,
+# minimum, maximum. Cambers in degrees, travels in metres (never below the 0.05 m floor the
+# tuning keeps).
+TUNING = (('Front Camber', 'FRONT CAMBER', 'LEANS THE FRONT WHEELS IN OR OUT AT THE TOP',
+           'FrontCamber', 0.5, -5.0, 5.0),
+          ('Rear Camber', 'REAR CAMBER', 'LEANS THE REAR WHEELS IN OR OUT AT THE TOP',
+           'RearCamber', 0.5, -5.0, 5.0),
+          ('Front Travel', 'FRONT TRAVEL', 'HOW FAR THE FRONT WHEELS MOVE UP AND DOWN',
+           'FrontSuspensionsDistance', 0.02, 0.05, 0.4),
+          ('Rear Travel', 'REAR TRAVEL', 'HOW FAR THE REAR WHEELS MOVE UP AND DOWN',
+           'RearSuspensionsDistance', 0.02, 0.05, 0.4))
+TUNING_SIZE = (1000, 820)
 
 
 def menu_bar():
@@ -34,45 +40,76 @@ def menu_bar():
 
 
 def tuning():
-    # One row per setting: its name, -, the car's current value, +. Each press steps the value
-    # (TuningStep) and saves the car's four values (SaveStats), so they come back in every level.
-    def row(i, name, label, setting, step, lo, hi):
-        path = showroom.TUNING + '/' + name
-        y = -200 + i * 85
+    # The car it tunes by name, then one row per setting: its name and what it changes, -, the
+    # car's current value, +. Each press steps the value (TuningStep) and saves the car's four
+    # values (SaveStats), so they come back in every level. Under the rows the car's run on this
+    # level as tuned against its own values, both measured (TuningPanel).
+    panel = showroom.TUNING
+
+    def row(i, name, label, help_text, setting, step, lo, hi):
+        path = panel + '/' + name
+        y = -205 + i * 95
         stepper = {'type': 'TuningStep', 'setting': setting, 'step': step, 'minimum': lo,
                    'maximum': hi, 'Label': path + '/Value'}
 
         def press(op):
             return [act(path, 'TuningStep', op), act(MENUS, 'SaveStats', 'Saves')]
-        return ui(name, None, (0.5, 0.5), (0, y), (820, 76), [stepper], [
-            ui('Name', None, (0.5, 0.5), (-230, y), (360, 60), [text(label, 36)]),
-            ui('Minus', None, (0.5, 0.5), (60, y), (90, 70), [bound('-', press('Decrease'))]),
-            ui('Value', None, (0.5, 0.5), (210, y), (200, 60), [text('--', 38, (1, 0.9, 0.3, 1))]),
-            ui('Plus', None, (0.5, 0.5), (360, y), (90, 70), [bound('+', press('Increase'))])])
-    return ui('Tuning', None, (0.5, 0.5), (0, 0), (900, 760), [backdrop()],
-              [ui('Heading', None, (0.5, 0.5), (0, -320), (800, 70),
+        return ui(name, None, (0.5, 0.5), (0, y), (920, 86), [stepper], [
+            ui('Name', None, (0.5, 0.5), (-240, y - 15), (470, 46), [text(label, 34)]),
+            ui('Help', None, (0.5, 0.5), (-240, y + 21), (470, 28),
+               [text(help_text, 21, (0.8, 0.84, 0.92, 1))]),
+            ui('Minus', None, (0.5, 0.5), (100, y), (90, 70), [bound('-', press('Decrease'))]),
+            ui('Value', None, (0.5, 0.5), (250, y), (200, 60), [text('--', 38, (1, 0.9, 0.3, 1))]),
+            ui('Plus', None, (0.5, 0.5), (400, y), (90, 70), [bound('+', press('Increase'))])])
+    card = {'type': 'TuningPanel', 'CarName': panel + '/Car', 'Stock': panel + '/Stock',
+            'Tuned': panel + '/Tuned'}
+    return ui('Tuning', None, (0.5, 0.5), (0, 0), TUNING_SIZE, [backdrop(), card],
+              [ui('Heading', None, (0.5, 0.5), (0, -350), (800, 70),
                   [text('TUNING', 64, (1, 0.85, 0.2, 1))]),
-               ui('Note', None, (0.5, 0.5), (0, -260), (820, 50),
-                  [text('CAMBER AND SUSPENSION TRAVEL, PER CAR', 34)])] +
+               ui('Car', None, (0.5, 0.5), (0, -288), (900, 52), [text('', 44)])] +
               [row(i, *r) for i, r in enumerate(TUNING)] +
-              [ui('Load', None, (0.5, 0.5), (-200, 170), (340, 100),
+              [ui('Stock', None, (0.5, 0.5), (0, 148), (960, 36),
+                  [text('', 28, (0.85, 0.88, 0.95, 1))]),
+               ui('Tuned', None, (0.5, 0.5), (0, 186), (960, 36), [text('', 30, (1, 0.9, 0.3, 1))]),
+               ui('Load', None, (0.5, 0.5), (-200, 250), (340, 90),
                   [bound('LOAD', [act(MENUS, 'LoadStats', 'Loadtuning')])]),
-               ui('Save', None, (0.5, 0.5), (200, 170), (340, 100),
+               ui('Save', None, (0.5, 0.5), (200, 250), (340, 90),
                   [bound('SAVE', [act(MENUS, 'SaveStats', 'Saves')], (0.2, 0.75, 0.3, 1))]),
-               close_button(showroom.TUNING, showroom.GARAGE, (0, 290), 'BACK')], shown=False)
+               close_button(panel, showroom.GARAGE, (0, 360), 'BACK')], shown=False)
 
 
 def km_h(line):
     return '%d km/h' % line if line == int(line) else '%g km/h' % line
 
 
+# A level card: a frame in the level's colour round its picture (the level's start view, 2:1),
+# its number over the picture's sky, and under it the line and the player's best there.
+CARD_AT, CARD_SIZE = (0, -45), (800, 520)
+PICTURE_AT, PICTURE_SIZE = (0, -105), (770, 385)
+LEVEL_SELECT_Y = 280
+
+
 def level_card(k, row):
-    # A page of the level selector: the level's number on its ground colour, and its line.
-    return ui('LevelImg%d' % k, None, (0.5, 0.5), (0, -40), (700, 360),
-              [backdrop(tuple(LOOKS[row['course']['look']]['ground']) + (1,))],
-              [ui('Number', None, (0.5, 0.5), (0, -100), (680, 90), [text('LEVEL %d' % k, 80)]),
-               ui('Threshold', None, (0.5, 0.5), (0, 60), (680, 60),
-                  [text(km_h(row['fastPass']), 54, (1, 0.9, 0.3, 1))])],
+    # A page of the level selector; its LevelCard fills the picture, the line and the best each
+    # time the page shows.
+    page = LEVELS + '/LevelImg%d' % k
+    card = {'type': 'LevelCard', 'level': k, 'Picture': page + '/Picture',
+            'Threshold': page + '/Threshold', 'Best': page + '/Best'}
+    under = PICTURE_AT[1] + PICTURE_SIZE[1] / 2  # the picture's lower edge
+    return ui('LevelImg%d' % k, None, (0.5, 0.5), CARD_AT, CARD_SIZE,
+              [backdrop(tuple(LOOKS[row['course']['look']]['card']) + (1,)), card],
+              [ui('Picture', None, (0.5, 0.5), PICTURE_AT, PICTURE_SIZE,
+                  [{'type': 'ScenePicture', 'scene': row['scene']}]),
+               ui('Number', None, (0.5, 0.5), (0, PICTURE_AT[1] - 140), (680, 90),
+                  [text('LEVEL %d' % k, 72)]),
+               ui('Info', None, (0.5, 0.5), (0, under + 56), (770, 100),
+                  [backdrop()]),
+               ui('Line Label', None, (0.5, 0.5), (-110, under + 32), (420, 44),
+                  [text('FAST PASS ABOVE', 32)]),
+               ui('Threshold', None, (0.5, 0.5), (170, under + 32), (220, 44),
+                  [text(km_h(row['fastPass']), 38, (1, 0.9, 0.3, 1))]),
+               ui('Best', None, (0.5, 0.5), (0, under + 78), (760, 40),
+                  [text('', 30, (0.85, 0.88, 0.95, 1))])],
               shown=(k == 1))
 
 
@@ -81,7 +118,8 @@ def levels(ladder):
               [ui('Heading', None, (0.5, 0.5), (0, -340), (800, 70),
                   [text('LEVELS', 64, (1, 0.85, 0.2, 1))])] +
               pager('LevelSelector', len(ladder), lambda k: level_card(k, ladder[k - 1]),
-                    lambda k: act(MENUS, 'LevelSelector', 'LoadLVL%d' % k), None) +
+                    lambda k: act(MENUS, 'LevelSelector', 'LoadLVL%d' % k), None,
+                    select_y=LEVEL_SELECT_Y, select_h=100) +
               [close_button(LEVELS)], shown=False)
 
 

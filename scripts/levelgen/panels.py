@@ -1,7 +1,7 @@
 # What the menu panels share. Every panel is a child of the canvas, hidden until its opening
 # button (on the pre-run bar) shows it. The buttons carry a PanelSwitch of their own and bind it
 # by their own path, so the bar hides while a panel is open and comes back with its Close.
-from levelgen.widgets import act, bound, switch, ui
+from levelgen.widgets import act, bound, button, switch, ui
 
 MENUS = 'Menus'          # the object carrying the menus' behaviours
 GHOST = 'Canvas/Ghost'
@@ -14,24 +14,28 @@ def close_button(panel_path, bar=BAR, pos=(520, -330), label='X', color=(0.8, 0.
     return ui('Close', None, (0.5, 0.5), pos, (90, 90) if label == 'X' else (300, 100), comps)
 
 
-def pager(prefix, count, picture, select_op, lock_op, arrows=(460, 0), select_y=230):
+def pager(prefix, count, picture, select_op, lock_op, arrows=(460, 0), select_y=230,
+          select_h=110):
     # One entry shown at a time: its picture, its select button or lock, and the arrows.
     # prefix: the paging behaviour's type; picture(k): entry k's page; select_op(k), lock_op(k):
-    # the actions of its select and unlock buttons (lock_op None: a lock that only shows);
-    # arrows: the forward arrow's place (the back arrow mirrors it); select_y: the select row's.
+    # the actions of its select and unlock buttons (an action or a list of them; lock_op None: a
+    # lock that only shows, which no press can work); arrows: the forward arrow's place (the back
+    # arrow mirrors it); select_y, select_h: the select row's place and height.
     out = []
     ax, ay = arrows
     for k in range(1, count + 1):
         out.append(picture(k))
-        out.append(ui('Select%d' % k, None, (0.5, 0.5), (0, select_y), (360, 110),
+        out.append(ui('Select%d' % k, None, (0.5, 0.5), (0, select_y), (360, select_h),
                       [bound('SELECT', [select_op(k)], (0.2, 0.75, 0.3, 1))], shown=(k == 1)))
         if k >= 2:
             if lock_op is None:
-                lock = bound('LOCKED', [], (0.45, 0.45, 0.5, 1))
+                lock = button('LOCKED', (0.45, 0.45, 0.5, 1), interactable=False)
             else:
-                lock = bound('UNLOCK (AD)', [lock_op(k)], (0.95, 0.55, 0.12, 1))
-            out.append(ui('Locked%d' % k, None, (0.5, 0.5), (0, select_y), (420, 110), [lock],
-                          shown=False))
+                acts = lock_op(k)
+                lock = bound('UNLOCK (AD)', acts if isinstance(acts, list) else [acts],
+                             (0.95, 0.55, 0.12, 1))
+            out.append(ui('Locked%d' % k, None, (0.5, 0.5), (0, select_y), (420, select_h),
+                          [lock], shown=False))
             out.append(ui('Next%d' % k, None, (0.5, 0.5), (ax, ay), (110, 160),
                           [bound('>', [act(MENUS, prefix, 'Next%dc' % k)])], shown=(k == 2)))
         if k < count:

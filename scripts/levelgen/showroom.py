@@ -23,6 +23,8 @@ RIG_LOOK_AT = 0.8
 SHOWROOM_DISTANCE = 2.6  # m from the camera to the stand's centre, through the window's centre
 SHOWROOM_SCALE = 0.32    # the model to its car: the turning 4.8 m car and its stand fit the window
 STAND_HEIGHT = 0.25      # m at the car's size
+MODEL_HEIGHT = 1.85      # m at the car's size: a taller car (a van) is shown smaller, so its roof
+                         # stays under the panel's title bar
 SHOWROOM_TURN = 0.005    # Rotate's rotatespeed: 0.9 degrees a frame, 45 degrees/s at 50 frames/s
 SHOWROOM_YAW = -140.0    # degrees: each page opens on its car's front three-quarters
 
@@ -63,10 +65,13 @@ def stand_radius(cars):
 def display_model(template, place, radius):
     # A car on its stand: the plinth (a wheel-shaped cylinder stood on its end) and the car's
     # meshes above it, turned by Rotate every frame while its page is shown.
-    lo, _ = model_extent(template)
+    lo, hi = model_extent(template)
+    fit = min(1.0, MODEL_HEIGHT / (hi - lo))
     model = meshes_only(template)
     model['name'] = 'Model'
-    model['position'] = [0, round(STAND_HEIGHT / 2 - lo, 4), 0]
+    model['position'] = [0, round(STAND_HEIGHT / 2 - lo * fit, 4), 0]
+    if fit < 1.0:
+        model['scale'] = [round(fit, 4)] * 3
     model['rotation'] = [0, SHOWROOM_YAW, 0]
     model.setdefault('components', []).append({'type': 'Rotate', 'rotatespeed': SHOWROOM_TURN})
     plinth = {'name': 'Plinth', 'rotation': [0, 0, 90], 'components': [
@@ -101,17 +106,49 @@ def showroom_room(place, view, cars, radius):
             False)]}
 
 
+# The bottom bar, top to bottom: the car's name, its facts, its measured figures, then the
+# select (or unlock) row with the tuning button at its left.
+NAME_Y, FACTS_Y, STATS_Y, SELECT_Y = 190, 238, 276, 348
+SELECT_H = 88
+# The unlock's messages, over the top of the view.
+MESSAGE_Y = -232
+MESSAGES = ('Unlocked', 'Not Unlocked')
+
+
 def car_card(k, template, place, radius):
     # A page of the showroom: the car's display model in the window, and below it its name
-    # (drawn in its paint) and figures, which the page's ShowroomCard reads from the car's file.
+    # (drawn in its paint), its facts and its measured figures, which the page's ShowroomCard
+    # writes from the car's file and a measured run; on the driven car's page it also shows the
+    # garage's tuning button.
     page = GARAGE + '/Car%d' % k
     card = {'type': 'ShowroomCard', 'car': 'Cars/Car%d' % k, 'Name': page + '/Name',
-            'Stats': page + '/Stats'}
+            'Facts': page + '/Facts', 'Stats': page + '/Stats', 'Tune': GARAGE + '/Tune'}
     return ui('Car%d' % k, None, (0.5, 0.5), SHOWROOM_WINDOW[0], SHOWROOM_WINDOW[1], [card],
-              [ui('Name', None, (0.5, 0.5), (0, 178), (680, 64), [text('', 60)]),
-               ui('Stats', None, (0.5, 0.5), (0, 224), (1000, 44), [text('', 34)]),
+              [ui('Name', None, (0.5, 0.5), (0, NAME_Y), (900, 60), [text('', 56)]),
+               ui('Facts', None, (0.5, 0.5), (0, FACTS_Y), (1100, 36),
+                  [text('', 30, (0.85, 0.88, 0.95, 1))]),
+               ui('Stats', None, (0.5, 0.5), (0, STATS_Y), (1100, 36),
+                  [text('', 30, (1, 0.9, 0.3, 1))]),
                display_model(template, place, radius)],
               shown=(k == 1))
+
+
+def message(name, label, size, colour, count):
+    # One of the unlock's messages: up for three seconds or until the page turns, and never
+    # beside the other one.
+    rival = GARAGE + '/' + next(m for m in MESSAGES if m != name)
+    notice = {'type': 'Notice', 'seconds': 3.0, 'rivals': [rival],
+              'pages': [GARAGE + '/Car%d' % k for k in range(1, count + 1)]}
+    # On a dark plate of its own: it stands over the view, where a tall car's roof may be.
+    return ui(name, None, (0.5, 0.5), (0, MESSAGE_Y), (820, 66),
+              [backdrop((0.05, 0.06, 0.12, 0.9)), text(label, size, colour), notice], shown=False)
+
+
+def unlock_press(k):
+    # An unlock press takes the last message away first, so the video's answer brings a fresh
+    # one for its full time.
+    return [act(GARAGE + '/' + m, 'Notice', 'Close') for m in MESSAGES] + \
+        [act(MENUS, 'SelectCarPanel', 'Unlock%d' % k)]
 
 
 def garage_frame():
@@ -132,19 +169,19 @@ def garage(camera, cars):
     place = stand_place(view, cars[1])
     radius = stand_radius(cars)
     pages = pager('SelectCarPanel', len(cars), lambda k: car_card(k, cars[k], place, radius),
-                  lambda k: act('Car Selector', 'CarSelector', 'Select%d' % k),
-                  lambda k: act(MENUS, 'SelectCarPanel', 'Unlock%d' % k),
-                  arrows=(SHOWROOM_WINDOW[1][0] / 2 - 90, SHOWROOM_WINDOW[0][1]), select_y=304)
+                  lambda k: act('Car Selector', 'CarSelector', 'Select%d' % k), unlock_press,
+                  arrows=(SHOWROOM_WINDOW[1][0] / 2 - 90, SHOWROOM_WINDOW[0][1]),
+                  select_y=SELECT_Y, select_h=SELECT_H)
     return ui('Garage', None, (0.5, 0.5), (0, 0), GARAGE_SIZE, [],
               [showroom_room(place, view, cars, radius)] + garage_frame() +
               [ui('Heading', None, (0.5, 0.5), (0, -350), (800, 70),
                   [text('GARAGE', 64, (1, 0.85, 0.2, 1))])] + pages +
-              [ui('Unlocked', None, (0.5, 0.5), (0, 382), (700, 50),
-                  [text('CAR UNLOCKED!', 40, (0.5, 1, 0.5, 1))], shown=False),
-               ui('Not Unlocked', None, (0.5, 0.5), (0, 382), (700, 50),
-                  [text('WATCH THE WHOLE VIDEO TO UNLOCK', 32, (1, 0.5, 0.4, 1))], shown=False),
-               ui('Tune', None, (0.5, 0.5), (-430, 372), (240, 64),
-                  switch(GARAGE + '/Tune', TUNING, GARAGE, 'Open', 'TUNING')),
+              [message('Unlocked', 'CAR UNLOCKED!', 44, (0.5, 1, 0.5, 1), len(cars)),
+               message('Not Unlocked', 'WATCH THE WHOLE VIDEO TO UNLOCK', 36, (1, 0.55, 0.45, 1),
+                       len(cars)),
+               # shown by the driven car's card only
+               ui('Tune', None, (0.5, 0.5), (-445, SELECT_Y), (210, 76),
+                  switch(GARAGE + '/Tune', TUNING, GARAGE, 'Open', 'TUNING'), shown=False),
                close_button(GARAGE, pos=(530, -350))], shown=False)
 
 

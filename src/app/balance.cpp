@@ -16,11 +16,11 @@
 #include <glm/geometric.hpp>
 
 #include "app/game_setup.h"
+#include "app/measured_runs.h"
 #include "app/script_driver.h"
 #include "flow/levels.h"
 #include "game/car_controller.h"
-#include "game/car_selector.h"
-#include "menus/car_card.h"
+#include "menus/tuning.h"
 #include "platform/audio/audio_system.h"
 #include "platform/engine.h"
 #include "platform/local_ad_service.h"
@@ -89,7 +89,9 @@ float rollDegrees(const SceneObject& car) {
 // command also lands in `script`, so what was played can be played again by `trapspeed play`.
 class Session {
   public:
-    Session(const Settings& settings, AdStartState ads) {
+    // `cards`: the garage's cards are measured (inside the frame that shows them), as a player
+    // reads them; a run that only plays the course needs none.
+    Session(const Settings& settings, AdStartState ads, bool cards = false) {
         EngineContext::Config config;
         config.assetsRoot = resolveAssetsDir(settings.app);
         config.seed = settings.app.seed.value_or(1);
@@ -104,6 +106,7 @@ class Session {
         auto& service = engine.addSystem<LocalAdService>(engine);
         service.apply(ads);
         service.setVideoSeconds(0.0);
+        if (cards) engine.addSystem<MeasuredRuns>(engine, settings, MeasuredRuns::Mode::Immediate);
         loadSceneList(engine);
         driver_ = std::make_unique<ScriptDriver>(engine, ScriptOptions{kFps}, out_, err_);
     }
@@ -204,7 +207,10 @@ struct Outcome {
     int nextLevel = 0;  // the level the shown next-level button leads to
     float maxLateral = 0.0f;
     float maxRoll = 0.0f;
+    double zeroTo100Seconds = std::numeric_limits<double>::quiet_NaN();
 };
+
+constexpr float kZeroTo100Kmh = 100.0f;
 
 // Play, then the screen held from the next frame until the finish panel shows; the finger
 // leaves the screen in the frame after.
@@ -220,6 +226,7 @@ Outcome holdToTheFinish(Session& s, const Settings& settings) {
     const double start = engine.time().time;
     s.frames(1);
     if (!s.exec("pointer down")) return o;
+    const double released = engine.time().time;
     const VTX_AICarController* driver = car->object().getComponent<VTX_AICarController>();
     const std::vector<glm::vec3> course = driver ? driver->course() : std::vector<glm::vec3>{};
     const int maxFrames = static_cast<int>(std::ceil(settings.maxRunSeconds * kFps));
@@ -228,6 +235,8 @@ Outcome holdToTheFinish(Session& s, const Settings& settings) {
         const SceneObject& body = car->object();
         o.maxLateral = std::max(o.maxLateral, offCentre(course, body.position()));
         o.maxRoll = std::max(o.maxRoll, rollDegrees(body));
+        if (std::isnan(o.zeroTo100Seconds) && car->speed >= kZeroTo100Kmh)
+            o.zeroTo100Seconds = engine.time().time - released;
         if (shownObject(car->FinishPanel)) {
             o.finished = true;
             break;
@@ -292,6 +301,13 @@ RunResult playRun(const Settings& settings, const RunSpec& plan) {
     for (int l = 2; l <= plan.level; ++l)
         if (const std::string& key = ladder.level(l)->unlockKey; !key.empty()) store.setInt(key, 1);
     store.setInt("Cash", kSetupCash);
+    // The car's tuning under its object's name, as the tuning panel saves it.
+    const std::string car = "Car" + std::to_string(plan.car);
+    for (const auto& [suffix, value] : {std::pair{tuningkeys::kFrontCamber, plan.frontCamber},
+                                        std::pair{tuningkeys::kRearCamber, plan.rearCamber},
+                                        std::pair{tuningkeys::kFrontDistance, plan.frontTravel},
+                                        std::pair{tuningkeys::kRearDistance, plan.rearTravel}})
+        if (value) store.setFloat(car + std::string(suffix), *value);
     const std::string scene = ladder.level(plan.level)->scene;
     if (!engine.loadSceneNow(scene)) {
         r.error = "cannot load scene \"" + scene + "\"";
@@ -327,6 +343,7 @@ RunResult playRun(const Settings& settings, const RunSpec& plan) {
     r.pass = o.pass;
     r.maxLateral = o.maxLateral;
     r.maxRoll = o.maxRoll;
+    r.zeroTo100Seconds = o.zeroTo100Seconds;
     if (o.finished) {
         // The way out the panel offers: next level after a fast pass, collect otherwise. Both
         // credit at once.
@@ -428,40 +445,55 @@ void chooseLevel(Session& s, int level) {
     s.frames(kWayOutFrames);
 }
 
-// The top speed car `car`'s showroom card shows ("TOP SPEED 280 KM/H"), 0 when unreadable. The
-// card is read from the car's file, as its page reads it when first shown.
-int cardTopSpeed(EngineContext& engine, int car) {
-    const std::vector<CarSelector*> selectors = engine.findComponents<CarSelector>();
-    const TemplateRef* file = selectors.empty() ? nullptr : selectors.front()->templateFor(car);
-    const std::optional<CarCardText> card = file ? readCarCard(engine, file->path) : std::nullopt;
-    if (!card) return 0;
-    const std::string& text = card->figures;
-    const std::size_t unit = text.rfind(" KM/H");
-    if (unit == std::string::npos) return 0;
-    const std::size_t from = text.rfind(' ', unit - 1);
+// The finish speed the showroom page of car `k` shows ("FINISHES LEVEL 2 AT 247 KM/H ..."), as
+// the player reads it; 0 when it shows none.
+float cardFinish(EngineContext& engine, int k) {
+    const SceneObject* stats = engine.find("Canvas/Garage/Car" + std::to_string(k) + "/Stats");
+    const TextWidget* text = stats ? stats->getComponent<TextWidget>() : nullptr;
+    if (!text) return 0.0f;
+    const std::size_t at = text->text.find(" AT ");
+    const std::size_t unit = text->text.find(" KM/H", at == std::string::npos ? 0 : at);
+    if (at == std::string::npos || unit == std::string::npos) return 0.0f;
     try {
-        return std::stoi(text.substr(from == std::string::npos ? 0 : from + 1));
+        return std::stof(text->text.substr(at + 4, unit - at - 4));
     } catch (...) {
-        return 0;
+        return 0.0f;
     }
 }
 
-// A player who watches videos starts by unlocking, in the showroom, the car whose card shows
-// the highest top speed, and drives it from then on.
+// A player who watches videos drives on every level the car whose card shows the fastest
+// finish there: pages through the garage reading every card (each measured on this level with
+// the player's upgrades), then unlocks that car with a video when it is locked and selects it.
 void chooseFastestCar(Session& s) {
     EngineContext& engine = s.engine();
-    int best = 1;
-    for (int car = 2; car <= kCars; ++car)
-        if (cardTopSpeed(engine, car) > cardTopSpeed(engine, best)) best = car;
-    if (best == 1) return;
+    const VTX_CarControllerV3* driven = playerCar(engine);
+    const int current = driven ? carNumber(*driven) : 1;
     dismissRatingPrompt(s);
     if (!s.exec("click OpenGarage")) return;
-    for (int k = 2; k <= best; ++k) {
+    s.frames(1);
+    int best = 1;
+    float bestKmh = cardFinish(engine, 1);
+    for (int k = 2; k <= kCars; ++k) {
         if (!s.exec("click Canvas/Garage/Next" + std::to_string(k))) return;
         s.frames(6);  // a showroom page turns 0.1 s after the press
+        if (const float kmh = cardFinish(engine, k); kmh > bestKmh) {
+            best = k;
+            bestKmh = kmh;
+        }
     }
-    if (!s.exec("click Canvas/Garage/Locked" + std::to_string(best))) return;
-    s.frames(2);  // the video's answer unlocks the car
+    if (best == current) {
+        s.exec("click Canvas/Garage/Close");
+        return;
+    }
+    for (int k = kCars - 1; k >= best; --k) {
+        if (!s.exec("click Canvas/Garage/Back" + std::to_string(k))) return;
+        s.frames(6);
+    }
+    const std::string locked = "Canvas/Garage/Locked" + std::to_string(best);
+    if (SceneObject* lock = engine.find(locked); lock && lock->activeInHierarchy()) {
+        if (!s.exec("click " + locked)) return;
+        s.frames(2);  // the video's answer unlocks the car
+    }
     if (!s.exec("click Canvas/Garage/Select" + std::to_string(best))) return;
     s.frames(kWayOutFrames);
     if (VTX_CarControllerV3* car = playerCar(engine); !car || carNumber(*car) != best)
@@ -474,7 +506,7 @@ SimResult simulateFreshPlayer(const Settings& settings, Policy policy, bool vide
     SimResult sim;
     sim.policy = policy;
     sim.videos = videos;
-    Session s(settings, videos ? AdStartState::On : AdStartState::Off);
+    Session s(settings, videos ? AdStartState::On : AdStartState::Off, videos);
     EngineContext& engine = s.engine();
     const LevelTable& ladder = levelTable(engine);
     sim.runsToPass.assign(static_cast<std::size_t>(ladder.count()), 0);
@@ -538,6 +570,10 @@ SimResult simulateFreshPlayer(const Settings& settings, Policy policy, bool vide
         // Collect ×4 reloads the level; the next one, now open, is chosen in the selector
         // (the first level's reload already resumes at the level reached).
         if (o.pass && activeLevel(engine) != o.nextLevel) chooseLevel(s, o.nextLevel);
+        if (o.pass && videos && !s.failed()) {
+            s.frames(kLookFrames);
+            chooseFastestCar(s);
+        }
         if (!s.failed() && activeLevel(engine) == 0)
             s.fail("the player ended up outside the levels, in " + engine.activeSceneName());
     }

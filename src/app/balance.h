@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ struct RunSpec {
     int engine = 0;  // upgrade levels bought before the run
     int boost = 0;
     int earnings = 0;
+    // The car's tuning, as its progress keys hold it before the run (camber degrees, travel
+    // metres); unset: the car's own values.
+    std::optional<float> frontCamber{}, rearCamber{}, frontTravel{}, rearTravel{};
 };
 
 // What one run shows: speeds km/h, times s (game time), lengths m, angles degrees.
@@ -56,7 +60,9 @@ struct RunResult {
     std::int32_t cash = 0;      // what Collect credited
     float maxLateral = 0.0f;    // largest distance of the car from the course's centre line
     float maxRoll = 0.0f;       // largest body roll
-    std::string error;          // set when the run could not be played (asset, setup fault)
+    // From the first touch (the car's release) to 100 km/h; NaN when the car never got there.
+    double zeroTo100Seconds = std::numeric_limits<double>::quiet_NaN();
+    std::string error;  // set when the run could not be played (asset, setup fault)
 };
 
 // The flags a run earns against the bounds: "DNF", "WEAVE", "OFFROAD", "ROLL" (space separated).
@@ -90,9 +96,11 @@ struct SimRun {
 
 // A fresh player: fresh store, car 1, holds the whole run, spends the cash after every run on
 // the upgrades the policy picks until none is affordable, takes the next level whenever it is
-// offered. With videos the player first unlocks (a video) and drives the car whose showroom
-// card shows the highest top speed, takes every free upgrade offer and collects ×4 every time,
-// then picks the next level in the level selector after a fast pass.
+// offered. With videos the player, on the first level and on every level reached, reads the
+// showroom's cards (each measured on that level with the player's upgrades) and drives the car
+// whose card shows the fastest finish, unlocking it with a video; takes every free upgrade offer
+// and collects ×4 every time, then picks the next level in the level selector after a fast
+// pass.
 struct SimResult {
     Policy policy = Policy::Cheapest;
     bool videos = false;

@@ -5,6 +5,11 @@
 
 #include "ads/register_ads_types.h"
 #include "app/ad_probe.h"
+// The page (the web build) has no threads and no balance runs: its garage shows no measured
+// figures, as a run without a measurer does.
+#if !defined(__EMSCRIPTEN__)
+#include "app/measured_runs.h"
+#endif
 #include "app/probes.h"
 #include "app/test_drive.h"
 #include "flow/boot.h"
@@ -66,6 +71,11 @@ bool loadSceneList(EngineContext& engine) {
 }
 
 GameContext::~GameContext() {
+#if !defined(__EMSCRIPTEN__)
+    // Before anything goes: a measuring thread may be playing a run.
+    if (engine)
+        if (auto* measured = engine->system<MeasuredRuns>()) measured->stop();
+#endif
     if (!processExitsAfter) {
         if (engine) engine->destroyAllObjects();
         store.reset();
@@ -116,6 +126,15 @@ GameContext makeGame(const AppOptions& options, const GameOptions& game) {
     auto& ads = engine.addSystem<LocalAdService>(engine);
     ads.apply(game.ads);
     ads.setVideoSeconds(game.adSeconds);
+#if !defined(__EMSCRIPTEN__)
+    // The garage's runs are the balance report's: its seed, whatever this run's is.
+    balance::Settings measuring;
+    measuring.app = options;
+    measuring.app.seed = 1;
+    engine.addSystem<MeasuredRuns>(
+        engine, measuring,
+        game.measureOffTheFrame ? MeasuredRuns::Mode::Background : MeasuredRuns::Mode::Immediate);
+#endif
     if (game.liveReload != LiveReloadMode::None) {
         auto& reload = engine.addSystem<LiveReload>(engine);
         reload.setWatching(game.liveReload == LiveReloadMode::Watching);
@@ -126,6 +145,53 @@ GameContext makeGame(const AppOptions& options, const GameOptions& game) {
     }
     loadSceneList(engine);
     return g;
+}
+
+namespace {
+
+// A level loaded for its picture, with the store its objects write while they go.
+class StagedGame final : public render::StagedScene {
+  public:
+    explicit StagedGame(EngineContext::Config config)
+        : engine_(std::make_unique<EngineContext>(std::move(config))) {}
+    ~StagedGame() override {
+        engine_->destroyAllObjects();
+        engine_.reset();
+    }
+    EngineContext& engine() override { return *engine_; }
+    MemoryStore& store() { return store_; }
+
+  private:
+    MemoryStore store_;  // declared first: it outlives the engine
+    std::unique_ptr<EngineContext> engine_;
+};
+
+}  // namespace
+
+render::SceneStager sceneStager(const AppOptions& options) {
+    return [options](const std::string& scene,
+                     std::string& error) -> std::unique_ptr<render::StagedScene> {
+        EngineContext::Config config;
+        config.assetsRoot = resolveAssetsDir(options);
+        config.seed = 1;
+        auto staged = std::make_unique<StagedGame>(std::move(config));
+        EngineContext& engine = staged->engine();
+        engine.log().setEchoToStderr(false);
+        engine.web().settings().dryRun = true;
+        engine.setStore(staged->store());
+        registerAllTypes(engine);
+        engine.addSystem<PhysicsSystem>(engine);
+        addAudioSystem(engine, false);
+        engine.addSystem<LocalAdService>(engine).apply(AdStartState::Off);
+        loadSceneList(engine);
+        if (!engine.loadSceneNow(scene)) {
+            error = "cannot load scene \"" + scene + "\"";
+            return nullptr;
+        }
+        constexpr double kStep = 0.02;
+        for (double t = 0.0; t < kStageSeconds; t += kStep) engine.frame(kStep);
+        return staged;
+    };
 }
 
 }  // namespace ts::app

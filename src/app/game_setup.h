@@ -6,8 +6,9 @@
 #include "app/app_options.h"
 #include "platform/engine.h"
 #include "platform/local_ad_service.h"
-#include "platform/store/sqlite_store.h"
 #include "platform/store/data_folder_lock.h"
+#include "platform/store/sqlite_store.h"
+#include "render/scene_pictures.h"
 
 namespace ts {
 class KeyValueStore;
@@ -66,13 +67,23 @@ struct GameOptions {
     // false: the log is only captured, never echoed to stderr (a tool reports the lines itself).
     bool echoLog = true;
     LiveReloadMode liveReload = LiveReloadMode::None;
+    // The garage's and the tuning panel's measured runs (menus/measured_runs.h): false plays
+    // them at once, inside the frame that asks (scripts, replays, tools: the same answer at the
+    // same frame every time); true on a thread of their own, off the frame (the windowed game).
+    bool measureOffTheFrame = false;
 };
 
 // An engine over the options' assets folder and seed, with the persistent progress
 // store of the options' data folder (flushed before every scene load), physics, audio, the
-// local ad service and, when asked, live reload (which reads the scene list again when it
-// changes). When another process holds the data folder, the game runs read-only and says so
-// in one warning line.
+// local ad service, the measured runs and, when asked, live reload (which reads the scene list
+// again when it changes). When another process holds the data folder, the game runs read-only and
+// says so in one warning line.
 GameContext makeGame(const AppOptions& options, const GameOptions& game = {});
+
+// What the level cards' pictures are made from: the scene loaded into an engine of its own (a
+// fresh store in memory, silent, no videos ready) and run for kStageSeconds, so its player camera
+// has settled behind the car at the start. Safe to call on another thread.
+inline constexpr double kStageSeconds = 1.5;
+render::SceneStager sceneStager(const AppOptions& options);
 
 }  // namespace ts::app

@@ -158,6 +158,7 @@ int runHeadless(const AppOptions& appOptions, const PlayArgs& args) {
     driver.setRecorder(recording.recorder());
     // `screenshot` renders offscreen with the window's renderer when GL can be had.
     OffscreenCamera camera(engine, args.window.width, args.window.height, args.fps);
+    camera.stageScene = sceneStager(options);
     driver.setCamera(&camera);
     // Ctrl-C or SIGTERM stops the run after the current frame; progress is saved below.
     driver.setStopRequested([&signals] { return signals.exitRequested(); });
@@ -184,7 +185,8 @@ int runHeadless(const AppOptions& appOptions, const PlayArgs& args) {
 int runWindowedGame(const AppOptions& appOptions, const PlayArgs& args) {
     const AppOptions options = withSeed(appOptions);
     GameOptions gameOpts = gameOptions(args, 5.0f, !args.window.mute, true);
-    gameOpts.browser = true;  // only the windowed game opens outside pages
+    gameOpts.browser = true;             // only the windowed game opens outside pages
+    gameOpts.measureOffTheFrame = true;  // a card's run must not hold up a frame
     auto game = makeGame(options, gameOpts);
     EngineContext& engine = *game.engine;
     engine.log().setEchoInfo(!args.quiet);
@@ -193,7 +195,9 @@ int runWindowedGame(const AppOptions& appOptions, const PlayArgs& args) {
     RunRecording recording(args, options, gameOpts, engine);
     if (!loadStartScene(engine, args)) return kAssetError;
     if (!recording.begin()) return kScriptError;
-    int rc = render::runWindowed(engine, args.window);
+    render::FrontEndOptions window = args.window;
+    window.stageScene = sceneStager(options);
+    int rc = render::runWindowed(engine, window);
     if (!recording.end() && rc == 0) rc = kScriptError;
     game.store->flush();
     return rc;
@@ -220,6 +224,7 @@ int runWindowedScript(const AppOptions& appOptions, const PlayArgs& args) {
     settings.window.vsync = false;  // paced by the script's clock, or not at all
     settings.window.videoDriver = args.window.videoDriver;
     settings.keepFrame = true;
+    settings.stageScene = sceneStager(options);
     render::FrontEnd front(engine, settings);
     if (!front.error().empty()) {
         std::cerr << "trapspeed: " << front.error() << "\n";
@@ -289,6 +294,7 @@ int runReplay(const AppOptions& appOptions, PlayArgs args) {
         settings.window.fullscreen = args.window.fullscreen;
         settings.window.vsync = false;
         settings.window.videoDriver = args.window.videoDriver;
+        settings.stageScene = sceneStager(options);
         front = std::make_unique<render::FrontEnd>(engine, settings);
         if (!front->error().empty()) {
             std::cerr << "trapspeed: " << front->error() << "\n";

@@ -320,6 +320,7 @@ ScriptCamera::Shot OffscreenCamera::screenshot(const std::string& path, std::str
         s.window.vsync = false;
         s.window.videoDriver = "offscreen";
         s.keepFrame = true;
+        s.stageScene = stageScene;
         front_ = std::make_unique<render::FrontEnd>(engine_, s);
         if (!front_->error().empty()) {
             unavailable_ = "no OpenGL context for offscreen rendering (" + front_->error() + ")";

@@ -7,6 +7,7 @@
 #include <glm/vec2.hpp>
 
 #include "app/script_driver.h"
+#include "render/scene_pictures.h"
 
 namespace ts::render {
 class FrontEnd;
@@ -66,6 +67,9 @@ class OffscreenCamera : public ScriptCamera {
     ~OffscreenCamera() override;
 
     Shot screenshot(const std::string& path, std::string& message) override;
+
+    // What the interface's scene pictures are made from (none: the pictures show their tint).
+    render::SceneStager stageScene;
 
   private:
     EngineContext& engine_;

@@ -128,6 +128,8 @@ void Ghost::findCar() {
         look.radius = r.radius;
         look.width = r.width;
         look.segments = r.segments;
+        look.style = r.style;
+        look.arches = r.arches;
         look.color = r.color;
         look.scale = o->lossyScale();
         run_.looks.push_back(look);
@@ -179,8 +181,8 @@ SceneObject* Ghost::buildDrawnCopy(const GhostTrack& track, const std::string& n
         glm::vec3 scale = look.scale;
         int layer = 0;
         if (!look.kind.empty()) {
-            if (auto built = makeProceduralMesh(
-                    {look.kind, look.size, look.radius, look.width, look.segments}))
+            if (auto built = makeProceduralMesh({look.kind, look.size, look.radius, look.width,
+                                                 look.segments, look.style, look.arches}))
                 mesh = std::make_shared<Mesh>(std::move(*built));
         } else if (auto it = std::find(run_.parts.begin(), run_.parts.end(), path);
                    it != run_.parts.end()) {

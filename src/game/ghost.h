@@ -23,6 +23,7 @@
 // database: a later, slower finish must not replace a best run the player may still want.
 // When it cannot be moved, the run keeps no best run of that level.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,8 @@ struct GhostLook {
     float radius = 0.5f;
     float width = 0.3f;
     std::int32_t segments = 0;
+    std::string style;       // a styled car body's style; empty: a plain body (or no body)
+    glm::vec4 arches{0.0f};  // its wheel arches (MeshRenderer::arches)
     glm::vec4 color{1.0f};
     glm::vec3 scale{1.0f};  // the part's world scale
 };
@@ -79,6 +82,9 @@ struct GhostTrack {
 std::string writeGhostTrack(const GhostTrack& track);
 // False with `error` naming the line ("line 7: ...") for a file that is not a ghost track.
 bool readGhostTrack(std::string_view text, GhostTrack& track, std::string& error);
+// The finish speed of the best run the data folder keeps for `level` (km/h, from its ghost
+// file's first lines), nullopt when it keeps none there or the file is no ghost of that level.
+std::optional<float> keptBestFinish(DataFolder& folder, std::string_view level);
 
 class Ghost : public Component {
   public:

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 
 #include "game/ghost.h"
+#include "platform/data_folder.h"
+#include "platform/mesh/car_body.h"
 
 namespace ts {
 
@@ -55,6 +58,12 @@ std::string writeGhostTrack(const GhostTrack& t) {
         for (float v :
              {l.color.r, l.color.g, l.color.b, l.color.a, l.scale.x, l.scale.y, l.scale.z})
             addFloat(out, v);
+        // A styled body adds its style and arches; a file without them is a plain body's.
+        if (!l.style.empty()) {
+            out += ' ';
+            out += l.style;
+            for (float v : {l.arches.x, l.arches.y, l.arches.z, l.arches.w}) addFloat(out, v);
+        }
         out += "\n";
     }
     out += "samples " + std::to_string(t.samples()) + "\n";
@@ -75,21 +84,32 @@ std::string writeGhostTrack(const GhostTrack& t) {
     return out;
 }
 
-bool readGhostTrack(std::string_view text, GhostTrack& t, std::string& error) {
-    t = GhostTrack{};
-    std::istringstream in{std::string(text)};
+namespace {
+
+// A ghost file's lines, one at a time, and the error naming the line a fault is on.
+struct GhostLines {
+    std::istringstream in;
     std::string line;
     int lineNo = 0;
-    auto fail = [&](const std::string& what) {
-        error = "line " + std::to_string(std::max(lineNo, 1)) + ": " + what;
+    std::string* error;
+
+    bool fail(const std::string& what) {
+        *error = "line " + std::to_string(std::max(lineNo, 1)) + ": " + what;
         return false;
-    };
-    auto next = [&] {
+    }
+    bool next() {
         if (!std::getline(in, line)) return false;
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return true;
-    };
+    }
+};
+
+// The first lines: the level, the car, the finish speed and the step.
+bool readGhostHeader(GhostLines& lines, GhostTrack& t) {
+    std::string& line = lines.line;
+    auto fail = [&](const std::string& what) { return lines.fail(what); };
+    auto next = [&] { return lines.next(); };
     if (!next() || line != kMagic)
         return fail("not a ghost file (the first line must be \"" + std::string(kMagic) + "\")");
     auto header = [&](const char* key) {
@@ -115,6 +135,33 @@ bool readGhostTrack(std::string_view text, GhostTrack& t, std::string& error) {
         std::istringstream w(rest(line, 5));
         if (!parseFloat(w, t.step) || !(t.step > 0.0f)) return fail("expected \"step SECONDS\"");
     }
+    return true;
+}
+
+}  // namespace
+
+std::optional<float> keptBestFinish(DataFolder& folder, std::string_view level) {
+    const std::string name = Ghost::fileFor(level);
+    if (!DataFolder::validName(name)) return std::nullopt;
+    std::string error;
+    const std::optional<std::string> text = folder.read(name, error);
+    if (!text) return std::nullopt;
+    GhostTrack header;
+    GhostLines lines{std::istringstream(text->substr(0, std::min<std::size_t>(text->size(), 4096))),
+                     {},
+                     0,
+                     &error};
+    if (!readGhostHeader(lines, header) || header.level != level) return std::nullopt;
+    return header.finishSpeed;
+}
+
+bool readGhostTrack(std::string_view text, GhostTrack& t, std::string& error) {
+    t = GhostTrack{};
+    GhostLines lines{std::istringstream{std::string(text)}, {}, 0, &error};
+    std::string& line = lines.line;
+    auto fail = [&](const std::string& what) { return lines.fail(what); };
+    auto next = [&] { return lines.next(); };
+    if (!readGhostHeader(lines, t)) return false;
     std::size_t samples = 0;
     while (next()) {
         if (line.rfind("part ", 0) == 0) {
@@ -136,6 +183,15 @@ bool readGhostTrack(std::string_view text, GhostTrack& t, std::string& error) {
                 static_cast<bool>(w >> l.segments) && parseFloat(w, l.color.r) &&
                 parseFloat(w, l.color.g) && parseFloat(w, l.color.b) && parseFloat(w, l.color.a) &&
                 parseFloat(w, l.scale.x) && parseFloat(w, l.scale.y) && parseFloat(w, l.scale.z);
+            std::string style;
+            if (ok && (w >> style)) {
+                l.style = style;
+                ok = l.kind == "carBody" && isCarBodyStyle(style) && parseFloat(w, l.arches.x) &&
+                     parseFloat(w, l.arches.y) && parseFloat(w, l.arches.z) &&
+                     parseFloat(w, l.arches.w) && std::abs(l.arches.x) <= 20.0f &&
+                     std::abs(l.arches.y) <= 20.0f && std::abs(l.arches.z) <= 20.0f &&
+                     std::abs(l.arches.w) <= 20.0f;
+            }
             // A car's part, not a road: small meshes only, so a file cannot ask for a huge one.
             const bool known =
                 l.kind.empty() || l.kind == "box" || l.kind == "cylinder" || l.kind == "carBody";
@@ -147,7 +203,7 @@ bool readGhostTrack(std::string_view text, GhostTrack& t, std::string& error) {
             if (!ok)
                 return fail(
                     "expected \"look KIND\" and 13 numbers of a car part's mesh, paint "
-                    "and scale");
+                    "and scale (and for a styled body its style and 4 numbers of its arches)");
             continue;
         }
         if (line.rfind("samples ", 0) != 0)

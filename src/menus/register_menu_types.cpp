@@ -1,11 +1,14 @@
 #include "menus/register_menu_types.h"
 
 #include "menus/car_card.h"
+#include "menus/level_card.h"
 #include "menus/level_selector.h"
+#include "menus/notice.h"
 #include "menus/panel_switch.h"
 #include "menus/settings.h"
 #include "menus/showroom.h"
 #include "menus/tuning.h"
+#include "menus/tuning_panel.h"
 #include "platform/type_registry.h"
 
 namespace ts {
@@ -23,6 +26,9 @@ void registerMenuTypes(TypeRegistry& types, const LevelTable& levels) {
     types.add<CarCard>("CarCard");
     types.add<ShowroomCard>("ShowroomCard");
     types.add<PanelSwitch>("PanelSwitch");
+    types.add<Notice>("Notice");
+    types.add<LevelCard>("LevelCard");
+    types.add<TuningPanel>("TuningPanel");
 }
 
 }  // namespace ts

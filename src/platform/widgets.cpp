@@ -12,6 +12,10 @@ void UiRect::describe(TypeBuilder<UiRect>& t) {
         .field("size", &UiRect::size);
 }
 
+void ScenePicture::describe(TypeBuilder<ScenePicture>& t) {
+    t.field("scene", &ScenePicture::scene).field("tint", &ScenePicture::tint);
+}
+
 void TextWidget::describe(TypeBuilder<TextWidget>& t) {
     t.field("text", &TextWidget::text)
         .field("fontSize", &TextWidget::fontSize)
@@ -180,6 +184,7 @@ bool reachableUnderModal(EngineContext& engine, const SceneObject& object) {
 void registerWidgetTypes(TypeRegistry& registry) {
     registry.add<UiRect>("UiRect");
     registry.add<TextWidget>("TextWidget");
+    registry.add<ScenePicture>("ScenePicture");
     registry.add<Button>("Button");
     registry.add<ParticleEffect>("ParticleEffect");
     registry.add<ClipAnimation>("ClipAnimation");

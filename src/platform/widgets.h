@@ -29,6 +29,17 @@ struct UiRect : Component {
     static void describe(TypeBuilder<UiRect>& t);
 };
 
+// A picture of a scene on the interface, filling its UiRect: what that scene's player camera
+// sees at its start, before Play (a level selector's card shows its level this way). The
+// window front-end makes the picture the first time it draws the widget and keeps it in the data
+// folder; a run that draws nothing never makes one. Until it is made the rect shows `tint`,
+// dark.
+struct ScenePicture : Component {
+    std::string scene;     // the scene's name ("Level3")
+    glm::vec4 tint{1.0f};  // multiplies the picture: a locked level's is dimmed
+    static void describe(TypeBuilder<ScenePicture>& t);
+};
+
 struct TextWidget : Component {
     std::string text;
     float fontSize = 48.0f;  // reference pixels

@@ -100,12 +100,19 @@ FrontEnd::FrontEnd(EngineContext& engine, const Settings& settings)
         warning_ += (warning_.empty() ? "" : "; ") + std::string("no gamepads: ") + SDL_GetError();
     input_ = std::make_unique<InputFeed>(engine.input());
     if (settings.keepFrame) target_ = std::make_unique<FrameTarget>();
+    if (settings.stageScene) {
+        pictures_ =
+            std::make_unique<ScenePictures>(settings.stageScene, settings.picturesOffTheFrame);
+        ui_->setPictures(pictures_.get());
+    }
     frameStart_ = Clock::now();
 }
 
 // The GL objects go while the context still exists: the window goes last.
 FrontEnd::~FrontEnd() {
     target_.reset();
+    if (ui_) ui_->setPictures(nullptr);
+    pictures_.reset();
     ui_.reset();
     renderer_.reset();
     pads_.clear();
@@ -450,6 +457,8 @@ void FrontEnd::frame(double dt) {
 }
 
 void FrontEnd::draw(float dt) {
+    // Pictures for the interface first: they draw into targets of their own.
+    if (pictures_) pictures_->update(engine_, *renderer_);
     int w = 0, h = 0;
     window_->drawableSize(w, h);
     // A minimised window has no pixels: nothing to keep, and no reason to give up the target.
@@ -504,6 +513,8 @@ int runWindowed(EngineContext& engine, const FrontEndOptions& o) {
     ws.fullscreen = o.fullscreen;
     ws.vsync = o.benchFrames <= 0;
     ws.videoDriver = o.videoDriver;
+    settings.stageScene = o.stageScene;
+    settings.picturesOffTheFrame = true;  // the game runs in real time: never hold up a frame
     if (ws.videoDriver.empty() && !o.screenshotPath.empty() && !probeDisplay().available) {
         log.info("no display found; rendering the screenshot offscreen");
         ws.videoDriver = "offscreen";

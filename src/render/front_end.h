@@ -13,6 +13,7 @@
 
 #include "render/desktop_shell.h"
 #include "render/image.h"
+#include "render/scene_pictures.h"
 #include "render/window.h"
 
 union SDL_Event;
@@ -43,6 +44,8 @@ struct FrontEndOptions {
     // Empty: a real display ("x11,wayland"); when there is none and a screenshot is
     // asked for, "offscreen" is used. Set to force a driver.
     std::string videoDriver;
+    // Stages scenes for the interface's scene pictures (the level cards); none: no pictures.
+    SceneStager stageScene;
 };
 
 inline constexpr int kFrontEndNoDisplay = 3;  // exit code: no display / no GL context
@@ -60,6 +63,11 @@ class FrontEnd {
         // Draw into an offscreen target copied to the window, so the frame last shown
         // can be read back at any time (scripted screenshots).
         bool keepFrame = false;
+        // Stages scenes for the interface's scene pictures; none: no pictures.
+        SceneStager stageScene;
+        // Pictures are made off the frame (the windowed game), or at once within the frame
+        // that first shows them (scripted runs, whose pictures must not depend on timing).
+        bool picturesOffTheFrame = false;
     };
 
     FrontEnd(EngineContext& engine, const Settings& settings);
@@ -157,6 +165,7 @@ class FrontEnd {
     std::unique_ptr<Ui> ui_;
     std::unique_ptr<InputFeed> input_;
     std::unique_ptr<FrameTarget> target_;
+    std::unique_ptr<ScenePictures> pictures_;
     std::unique_ptr<TelemetryHistory> history_;
     std::unique_ptr<MotionSpeed> motion_;
     std::unique_ptr<RenderFrame> frame_;

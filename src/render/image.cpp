@@ -1,5 +1,6 @@
 #include "render/image.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include <stb_image.h>
@@ -56,6 +57,32 @@ Image readPng(const std::string& path) {
     Image img;
     int channels = 0;
     unsigned char* data = stbi_load(path.c_str(), &img.width, &img.height, &channels, 4);
+    if (!data) return Image{};
+    img.rgba.assign(data, data + static_cast<std::size_t>(img.width) *
+                                     static_cast<std::size_t>(img.height) * 4);
+    stbi_image_free(data);
+    return img;
+}
+
+std::string encodePng(const Image& image) {
+    std::string out;
+    if (image.width <= 0 || image.height <= 0) return out;
+    stbi_write_png_to_func(
+        [](void* context, void* data, int size) {
+            static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                       static_cast<std::size_t>(size));
+        },
+        &out, image.width, image.height, 4, image.rgba.data(), image.width * 4);
+    return out;
+}
+
+Image decodePng(std::string_view bytes) {
+    Image img;
+    int channels = 0;
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return img;
+    unsigned char* data = stbi_load_from_memory(
+        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
+        &img.width, &img.height, &channels, 4);
     if (!data) return Image{};
     img.rgba.assign(data, data + static_cast<std::size_t>(img.width) *
                                      static_cast<std::size_t>(img.height) * 4);

@@ -2,6 +2,7 @@
 // Framebuffer read-back and PNG files (screenshots, the render smoke test).
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -23,5 +24,8 @@ Image readFramebuffer(int width, int height);
 bool writePng(const std::string& path, const Image& image);
 // Reads a PNG back (tests); an empty image when the file cannot be read.
 Image readPng(const std::string& path);
+// A PNG's bytes in memory, and back (an empty image for bytes that are no PNG).
+std::string encodePng(const Image& image);
+Image decodePng(std::string_view bytes);
 
 }  // namespace ts::render

@@ -58,7 +58,9 @@ out vec3 vShadow;
 void main() {
     vec4 w = iModel * vec4(aPos, 1.0);
     vec3 n = iNormalMat * aNormal;
-    vColor = aColor * iColor;
+    // A vertex colour's alpha is its paint share: 1 takes the renderer's colour (the paint), 0
+    // keeps its own (glass, lamps); the renderer's alpha is the mesh's opacity.
+    vColor = vec4(mix(aColor.rgb, aColor.rgb * iColor.rgb, aColor.a), iColor.a);
 #ifdef VERTEX_LIT
     vec3 toCam = uCamPos - w.xyz;
     float dist = length(toCam);

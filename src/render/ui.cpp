@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -30,6 +31,7 @@
 #include "render/canvas.h"
 #include "render/desktop_shell.h"
 #include "render/hud.h"
+#include "render/scene_pictures.h"
 #include "render/shader_sources.h"
 #include "render/ui_shapes.h"
 #include "render/window.h"
@@ -46,6 +48,20 @@ ImVec2 toVec2(glm::vec2 v) {
 
 glm::vec4 shade(const glm::vec4& c, float f) {
     return glm::vec4(glm::clamp(glm::vec3(c) * f, 0.0f, 1.0f), c.a);
+}
+
+// A button that cannot be pressed keeps its own colour, dimmed: darker and a little greyer, so
+// it reads as asleep while a level card's colour or a panel's navy still shows.
+glm::vec4 dimmed(const glm::vec4& c) {
+    const glm::vec3 rgb(c);
+    const float grey = (rgb.r + rgb.g + rgb.b) / 3.0f;
+    return glm::vec4(glm::mix(rgb, glm::vec3(grey), 0.3f) * 0.7f, c.a);
+}
+
+// Corners round with the slab's shorter side, up to a point: a panel's backdrop stays a panel
+// rather than a pill.
+float slabRounding(const ScreenRect& rect, float scale) {
+    return std::min(std::min(rect.size().x, rect.size().y) * 0.32f, 40.0f * scale);
 }
 
 // Text with a soft drop shadow so it reads over a bright sky and a dark road alike.
@@ -78,26 +94,28 @@ bool hasShownTextBelow(const SceneObject& o) {
 // A large rounded button face with a darker slab under it, like a mobile game's buttons;
 // returns how far the face sank (held), for the label on it.
 glm::vec2 drawSlab(ImDrawList* dl, const ScreenRect& rect, const glm::vec4& base, bool held,
-                   bool hover, float scale) {
-    const float rounding = std::min(rect.size().x, rect.size().y) * 0.32f;
+                   bool hover, float scale, bool shine = true) {
+    const float rounding = slabRounding(rect, scale);
     const float lift = std::max(2.0f, 8.0f * scale);
     fillRounded(dl, toVec2(rect.min + glm::vec2(0, lift)), toVec2(rect.max + glm::vec2(0, lift)),
                 toU32(shade(base, 0.55f)), rounding);
     const glm::vec2 press = held ? glm::vec2(0, lift * 0.6f) : glm::vec2(0);
     const glm::vec4 face = held ? shade(base, 0.9f) : hover ? shade(base, 1.1f) : base;
     fillRounded(dl, toVec2(rect.min + press), toVec2(rect.max + press), toU32(face), rounding);
-    // Top highlight band.
-    fillRounded(
-        dl, toVec2(rect.min + press + glm::vec2(rounding * 0.4f, lift * 0.5f)),
-        toVec2(glm::vec2(rect.max.x - rounding * 0.4f, rect.min.y + rect.size().y * 0.42f) + press),
-        IM_COL32(255, 255, 255, 40), rounding * 0.8f);
+    // Top highlight band, on the buttons one can press only.
+    if (shine)
+        fillRounded(
+            dl, toVec2(rect.min + press + glm::vec2(rounding * 0.4f, lift * 0.5f)),
+            toVec2(glm::vec2(rect.max.x - rounding * 0.4f, rect.min.y + rect.size().y * 0.42f) +
+                   press),
+            IM_COL32(255, 255, 255, 40), rounding * 0.8f);
     return press;
 }
 
 // The gamepad's focus: a bright ring just outside the button.
 void drawFocusRing(ImDrawList* dl, const ScreenRect& rect, float scale) {
     const float pad = std::max(3.0f, 10.0f * scale);
-    const float rounding = std::min(rect.size().x, rect.size().y) * 0.32f + pad;
+    const float rounding = slabRounding(rect, scale) + pad;
     dl->AddRect(toVec2(rect.min - glm::vec2(pad)), toVec2(rect.max + glm::vec2(pad)),
                 IM_COL32(255, 214, 64, 255), rounding, 0, std::max(2.0f, 7.0f * scale));
 }
@@ -331,18 +349,34 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height, DesktopShell*
         if (!o.activeInHierarchy() || &o == skip) return;
         auto* button = o.getComponent<Button>();
         auto* text = o.getComponent<TextWidget>();
-        if (const auto* bar = o.getComponent<ProgressBar>(); bar && bar->enabled())
-            drawProgressBar(dl, *bar, drawnRect(o, win), scale);
         const ScreenRect rect = drawnRect(o, win);
+        auto* picture = o.getComponent<ScenePicture>();
+        if (picture && picture->enabled()) {
+            const unsigned texture = pictures_ ? pictures_->texture(picture->scene) : 0;
+            if (texture) {
+                dl->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture)),
+                             toVec2(rect.min), toVec2(rect.max), ImVec2(0, 0), ImVec2(1, 1),
+                             toU32(picture->tint));
+            } else {
+                // Its tint, dark, until the picture is made (or in a run that makes none).
+                dl->AddRectFilled(toVec2(rect.min), toVec2(rect.max),
+                                  toU32(shade(picture->tint, 0.25f)));
+                if (pictures_)
+                    centredText(dl, large_, std::max(6.0f, 30.0f * scale), rect,
+                                IM_COL32(220, 220, 220, 200), "PICTURE ON ITS WAY");
+            }
+        }
+        if (const auto* bar = o.getComponent<ProgressBar>(); bar && bar->enabled())
+            drawProgressBar(dl, *bar, rect, scale);
         // A widget with no area draws nothing (a button kept in the scene for its action only).
         const bool hasArea = rect.size().x > 0.0f && rect.size().y > 0.0f;
         if (hasArea && ((button && button->enabled()) || (text && text->enabled()))) {
             if (button && button->enabled()) {
                 const bool live = button->interactable;
-                const glm::vec4 base = live ? button->color : glm::vec4(0.45f, 0.46f, 0.5f, 1.0f);
+                const glm::vec4 base = live ? button->color : dimmed(button->color);
                 const bool held = downThisFrame_ && held_.get() == button;
                 const bool hover = button == top;
-                const glm::vec2 press = drawSlab(dl, rect, base, held, hover && live, scale);
+                const glm::vec2 press = drawSlab(dl, rect, base, held, hover && live, scale, live);
                 // The label, unless a text widget of the button's own subtree says it.
                 if (!button->label.empty() && !text && !hasShownTextBelow(o)) {
                     const float px = std::min(rect.size().y * 0.45f, 64.0f * scale * 1.5f);

@@ -29,6 +29,7 @@ namespace ts::render {
 
 class Window;
 class DesktopShell;
+class ScenePictures;
 
 struct UiSettings {
     std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
@@ -72,6 +73,9 @@ class Ui {
     };
     const std::vector<Pressed>& pressedLastFrame() const { return pressed_; }
 
+    // Where the ScenePicture widgets' pictures come from; none: they show their tint only.
+    void setPictures(ScenePictures* pictures) { pictures_ = pictures; }
+
   private:
     void drawWidgets(EngineContext& engine, int width, int height, DesktopShell* shell);
     void drawQuitConfirm(const DesktopShell& shell, ImDrawList* dl, glm::vec2 window);
@@ -85,6 +89,7 @@ class Ui {
     std::string warning_;
     ImFont* small_ = nullptr;  // overlay text
     ImFont* large_ = nullptr;  // widgets, scaled to their authored sizes
+    ScenePictures* pictures_ = nullptr;
     std::vector<Ref<Button>> clicked_;
     std::vector<Pressed> pressed_;
     Ref<Button> held_;            // where the press in progress began

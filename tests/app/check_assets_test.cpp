@@ -58,7 +58,7 @@ TEST_F(CheckAssets, EachMissingTagOrBrokenReferenceIsReportedByItsFile) {
              "/Scenes/LevelInterface.json: /objects/"},
         {"a listed scene without a file", "scenes.json", "\"EngineTest2\"", "\"EngineTest3\"",
          "scenes.json: names the scene \"EngineTest3\", which has no file"},
-        {"a car out of its range", "Cars/Car3.json", "\"mass\": 1200", "\"mass\": 0",
+        {"a car out of its range", "Cars/Car3.json", "\"mass\": 1240", "\"mass\": 0",
          "Cars/Car3.json: " + (dir_ / "assets").string() +
              "/Cars/Car3.json: /components/0/mass: expected a value from 0.01"},
         {"a car that does not read", "Cars/Car7.json", "\"components\":", "\"components\"",

@@ -174,7 +174,10 @@ TEST_F(Ghosts, TheGhostWearsTheCarThatDroveTheRun) {
     std::istringstream words(text.substr(at, text.find('\n', at) - at));
     std::vector<std::string> w;
     for (std::string x; words >> x;) w.push_back(x);
-    ASSERT_EQ(w.size(), 15u);
+    // "look carBody", the size, radius, width, segments, paint and scale, then the body's style
+    // and its four arch numbers.
+    ASSERT_EQ(w.size(), 20u);
+    EXPECT_EQ(w[15], "saloon");
     w[8] = "0", w[9] = "0", w[10] = "1", w[11] = "1";
     std::string line;
     for (const auto& x : w) line += (line.empty() ? "" : " ") + x;

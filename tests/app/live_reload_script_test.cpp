@@ -184,9 +184,9 @@ TEST_F(LiveReloadScriptTest, AnEditedCardShowsOnItsShowroomPageAfterF5) {
     ASSERT_TRUE(run.started());
     const std::string title = "/objects/Canvas~1Garage~1Car1~1Name/components/TextWidget/text";
     const std::string look = "click OpenGarage\nframes 1\nprint " + title + "\n";
-    EXPECT_EQ(run.ask("frames 2\n" + look), title + " \"CAR 1\"");
-    editCar("\"name\": \"CAR 1\"", "\"name\": \"CAR ONE\"");
-    EXPECT_EQ(run.ask(kF5 + look), title + " \"CAR ONE\"");
+    EXPECT_EQ(run.ask("frames 2\n" + look), title + " \"SKYLANE GT\"");
+    editCar("\"name\": \"SKYLANE GT\"", "\"name\": \"SKYLANE GTX\"");
+    EXPECT_EQ(run.ask(kF5 + look), title + " \"SKYLANE GTX\"");
     EXPECT_EQ(run.finish(), 0) << run.err();
 }
 

@@ -36,6 +36,23 @@ inline LevelTable shippedLadder() {
     return ladder;
 }
 
+// A garage car's file as shipped (assets/Cars/CarN.json), and what tests read in it: a child
+// object by name, an object's mesh renderer.
+inline nlohmann::json shippedCar(int car) {
+    return nlohmann::json::parse(std::ifstream(std::string(TS_SOURCE_DIR) + "/assets/Cars/Car" +
+                                               std::to_string(car) + ".json"));
+}
+inline const nlohmann::json& childNamed(const nlohmann::json& o, const std::string& name) {
+    for (const nlohmann::json& c : o.at("children"))
+        if (c.at("name") == name) return c;
+    throw std::runtime_error("no child " + name);
+}
+inline const nlohmann::json& meshOf(const nlohmann::json& o) {
+    for (const nlohmann::json& c : o.at("components"))
+        if (c.at("type") == "MeshRenderer") return c;
+    throw std::runtime_error("no mesh on " + o.at("name").get<std::string>());
+}
+
 // Records every readiness query and show request; answers only when the test says so, between
 // frames, as the service does. Results for a requester that is gone are dropped unless
 // `deliverToGone` is set (a misbehaving service, to show the car guards itself too).

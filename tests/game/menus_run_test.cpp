@@ -68,6 +68,9 @@ std::string everyPanel(const std::string& level) {
          shown("Canvas/Garage/Back1", false);
     s += "click Canvas/Garage/Back2\nwait 0.2\n" + shown("Canvas/Garage/Car2", true) +
          shown("Canvas/Garage/Car3", false) + shown("Canvas/Garage/Next3", true);
+    // The tuning button is on the page of the car being driven only, not on a locked car's.
+    s += shown("Canvas/Garage/Tune", false) + "click Canvas/Garage/Back1\nwait 0.2\n" +
+         shown("Canvas/Garage/Car1", true) + shown("Canvas/Garage/Tune", true);
     s += "click Canvas/Garage/Tune\n" + shown("Canvas/Tuning", true) +
          shown("Canvas/Garage", false) + "click Canvas/Tuning/Close\n" +
          shown("Canvas/Tuning", false) + shown("Canvas/Garage", true);

@@ -1,7 +1,8 @@
 // The garage's display models on the game's own level scenes: while the garage is open exactly
 // one car model is drawn, the one of the page shown, built from that car's template (its body and
 // wheels in its paint and proportions, and nothing that drives or collides), turning on its stand
-// every frame, under the card of that car's file (its name in its paint, its figures); it stands
+// every frame, under the card of that car's file (its name in its paint, its kind, and figures
+// measured on the level); it stands
 // in the open middle of the panel in front of the pre-run camera in every level, and nothing of
 // the garage is drawn once the panel is closed.
 #include <cmath>
@@ -12,7 +13,10 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
+#include "app/measured_runs.h"
+#include "core/format.h"
 #include "game_fixture.h"
+#include "menus/car_card.h"
 #include "platform/mesh/mesh_renderer.h"
 #include "scene/scene_helpers.h"
 
@@ -27,38 +31,32 @@ constexpr int kPageTurnFrames = 8;              // > the 0.1 s a page waits, at 
 // What a car template draws, read from its file: the body and the wheel models.
 struct TemplateLook {
     glm::vec3 bodySize{0.0f};
+    std::string bodyStyle;
+    glm::vec4 bodyArches{0.0f};
     glm::vec4 bodyColor{0.0f};
     std::vector<float> wheelRadii;
-    std::string cardName;  // the CarCard's title and figures
-    std::vector<std::string> figures;
+    std::string cardName;  // the CarCard's title and kind
+    std::string kind;
 };
 
-const Json& child(const Json& o, const std::string& name) {
-    for (const Json& c : o.at("children"))
-        if (c.at("name") == name) return c;
-    throw std::runtime_error("no child " + name);
-}
-
-const Json& meshOf(const Json& o) {
-    for (const Json& c : o.at("components"))
-        if (c.at("type") == "MeshRenderer") return c;
-    throw std::runtime_error("no mesh on " + o.at("name").get<std::string>());
-}
-
 TemplateLook templateLook(int car) {
-    std::ifstream in(std::string(TS_SOURCE_DIR) + "/assets/Cars/Car" + std::to_string(car) +
-                     ".json");
-    const Json t = Json::parse(in);
+    const Json t = shippedCar(car);
     TemplateLook look;
-    const Json& body = meshOf(child(child(t, "Chassis"), "Body"));
+    const Json& body = meshOf(childNamed(childNamed(t, "Chassis"), "Body"));
     for (int i = 0; i < 3; ++i) look.bodySize[i] = body.at("size")[i].get<float>();
+    look.bodyStyle = body.value("style", "");
+    for (int i = 0; i < 4; ++i) look.bodyArches[i] = body.at("arches")[i].get<float>();
     for (int i = 0; i < 4; ++i) look.bodyColor[i] = body.at("color")[i].get<float>();
-    for (const Json& w : child(t, "Wheel Models").at("children"))
+    // Each wheel's tyre and what it carries (its rim), in that order.
+    for (const Json& w : childNamed(t, "Wheel Models").at("children")) {
         look.wheelRadii.push_back(meshOf(w).at("radius").get<float>());
+        for (const Json& part : w.value("children", Json::array()))
+            look.wheelRadii.push_back(meshOf(part).at("radius").get<float>());
+    }
     for (const Json& c : t.at("components"))
         if (c.at("type") == "CarCard") {
             look.cardName = c.at("name");
-            look.figures = c.at("figures");
+            look.kind = c.at("kind");
         }
     return look;
 }
@@ -105,6 +103,13 @@ float yawDegrees(const SceneObject& o) {
 
 class ShowroomModelsTest : public GameTest {
   protected:
+    // The cards' runs measured as the game measures them, at once.
+    ShowroomModelsTest() {
+        app::balance::Settings measuring;
+        measuring.app.assetsDir = std::string(TS_SOURCE_DIR) + "/assets";
+        engine_->addSystem<app::MeasuredRuns>(*engine_, measuring,
+                                              app::MeasuredRuns::Mode::Immediate);
+    }
     // Car bodies drawn that belong to no car: the display models on show.
     std::vector<SceneObject*> displayModels() const {
         std::vector<SceneObject*> out;
@@ -133,6 +138,8 @@ class ShowroomModelsTest : public GameTest {
         const TemplateLook want = templateLook(k);
         const MeshRenderer& drawn = *body.getComponent<MeshRenderer>();
         for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(drawn.size[i], want.bodySize[i]) << k;
+        EXPECT_EQ(drawn.style, want.bodyStyle) << k;
+        for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(drawn.arches[i], want.bodyArches[i]) << k;
         for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(drawn.color[i], want.bodyColor[i]) << k;
 
         SceneObject* turntable = turntableOf(body);
@@ -147,19 +154,15 @@ class ShowroomModelsTest : public GameTest {
         otherComponents(*turntable, others);
         EXPECT_TRUE(others.empty())
             << "the display model of car " << k << " carries " << ::testing::PrintToString(others);
-        // The page's card is the one in the car's file: the title in the body's paint, the
-        // figures in a row.
+        // The page's card is the one in the car's file: the title in the body's paint (lifted
+        // until it reads), the kind first among the facts, and the figures measured on this level.
         const TextWidget& name = *page->find("Name")->getComponent<TextWidget>();
         EXPECT_EQ(name.text, want.cardName) << k;
-        EXPECT_EQ(name.color, want.bodyColor) << k;
-        ASSERT_FALSE(want.figures.empty()) << "car " << k << "'s file has no figures";
+        EXPECT_EQ(name.color, readableTitleColour(want.bodyColor)) << k;
+        const std::string& facts = page->find("Facts")->getComponent<TextWidget>()->text;
+        EXPECT_TRUE(facts.starts_with(want.kind + " \u00b7 ")) << "car " << k << ": " << facts;
         const std::string& figures = page->find("Stats")->getComponent<TextWidget>()->text;
-        std::size_t from = 0;
-        for (const std::string& f : want.figures) {
-            const std::size_t at = figures.find(f, from);
-            EXPECT_NE(at, std::string::npos) << "car " << k << ": " << f << " in " << figures;
-            from = at == std::string::npos ? from : at + f.size();
-        }
+        EXPECT_TRUE(figures.starts_with("FINISHES LEVEL 1 AT ")) << "car " << k << ": " << figures;
     }
 
     // Where the player camera puts a world point on the reference canvas (centre (0, 0), y
@@ -229,6 +232,37 @@ TEST_F(ShowroomModelsTest, PagingOneToTenAndBackShowsOnlyThePagesModelTurning) {
     press("Canvas/Garage/Close");
     frames(1);
     EXPECT_TRUE(displayModels().empty()) << "drawn after the garage closed";
+}
+
+// Each card's figures are its car's own run, measured as the balance report plays it: on the level
+// the garage is opened in, with the upgrades the player bought, so every number is one that car
+// reaches there (and not its top speed).
+TEST_F(ShowroomModelsTest, EachCardShowsItsCarsMeasuredRunOnThePlayersLevelWithItsUpgrades) {
+    store().setInt("lockedlvl2", 1);
+    store().setInt("EngineLevel", 3);
+    store().setInt("BoostLevel", 1);
+    load("Level2");
+    openGarage();
+    app::balance::Settings settings;
+    settings.app.assetsDir = std::string(TS_SOURCE_DIR) + "/assets";
+    settings.app.seed = 1;
+    for (int k = 1; k <= 10; ++k) {
+        if (k > 1) {
+            press("Canvas/Garage/Next" + std::to_string(k));
+            frames(kPageTurnFrames);
+        }
+        const app::balance::RunResult run = app::balance::playRun(settings, {k, 2, 3, 1, 0});
+        ASSERT_TRUE(run.error.empty()) << run.error;
+        ASSERT_TRUE(run.finished) << "car " << k;
+        char zeroTo100[16];
+        std::snprintf(zeroTo100, sizeof zeroTo100, "%.1f", run.zeroTo100Seconds);
+        const std::string& shown = engine_->find("Canvas/Garage/Car" + std::to_string(k) + "/Stats")
+                                       ->getComponent<TextWidget>()
+                                       ->text;
+        EXPECT_EQ(shown, "FINISHES LEVEL 2 AT " + formatF0(run.finishKmh) +
+                             " KM/H   0-100 KM/H IN " + zeroTo100 + " S")
+            << "car " << k;
+    }
 }
 
 // The picture of a display model as it turns: the sweep of its body (a circle through the body's

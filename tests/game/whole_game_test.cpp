@@ -201,12 +201,22 @@ TEST_F(WholeGameTest, TheLevelScreensScriptShowsTwoLevelsAndTheirPanels) {
     auto sky = [&](const std::string& name) { return picture(name).mean(300, 60, 980, 120); };
     EXPECT_GT(glm::length(sky("level2-start.png") - sky("level5-start.png")), 0.3f)
         << "the desert's and the night's skies look alike";
-    // Each panel covers the middle of the screen: road and car there give way to the panel.
-    auto middle = [&](const std::string& name) { return picture(name).mean(520, 260, 760, 330); };
+    // Each panel covers the road and car of the start view with its own: the showroom and the
+    // settings the middle of the screen; the level selector, whose card shows a level's start
+    // view in the middle, the strip under that picture.
+    struct Region {
+        const char* panel;
+        int x0, y0, x1, y1;
+    };
     for (const char* level : {"level2-", "level5-"})
-        for (const char* panel : {"showroom", "levels", "settings"}) {
-            const std::string shot = std::string(level) + panel + ".png";
-            EXPECT_GT(glm::length(middle(shot) - middle(std::string(level) + "start.png")), 0.1f)
+        for (const Region& r :
+             {Region{"showroom", 520, 260, 760, 330}, Region{"levels", 520, 430, 760, 480},
+              Region{"settings", 520, 260, 760, 330}}) {
+            auto region = [&](const std::string& name) {
+                return picture(name).mean(r.x0, r.y0, r.x1, r.y1);
+            };
+            const std::string shot = std::string(level) + r.panel + ".png";
+            EXPECT_GT(glm::length(region(shot) - region(std::string(level) + "start.png")), 0.1f)
                 << shot << ": no panel drawn";
         }
 }

@@ -434,12 +434,13 @@ TEST_F(UiClicks, ButtonsAndTextsAreDrawnAtTheirRectanglesUnlessHidden) {
     };
     EXPECT_GT(yellowIn(img, 0, kH / 3), 30);
     EXPECT_EQ(yellowIn(img, kH / 2, kH), 0);
-    // Not interactable: grey, not blue.
+    // Not interactable: its own blue, dimmed (darker, still blue rather than grey).
     obj("Play").getComponent<Button>()->interactable = false;
     uiFrame();
     img = readFramebuffer(kW, kH);
-    const glm::vec3 grey = img.mean(kW / 2 - 44, kH * 4 / 5 + 2, kW / 2 - 32, kH * 4 / 5 + 9);
-    EXPECT_LT(std::abs(grey.b - grey.r), 0.12f);
+    const glm::vec3 dim = img.mean(kW / 2 - 44, kH * 4 / 5 + 2, kW / 2 - 32, kH * 4 / 5 + 9);
+    EXPECT_LT(dim.b, face.b - 0.15f) << "as bright as a live button";
+    EXPECT_GT(dim.b, dim.r + 0.2f) << "turned grey";
     // Hidden: gone, road colour again.
     label.setShown(false);
     obj("Play").setShown(false);

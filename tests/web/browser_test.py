@@ -173,8 +173,13 @@ class WebPage(unittest.TestCase):
         store = [l for l in lines if l.startswith("/store {")]
         self.assertTrue(store, lines[-10:])
         self.assertIn('"EngineLevel":1', store[0])  # the free engine upgrade, after its video
+        # Collect x4 credits four times the run's total: the amount its button shows (the total
+        # on the panel is rounded, so four times the shown total may be a coin off).
         total = int(printed(lines, "/objects/Canvas~1Finish Panel~1Total/text").strip('"'))
-        self.assertEqual(int(printed(lines, "/store/Cash")), 4 * total)
+        four = int(printed(lines, "/objects/Canvas~1Finish Panel~1Collect x4~1Amount/text")
+                   .strip('"'))
+        self.assertLessEqual(abs(four - 4 * total), 2)
+        self.assertEqual(int(printed(lines, "/store/Cash")), four)
 
     # ---- progress in the browser's storage ----
 

@@ -8,31 +8,23 @@
 
 namespace ts {
 
-void MeshRenderer::reportUnknownKind() {
-    engine().log().error("MeshRenderer on \"" + object().path() + "\": unknown mesh \"" + meshKind +
-                         "\"");
+bool MeshRenderer::checkParams() {
+    const std::string problem = proceduralMeshProblem(params());
+    if (problem.empty()) return true;
+    engine().log().error("MeshRenderer on \"" + object().path() + "\": " + problem);
+    return false;
 }
 
 bool MeshRenderer::buildMesh() {
-    ProceduralMeshParams p{meshKind, size, radius, width, segments};
-    auto built = makeProceduralMesh(p);
-    if (!built) {
-        reportUnknownKind();
-        return false;
-    }
-    mesh = std::make_shared<Mesh>(std::move(*built));
+    if (!checkParams()) return false;
+    mesh = std::make_shared<Mesh>(std::move(*makeProceduralMesh(params())));
     return true;
 }
 
 std::shared_ptr<const Mesh> MeshRenderer::deferMeshKeepingOriginal() {
-    if (!isProceduralMeshKind(meshKind)) {
-        reportUnknownKind();
-        return nullptr;
-    }
+    if (!checkParams()) return nullptr;
     auto original = std::make_shared<const Mesh>(
-        Mesh::deferred([p = ProceduralMeshParams{meshKind, size, radius, width, segments}] {
-            return *makeProceduralMesh(p);
-        }));
+        Mesh::deferred([p = params()] { return *makeProceduralMesh(p); }));
     // The shown mesh starts as a copy of the built original; dents then change the copy only.
     mesh = std::make_shared<Mesh>(Mesh::deferred([original] {
         original->vertices();  // builds it, unless its first reader already did
@@ -43,16 +35,11 @@ std::shared_ptr<const Mesh> MeshRenderer::deferMeshKeepingOriginal() {
 
 void MeshRenderer::onCreate() {
     if (mesh || meshKind.empty()) return;
-    if (!isProceduralMeshKind(meshKind)) {
-        reportUnknownKind();
-        return;
-    }
+    if (!checkParams()) return;
     // Built from the parameters as they are now, once drawn or read: a level names hundreds of
     // meshes, and a run without a window reads only the few that bounds or dents need.
-    mesh = std::make_shared<Mesh>(
-        Mesh::deferred([p = ProceduralMeshParams{meshKind, size, radius, width, segments}] {
-            return *makeProceduralMesh(p);
-        }));
+    mesh =
+        std::make_shared<Mesh>(Mesh::deferred([p = params()] { return *makeProceduralMesh(p); }));
 }
 
 Bounds MeshRenderer::worldBounds() const {
@@ -78,6 +65,8 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
         .field("radius", &MeshRenderer::radius)
         .field("width", &MeshRenderer::width)
         .field("segments", &MeshRenderer::segments, FieldRange{0, 4096})
+        .field("style", &MeshRenderer::style)
+        .field("arches", &MeshRenderer::arches)
         .field("color", &MeshRenderer::color)
         .field("alpha", &MeshRenderer::alpha)
         .field("castShadow", &MeshRenderer::castShadow);

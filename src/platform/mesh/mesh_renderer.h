@@ -34,15 +34,22 @@ class MeshRenderer : public Component {
     float radius = 0.5f;
     float width = 0.3f;
     int segments = 0;
+    std::string style;       // a car body's style ("saloon" …, car_body.h); empty: the plain body
+    glm::vec4 arches{0.0f};  // a car body's wheel arches: front z, rear z, centre y, radius (m)
+
+    // The authored parameters as one record.
+    ProceduralMeshParams params() const {
+        return {meshKind, size, radius, width, segments, style, arches};
+    }
 
     // Rebuilds `mesh` from the authored parameters; false (and an error line) for an
-    // unknown kind.
+    // unknown kind or body style.
     bool buildMesh();
 
     // Sets `mesh` to the authored procedural mesh, built when first read, and returns the
     // same shape as a mesh that nothing changes (a body that dents keeps it as its undamaged
     // shape). One build serves both, whichever is read first. Null, with an error line and
-    // `mesh` left as it was, for an unknown kind.
+    // `mesh` left as it was, for an unknown kind or body style.
     std::shared_ptr<const Mesh> deferMeshKeepingOriginal();
 
     // The mesh's bounds carried through this object's world placement (position,
@@ -54,7 +61,8 @@ class MeshRenderer : public Component {
     static void describe(TypeBuilder<MeshRenderer>& t);
 
   private:
-    void reportUnknownKind();
+    // False, with an error line, when the authored parameters name no mesh it can build.
+    bool checkParams();
 };
 
 void registerMeshTypes(TypeRegistry& registry);

@@ -7,6 +7,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "platform/mesh/car_body.h"
+
 namespace ts {
 namespace {
 
@@ -220,8 +222,23 @@ std::optional<Mesh> makeProceduralMesh(const ProceduralMeshParams& p) {
     if (p.kind == "road" || p.kind == "plane")
         return makeRoadStrip(p.size.x, p.size.z,
                              segs(std::max(1, static_cast<int>(p.size.z / 10))));
-    if (p.kind == "carBody") return makeCarBody(p.size, std::clamp(segs(10), 2, 32));
+    if (p.kind == "carBody") {
+        if (p.style.empty()) return makeCarBody(p.size, std::clamp(segs(10), 2, 32));
+        if (!isCarBodyStyle(p.style)) return std::nullopt;
+        return makeStyledCarBody(p.size, p.style, BodyArches::fromVec4(p.arches));
+    }
     return std::nullopt;
+}
+
+std::string proceduralMeshProblem(const ProceduralMeshParams& p) {
+    if (!isProceduralMeshKind(p.kind)) return "unknown mesh \"" + p.kind + "\"";
+    if (p.kind == "carBody" && !p.style.empty() && !isCarBodyStyle(p.style)) {
+        std::string known;
+        for (std::string_view s : carBodyStyles())
+            known += (known.empty() ? "" : ", ") + std::string(s);
+        return "unknown body style \"" + p.style + "\" (" + known + ")";
+    }
+    return {};
 }
 
 bool isProceduralMeshKind(std::string_view kind) {

@@ -9,6 +9,8 @@
 
 #include <glm/vec3.hpp>
 
+#include <glm/vec4.hpp>
+
 #include "platform/mesh/mesh.h"
 
 namespace ts {
@@ -33,11 +35,19 @@ struct ProceduralMeshParams {
     float radius = 0.5f;       // cylinder
     float width = 0.3f;        // cylinder, along x
     int segments = 0;          // cylinder sides, road rows, car body grid; 0: the kind's default
+    // Car body: a body style (car_body.h: "hatchback", "saloon" …; empty: the plain body) and
+    // its wheel arches (front axle z, rear axle z, wheel centre height, arch radius; metres in
+    // the mesh's space; radius 0: none).
+    std::string style{};
+    glm::vec4 arches{0.0f};
 };
 
-// nullopt for an unknown kind.
+// nullopt for an unknown kind or body style.
 std::optional<Mesh> makeProceduralMesh(const ProceduralMeshParams& params);
 // True for a kind makeProceduralMesh builds.
 bool isProceduralMeshKind(std::string_view kind);
+// What makeProceduralMesh cannot build of `params`, in a few words ("unknown mesh \"teapot\"");
+// empty when it builds them.
+std::string proceduralMeshProblem(const ProceduralMeshParams& params);
 
 }  // namespace ts

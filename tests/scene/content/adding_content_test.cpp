@@ -147,7 +147,8 @@ TEST_F(AddingContentTest, TheEleventhCarRunsTheSeventhLevelToItsFinish) {
     for (int k = 2; k <= 11; ++k)
         script += "click Canvas/Garage/Next" + std::to_string(k) + "\nframes 6\n";
     for (const char* at :
-         {"/shown", "~1Name/components/TextWidget", "~1Stats/components/TextWidget/text",
+         {"/shown", "~1Name/components/TextWidget", "~1Facts/components/TextWidget/text",
+          "~1Stats/components/TextWidget/text",
           "~1Stand~1Model~1Chassis~1Body/components/MeshRenderer/color"})
         script += "print " + page + at + "\n";
     script +=
@@ -176,9 +177,13 @@ TEST_F(AddingContentTest, TheEleventhCarRunsTheSeventhLevelToItsFinish) {
     ASSERT_TRUE(title.contains("color"));
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(title["color"][i].get<double>(), paint[i].get<double>(), 1e-6) << i;
+    // The facts are the car's own data (car 10's, which it was copied from); the figures are its
+    // run on the level the garage was opened in, measured.
+    EXPECT_EQ(printed(run.out, page + "~1Facts/components/TextWidget/text"),
+              card.at("kind").get<std::string>() + " \u00b7 AWD \u00b7 7 GEARS \u00b7 1800 KG");
     const std::string figures = printed(run.out, page + "~1Stats/components/TextWidget/text");
-    for (const Json& f : card.at("figures"))
-        EXPECT_NE(figures.find(f.get<std::string>()), std::string::npos) << f << " in " << figures;
+    EXPECT_TRUE(figures.starts_with("FINISHES LEVEL 1 AT ")) << figures;
+    EXPECT_NE(figures.find(" KM/H   0-100 KM/H IN "), std::string::npos) << figures;
     const Json model =
         printed(run.out, page + "~1Stand~1Model~1Chassis~1Body/components/MeshRenderer/color");
     ASSERT_EQ(model.size(), 4u) << "the display model has the file's body";
