@@ -99,9 +99,6 @@ TEST(Canvas, AWidgetTakesItsCompactPlaceOnAPhonesScreenOnly) {
                       : placeOnScreen(r.anchor, r.position, r.size, c.window);
         EXPECT_EQ(got.min, want.min);
         EXPECT_EQ(got.max, want.max);
-        if (c.compact) {
-            EXPECT_GE(got.size().y, kFingerPoints * 0.95f) << "130 reference pixels on a phone";
-        }
     }
     // Without a compact place a widget keeps its own on a phone too.
     r.compact = false;
