@@ -220,7 +220,9 @@ def build(ladder, cars):
     # The objects of LevelInterface, for the ladder's rows and the car templates by number.
     camera = player_camera()
     canvas = {'name': 'Canvas', 'children': [
-        ui('Cash', 'CashText', (1, 0), (-230, 60), (420, 80), [text('0 $', 60, (1, 0.9, 0.3, 1))]),
+        # (On a phone's screen under the level's line, which takes the top of a portrait one.)
+        on_phone(ui('Cash', 'CashText', (1, 0), (-230, 60), (420, 80),
+                    [text('0 $', 60, (1, 0.9, 0.3, 1))]), (-200, 200), (360, 80)),
         run_hud(),
         pre_run_bar(),
         finish_panel(ladder)] + menus.panels(camera, ladder, cars) +

@@ -34,11 +34,11 @@ def menu_bar():
                                              ('OpenSettings', 'SETTINGS', SETTINGS),
                                              ('OpenLinks', 'MORE', LINKS))):
         name = label.capitalize()
-        # On a phone's screen a fingertip tall, starting lower, clear of the level's line
-        # across the top of a portrait screen.
+        # On a phone's screen a fingertip tall, starting lower, under the level's line and the
+        # progress bar across the top of a portrait screen.
         out.append(on_phone(ui(name, tag, (0, 0), (170, 66 + i * 92), (280, 76),
                                switch(MENU_BAR + '/' + name, panel, BAR, 'Open', label)),
-                            (170, 180 + i * 140), (280, FINGER)))
+                            (170, 250 + i * 140), (280, FINGER)))
     return [ui('MenuBar', None, (0.5, 0.5), (0, 0), (10, 10), [], out)]
 
 
