@@ -3,6 +3,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "render/canvas.h"
 #include "render/front_end.h"
 #include "render/input_feed.h"
+#include "render/render_frame.h"
 #include "render/telemetry.h"
 
 namespace ts::render {
@@ -104,6 +106,29 @@ TEST(Canvas, AWidgetTakesItsCompactPlaceOnAPhonesScreenOnly) {
     r.compact = false;
     const ScreenRect plain = placeOnScreen(r, {844, 390});
     EXPECT_EQ(plain.center(), glm::vec2(422, 195));
+}
+
+TEST(Projection, AWindowTallerThanWideWidensTheViewAndNoOtherChanges) {
+    struct Case {
+        const char* name;
+        float fov, aspect, vertical;  // degrees, width over height, degrees seen
+    };
+    const Case cases[] = {
+        {"desktop 16:9", 60, 16.0f / 9.0f, 60},
+        {"square", 60, 1, 60},
+        {"a little taller than wide: by its shape", 60, 0.8f, 71.6351f},
+        {"a phone upright: by the most it widens", 60, 390.0f / 844.0f, 85.4611f},
+        {"the boost's wider view on the phone", 70, 390.0f / 844.0f, 96.4963f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(verticalView(c.fov, c.aspect), c.vertical, 1e-3f);
+        CameraView view;
+        view.fieldOfView = c.fov;
+        const glm::mat4 p = projectionMatrix(view, c.aspect);
+        EXPECT_NEAR(p[1][1], 1.0f / std::tan(glm::radians(c.vertical) * 0.5f), 1e-4f);
+        EXPECT_NEAR(p[0][0] * c.aspect, p[1][1], 1e-4f) << "square pixels";
+    }
 }
 
 SDL_Event keyEvent(SDL_Keycode key, bool down, bool repeat = false) {
