@@ -53,7 +53,7 @@ def tuning():
         # On a phone's screen the rows stand further apart, for steppers a fingertip each way.
         path = panel + '/' + name
         y = -205 + i * 95
-        py = -280 + i * 135
+        py = -285 + i * 140
 
         def at(o, dx, w=None, h=None):
             return on_phone(o, (dx, py + (o['components'][0]['position'][1] - y)),
@@ -79,21 +79,21 @@ def tuning():
     # one row under the figures.
     return on_phone(ui('Tuning', None, (0.5, 0.5), (0, 0), TUNING_SIZE, [backdrop(), card],
               [on_phone(ui('Heading', None, (0.5, 0.5), (0, -350), (800, 70),
-                           [text('TUNING', 64, (1, 0.85, 0.2, 1))]), (0, -440)),
+                           [text('TUNING', 64, (1, 0.85, 0.2, 1))]), (0, -450)),
                on_phone(ui('Car', None, (0.5, 0.5), (0, -288), (900, 52), [text('', 44)]),
-                        (0, -375))] +
+                        (0, -385))] +
               [row(i, *r) for i, r in enumerate(TUNING)] +
               [on_phone(ui('Stock', None, (0.5, 0.5), (0, 148), (960, 36),
-                           [text('', 28, (0.85, 0.88, 0.95, 1))]), (0, 215)),
+                           [text('', 28, (0.85, 0.88, 0.95, 1))]), (0, 225)),
                on_phone(ui('Tuned', None, (0.5, 0.5), (0, 186), (960, 36),
-                           [text('', 30, (1, 0.9, 0.3, 1))]), (0, 252)),
+                           [text('', 30, (1, 0.9, 0.3, 1))]), (0, 262)),
                on_phone(ui('Load', None, (0.5, 0.5), (-200, 250), (340, 90),
                            [bound('LOAD', [act(MENUS, 'LoadStats', 'Loadtuning')])]),
-                        (-320, 350), (300, FINGER)),
+                        (-320, 360), (300, FINGER)),
                on_phone(ui('Save', None, (0.5, 0.5), (200, 250), (340, 90),
                            [bound('SAVE', [act(MENUS, 'SaveStats', 'Saves')],
-                                  (0.2, 0.75, 0.3, 1))]), (0, 350), (300, FINGER)),
-               close_button(panel, showroom.GARAGE, (0, 360), 'BACK', phone_pos=(320, 350))],
+                                  (0.2, 0.75, 0.3, 1))]), (0, 360), (300, FINGER)),
+               close_button(panel, showroom.GARAGE, (0, 360), 'BACK', phone_pos=(320, 360))],
               shown=False), (0, -40), (1000, 1000))
 
 
@@ -139,7 +139,8 @@ def levels(ladder):
                   [text('LEVELS', 64, (1, 0.85, 0.2, 1))])] +
               pager('LevelSelector', len(ladder), lambda k: level_card(k, ladder[k - 1]),
                     lambda k: act(MENUS, 'LevelSelector', 'LoadLVL%d' % k), None,
-                    select_y=LEVEL_SELECT_Y, select_h=100, phone_arrows=(470, 0)) +
+                    select_y=LEVEL_SELECT_Y, select_h=100, phone_arrows=(470, 0),
+                    phone_select_y=LEVEL_SELECT_Y + 4) +
               [close_button(LEVELS, phone_pos=(470, -340))], shown=False), size=(1070, 820))
 
 
@@ -158,10 +159,10 @@ def settings():
     # On a phone's screen the rows stand further apart, for switches a fingertip tall, and the
     # panel takes the whole of the shorter side.
     rows = (-245, -160, -75, 10, 95)
-    phone = dict(zip(rows, (-300, -165, -30, 105, 240)))
+    phone = dict(zip(rows, (-310, -170, -30, 110, 250)))
     return on_phone(ui('Settings', None, (0.5, 0.5), (0, 0), (1000, 800), [backdrop(), modal()],
               [on_phone(ui('Heading', None, (0.5, 0.5), (0, -330), (800, 70),
-                           [text('SETTINGS', 64, (1, 0.85, 0.2, 1))]), (0, -445), (700, 70)),
+                           [text('SETTINGS', 64, (1, 0.85, 0.2, 1))]), (0, -450), (700, 70)),
                label('Sound Label', 'SOUND', rows[0]),
                toggle('AudioOFF', 'SOUND ON', 'Mute', 'AudioON', rows[0], True),
                toggle('AudioON', 'MUTED', 'Sound', 'AudioOFF', rows[0], False),
@@ -188,12 +189,12 @@ def settings():
                on_phone(ui('Home', None, (0.5, 0.5), (-250, 250), (380, 96),
                            [bound('FIRST LEVEL', [act(MENUS, 'Settings', 'Nextlvl'),
                                                   act(MENUS, 'LevelSelector', 'LoadLVL1')])]),
-                        (-250, 390), (380, FINGER)),
+                        (-250, 400), (380, FINGER)),
                on_phone(ui('Privacy', None, (0.5, 0.5), (250, 250), (380, 96),
                            [bound('PRIVACY POLICY',
                                   [act(MENUS, 'Settings', 'OpenPrivacyPolicy')])]),
-                        (250, 390), (380, FINGER)),
-               close_button(SETTINGS, BAR, (440, -330), phone_pos=(436, -445))], shown=False),
+                        (250, 400), (380, FINGER)),
+               close_button(SETTINGS, BAR, (440, -330), phone_pos=(436, -450))], shown=False),
         size=(1000, 1060))
 
 

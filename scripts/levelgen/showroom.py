@@ -112,7 +112,7 @@ NAME_Y, FACTS_Y, STATS_Y, SELECT_Y = 190, 238, 276, 348
 SELECT_H = 88
 # On a phone's screen: the panel's width (a portrait screen's), and the select row lower, a
 # fingertip tall.
-PHONE_WIDTH, PHONE_SELECT_Y = 1060, 358
+PHONE_WIDTH, PHONE_SELECT_Y = 1060, 362
 # The unlock's messages, over the top of the view.
 MESSAGE_Y = -232
 MESSAGES = ('Unlocked', 'Not Unlocked')

@@ -17,9 +17,9 @@ def ui(name, tag=None, anchor=(0.5, 0.5), pos=(0, 0), size=(300, 100), comps=(),
 
 
 # A phone's screen (a shorter side under 500 points) scales the canvas by its shorter side, 1080
-# reference pixels across it: there a button of FINGER reference pixels is 46 points at a
-# 390-point side, a fingertip. The widgets that need another place there carry it (on_phone).
-FINGER = 128
+# reference pixels across it: there a button of FINGER reference pixels is 44 points at a
+# 360-point side (48 at 390), a fingertip. The widgets that need another place there carry it (on_phone).
+FINGER = 132
 
 
 def on_phone(o, pos=None, size=None, anchor=None):

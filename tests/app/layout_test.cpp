@@ -31,11 +31,13 @@ struct Shape {
     const char* name;
     glm::vec2 size;  // window points (CSS pixels in a browser)
 };
-// The desktop's window shapes, then a phone's screen held both ways, where every button a press
-// can reach must also be a fingertip each way.
+// The desktop's window shapes, then phones' screens (a common one held both ways, and the
+// narrowest common one), where every button a press can reach must also be a fingertip each
+// way.
 constexpr Shape kShapes[] = {{"16:9", {1920, 1080}},         {"4:3", {1024, 768}},
                              {"21:9", {2520, 1080}},         {"9:16", {720, 1280}},
-                             {"phone portrait", {390, 844}}, {"phone landscape", {844, 390}}};
+                             {"phone portrait", {390, 844}}, {"phone landscape", {844, 390}},
+                             {"narrow phone", {360, 780}}};
 
 using Walk = InProcessGame;
 
