@@ -56,8 +56,9 @@ def tuning():
         py = -285 + i * 140
 
         def at(o, dx, w=None, h=None):
-            return on_phone(o, (dx, py + (o['components'][0]['position'][1] - y)),
-                            (w or o['components'][0]['size'][0], h or o['components'][0]['size'][1]))
+            r = o['components'][0]
+            return on_phone(o, (dx, py + (r['position'][1] - y)),
+                            (w or r['size'][0], h or r['size'][1]))
         stepper = {'type': 'TuningStep', 'setting': setting, 'step': step, 'minimum': lo,
                    'maximum': hi, 'Label': path + '/Value'}
 

@@ -18,7 +18,8 @@ def ui(name, tag=None, anchor=(0.5, 0.5), pos=(0, 0), size=(300, 100), comps=(),
 
 # A phone's screen (a shorter side under 500 points) scales the canvas by its shorter side, 1080
 # reference pixels across it: there a button of FINGER reference pixels is 44 points at a
-# 360-point side (48 at 390), a fingertip. The widgets that need another place there carry it (on_phone).
+# 360-point side (48 at 390), a fingertip. The widgets that need another place there carry it
+# (on_phone).
 FINGER = 132
 
 

@@ -241,8 +241,8 @@ class WebPage(unittest.TestCase):
             x0, y0, x1, y1 = b["rect"]
             self.assertGreaterEqual(x1 - x0, 44, "%s is %.1f CSS px wide" % (b["path"], x1 - x0))
             self.assertGreaterEqual(y1 - y0, 44, "%s is %.1f CSS px tall" % (b["path"], y1 - y0))
-            self.assertTrue(x0 >= -0.5 and y0 >= -0.5 and x1 <= size[0] + 0.5
-                            and y1 <= size[1] + 0.5, "%s leaves the screen: %s" % (b["path"], b["rect"]))
+            inside = x0 >= -0.5 and y0 >= -0.5 and x1 <= size[0] + 0.5 and y1 <= size[1] + 0.5
+            self.assertTrue(inside, "%s leaves the screen: %s" % (b["path"], b["rect"]))
         return {b["path"]: b["rect"] for b in buttons}
 
     def tap(self, page, rect):
