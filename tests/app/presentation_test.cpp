@@ -151,12 +151,15 @@ TEST_F(Presentation, AHeadlessRunFinishesTheSameWithThePresentationOnOrOff) {
     EXPECT_EQ(printed(runs[1].out, "/objects/Music/components/Music/musicOn"), false);
 }
 
-TEST_F(Presentation, WindowedPicturesShowTheCueTheBarThePhotoFinishAndTheEnding) {
+// Each windowed picture below drives to its own screen in a run of its own, so the runs draw
+// side by side; the software rasteriser's frames at this size are what such a run costs.
+
+TEST_F(Presentation, WindowedPicturesShowTheHoldCueAndTheBarsMarkerGoingOn) {
     if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
     const std::string script = "frames 3\n" + shot("pre.png") + "click PlayBut\nframes 2\n" +
                                shot("hold.png") + "pointer down\nwait 6\n" + shot("bar1.png") +
-                               "wait 6\n" + shot("bar2.png") + "wait 11\n" + shot("photo.png");
-    const auto r = play("data", script, "Level1", {"--photo-finish"}, true);
+                               "wait 6\n" + shot("bar2.png");
+    const auto r = play("data", script, "Level1", {}, true);
     if (r.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << r.err;
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // The cue after PLAY: white words where the road was, left of where PLAY stood.
@@ -176,25 +179,50 @@ TEST_F(Presentation, WindowedPicturesShowTheCueTheBarThePhotoFinishAndTheEnding)
     const double x1 = markerX(picture("bar1.png")), x2 = markerX(picture("bar2.png"));
     EXPECT_GT(x1, 0.0) << "no marker on the bar";
     EXPECT_GT(x2, x1 + 30.0) << "the marker did not move";
-    // Past the line: the photo finish's title across the top, over its own picture.
-    EXPECT_GT(count(picture("photo.png"), {0.5f, 0.0f}, {0, 70}, {900, 84}, gold), 400)
+}
+
+// Past the line (about 1.8 s after it on the upgraded engine), with and without the photo
+// finish: its title across the top over its own picture, or the finish panel and no title.
+// These and the ending look at the interface only, which low quality draws alike: without
+// the sun's shadow map the software rasteriser draws their long runs in half the time.
+const std::string kPastTheLine = kHeld + "wait 17\n";
+const glm::vec2 kPhotoTitle(0, 70), kPhotoTitleSize(900, 84);
+
+TEST_F(Presentation, AWindowedPhotoFinishTakesTheScreenPastTheLine) {
+    if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
+    ASSERT_NO_FATAL_FAILURE(upgradedEngine(dir_ / "data"));
+    const auto r = play("data",
+                        kPastTheLine + shot("photo.png") +
+                            "print /objects/Photo Finish/components/PhotoFinish/clock\n",
+                        "Level1", {"--photo-finish", "--quality", "low"}, true);
+    if (r.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Json clock = printed(r.out, "/objects/Photo Finish/components/PhotoFinish/clock");
+    ASSERT_TRUE(clock.is_number()) << r.out;
+    EXPECT_GT(clock.get<double>(), 0.0) << "the run did not cross the line";
+    EXPECT_GT(count(picture("photo.png"), {0.5f, 0.0f}, kPhotoTitle, kPhotoTitleSize, gold), 400)
         << "no photo finish";
+}
 
-    // The same moment without the photo finish shows the finish panel instead.
-    const auto plain = play("data2", script, "Level1", {}, true);
-    ASSERT_EQ(plain.exitCode, 0) << plain.err;
-    fs::rename(dir_ / "photo.png", dir_ / "no-photo.png");
-    EXPECT_LT(count(picture("no-photo.png"), {0.5f, 0.0f}, {0, 70}, {900, 84}, gold), 50);
+TEST_F(Presentation, AWindowedRunWithoutThePhotoFinishShowsTheFinishPanelPastTheLine) {
+    if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
+    ASSERT_NO_FATAL_FAILURE(upgradedEngine(dir_ / "data"));
+    const auto r = play(
+        "data", kPastTheLine + shot("no-photo.png") + "print /objects/Canvas~1Finish Panel/shown\n",
+        "Level1", {"--quality", "low"}, true);
+    if (r.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(printed(r.out, "/objects/Canvas~1Finish Panel/shown"), true) << r.out;
+    EXPECT_LT(count(picture("no-photo.png"), {0.5f, 0.0f}, kPhotoTitle, kPhotoTitleSize, gold), 50);
+}
 
-    // The ladder's ending: Level6 passed on an upgraded engine.
-    fs::create_directories(dir_ / "ladder");
-    for (const auto& [key, kind, value] :
-         {std::tuple{"enginefirst", "--int", "1"}, {"engineTorque", "--float", "3000"}})
-        ASSERT_EQ(runProcess({kBinary, "--data-dir", (dir_ / "ladder").string(), "store", "set",
-                              key, kind, value})
-                      .exitCode,
-                  0);
-    const auto end = play("ladder", kHeld + "wait 40\n" + shot("ending.png"), "Level6", {}, true);
+TEST_F(Presentation, AWindowedFastPassOnTheLastLevelShowsTheLaddersEnding) {
+    if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
+    // Level6 passed on an upgraded engine: the line is crossed about 21.3 s after the touch.
+    ASSERT_NO_FATAL_FAILURE(upgradedEngine(dir_ / "ladder"));
+    const auto end = play("ladder", kHeld + "wait 23\n" + shot("ending.png"), "Level6",
+                          {"--quality", "low"}, true);
+    if (end.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << end.err;
     ASSERT_EQ(end.exitCode, 0) << end.err;
     EXPECT_GT(count(picture("ending.png"), {0.5f, 0.5f}, {0, -350}, {1000, 84}, gold), 400)
         << "no LADDER COMPLETE";
@@ -218,12 +246,7 @@ TEST_F(Presentation, TheRunScreensTourPhotographsEveryNewScreen) {
     }
     ASSERT_GE(shots.size(), 10u);
     // As its header prepares it: an engine that passes Level6.
-    for (const auto& [key, kind, value] :
-         {std::tuple{"enginefirst", "--int", "1"}, {"engineTorque", "--float", "3000"}})
-        ASSERT_EQ(runProcess({kBinary, "--data-dir", (dir_ / "tour").string(), "store", "set", key,
-                              kind, value})
-                      .exitCode,
-                  0);
+    ASSERT_NO_FATAL_FAILURE(upgradedEngine(dir_ / "tour"));
     std::ofstream(dir_ / "tour.txt") << script;
     const auto run =
         runProcess({kBinary, "--data-dir", (dir_ / "tour").string(), "--assets", kAssets, "--seed",
@@ -264,19 +287,25 @@ TEST_F(Presentation, AWindowedPressBeneathTheRatingPromptReachesNothingBeneath) 
 TEST_F(Presentation, AWindowedGhostOverThePlayersCarFadesOutOfTheWay) {
     if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
     // The best run, then the very same run: the ghost is exactly where the player's car is.
-    const auto first = play("data", kHeld + "wait 40\n", "Level1", {}, true);
-    if (first.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << first.err;
+    // The best run is kept headless (it draws nothing worth a window; the ghost is timed from
+    // the play button either way), held past the line 21 s in.
+    const auto first = play("data", kHeld + "wait 23\n", "Level1", {"--ghost"}, false);
     ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_TRUE(fs::exists(dir_ / "data/ghosts/Level1.ghost")) << first.err;
     const std::string script = kHeld + "wait 4\n" + shot("shot.png") +
-                               "print /objects/Canvas~1Ghost/components/Ghost/fade\n";
+                               "print /objects/Canvas~1Ghost/components/Ghost/fade\n"
+                               "print /objects/Canvas~1Ghost/components/Ghost/haveBest\n";
     settings("data", "ghost on\n");
     const auto on = play("data", script, "Level1", {}, true);
+    if (on.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << on.err;
     ASSERT_EQ(on.exitCode, 0) << on.err;
     fs::rename(dir_ / "shot.png", dir_ / "ghost-over-car.png");
     settings("data", "ghost off\n");
     const auto off = play("data", script, "Level1", {}, true);
     ASSERT_EQ(off.exitCode, 0) << off.err;
     fs::rename(dir_ / "shot.png", dir_ / "ghost-off.png");
+    EXPECT_EQ(printed(on.out, "/objects/Canvas~1Ghost/components/Ghost/haveBest"), true)
+        << "the window did not take up the best run";
     EXPECT_LT(printed(on.out, "/objects/Canvas~1Ghost/components/Ghost/fade").get<double>(), 0.05);
     const render::Image a = picture("ghost-over-car.png"), b = picture("ghost-off.png");
     ASSERT_EQ(a.rgba.size(), b.rgba.size());
