@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -55,12 +56,14 @@ class Presentation : public ::testing::Test {
     // Plays `script` on Level `scene` with the data folder `data` (in the test's folder).
     ProcessResult play(const std::string& data, const std::string& script, const std::string& scene,
                        std::vector<std::string> extra, bool windowed) {
-        std::ofstream(dir_ / "script.txt") << script;
+        // A script file per data folder, so runs on different folders can play side by side.
+        const fs::path file = dir_ / ("script-" + data + ".txt");
+        std::ofstream(file) << script;
         std::vector<std::string> args;
         if (windowed) args = {"/usr/bin/xvfb-run", "-a"};
-        args.insert(args.end(), {kBinary, "--data-dir", (dir_ / data).string(), "--assets", kAssets,
-                                 "--seed", "5", "play", "--quiet", "--scene", scene, "--script",
-                                 (dir_ / "script.txt").string()});
+        args.insert(args.end(),
+                    {kBinary, "--data-dir", (dir_ / data).string(), "--assets", kAssets, "--seed",
+                     "5", "play", "--quiet", "--scene", scene, "--script", file.string()});
         if (windowed)
             args.insert(args.end(), {"--mute", "--width", std::to_string(kWidth), "--height",
                                      std::to_string(kHeight)});
@@ -152,14 +155,17 @@ TEST_F(Presentation, AHeadlessRunFinishesTheSameWithThePresentationOnOrOff) {
 }
 
 // Each windowed picture below drives to its own screen in a run of its own, so the runs draw
-// side by side; the software rasteriser's frames at this size are what such a run costs.
+// side by side; the software rasteriser's frames at this size are what such a run costs. The
+// cue, the bar, the photo finish's title, the finish panel and the ending are the interface,
+// which low quality draws alike: without the sun's shadow map their runs draw in half the time.
+const std::vector<std::string> kLow = {"--quality", "low"};
 
 TEST_F(Presentation, WindowedPicturesShowTheHoldCueAndTheBarsMarkerGoingOn) {
     if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
     const std::string script = "frames 3\n" + shot("pre.png") + "click PlayBut\nframes 2\n" +
                                shot("hold.png") + "pointer down\nwait 6\n" + shot("bar1.png") +
                                "wait 6\n" + shot("bar2.png");
-    const auto r = play("data", script, "Level1", {}, true);
+    const auto r = play("data", script, "Level1", kLow, true);
     if (r.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << r.err;
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // The cue after PLAY: white words where the road was, left of where PLAY stood.
@@ -183,8 +189,6 @@ TEST_F(Presentation, WindowedPicturesShowTheHoldCueAndTheBarsMarkerGoingOn) {
 
 // Past the line (about 1.8 s after it on the upgraded engine), with and without the photo
 // finish: its title across the top over its own picture, or the finish panel and no title.
-// These and the ending look at the interface only, which low quality draws alike: without
-// the sun's shadow map the software rasteriser draws their long runs in half the time.
 const std::string kPastTheLine = kHeld + "wait 17\n";
 const glm::vec2 kPhotoTitle(0, 70), kPhotoTitleSize(900, 84);
 
@@ -194,7 +198,7 @@ TEST_F(Presentation, AWindowedPhotoFinishTakesTheScreenPastTheLine) {
     const auto r = play("data",
                         kPastTheLine + shot("photo.png") +
                             "print /objects/Photo Finish/components/PhotoFinish/clock\n",
-                        "Level1", {"--photo-finish", "--quality", "low"}, true);
+                        "Level1", {"--photo-finish", kLow[0], kLow[1]}, true);
     if (r.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << r.err;
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const Json clock = printed(r.out, "/objects/Photo Finish/components/PhotoFinish/clock");
@@ -209,7 +213,7 @@ TEST_F(Presentation, AWindowedRunWithoutThePhotoFinishShowsTheFinishPanelPastThe
     ASSERT_NO_FATAL_FAILURE(upgradedEngine(dir_ / "data"));
     const auto r = play(
         "data", kPastTheLine + shot("no-photo.png") + "print /objects/Canvas~1Finish Panel/shown\n",
-        "Level1", {"--quality", "low"}, true);
+        "Level1", kLow, true);
     if (r.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << r.err;
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(printed(r.out, "/objects/Canvas~1Finish Panel/shown"), true) << r.out;
@@ -220,8 +224,7 @@ TEST_F(Presentation, AWindowedFastPassOnTheLastLevelShowsTheLaddersEnding) {
     if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
     // Level6 passed on an upgraded engine: the line is crossed about 21.3 s after the touch.
     ASSERT_NO_FATAL_FAILURE(upgradedEngine(dir_ / "ladder"));
-    const auto end = play("ladder", kHeld + "wait 23\n" + shot("ending.png"), "Level6",
-                          {"--quality", "low"}, true);
+    const auto end = play("ladder", kHeld + "wait 23\n" + shot("ending.png"), "Level6", kLow, true);
     if (end.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << end.err;
     ASSERT_EQ(end.exitCode, 0) << end.err;
     EXPECT_GT(count(picture("ending.png"), {0.5f, 0.5f}, {0, -350}, {1000, 84}, gold), 400)
@@ -292,18 +295,23 @@ TEST_F(Presentation, AWindowedGhostOverThePlayersCarFadesOutOfTheWay) {
     const auto first = play("data", kHeld + "wait 23\n", "Level1", {"--ghost"}, false);
     ASSERT_EQ(first.exitCode, 0) << first.err;
     ASSERT_TRUE(fs::exists(dir_ / "data/ghosts/Level1.ghost")) << first.err;
-    const std::string script = kHeld + "wait 4\n" + shot("shot.png") +
-                               "print /objects/Canvas~1Ghost/components/Ghost/fade\n"
-                               "print /objects/Canvas~1Ghost/components/Ghost/haveBest\n";
+    // The same run with the ghost on and off, side by side on copies of the data folder.
+    fs::copy(dir_ / "data", dir_ / "data-off", fs::copy_options::recursive);
     settings("data", "ghost on\n");
-    const auto on = play("data", script, "Level1", {}, true);
+    settings("data-off", "ghost off\n");
+    auto script = [&](const std::string& picture) {
+        return kHeld + "wait 4\n" + shot(picture) +
+               "print /objects/Canvas~1Ghost/components/Ghost/fade\n"
+               "print /objects/Canvas~1Ghost/components/Ghost/haveBest\n";
+    };
+    auto offRun = std::async(std::launch::async, [&] {
+        return play("data-off", script("ghost-off.png"), "Level1", {}, true);
+    });
+    const auto on = play("data", script("ghost-over-car.png"), "Level1", {}, true);
+    const auto off = offRun.get();
     if (on.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << on.err;
     ASSERT_EQ(on.exitCode, 0) << on.err;
-    fs::rename(dir_ / "shot.png", dir_ / "ghost-over-car.png");
-    settings("data", "ghost off\n");
-    const auto off = play("data", script, "Level1", {}, true);
     ASSERT_EQ(off.exitCode, 0) << off.err;
-    fs::rename(dir_ / "shot.png", dir_ / "ghost-off.png");
     EXPECT_EQ(printed(on.out, "/objects/Canvas~1Ghost/components/Ghost/haveBest"), true)
         << "the window did not take up the best run";
     EXPECT_LT(printed(on.out, "/objects/Canvas~1Ghost/components/Ghost/fade").get<double>(), 0.05);
