@@ -29,7 +29,17 @@ using Json = nlohmann::json;
 
 constexpr const char* kBinary = TS_BINARY_DIR "/src/app/trapspeed";
 constexpr const char* kAssets = TS_SOURCE_DIR "/assets";
-constexpr int kWidth = 960, kHeight = 540;  // the canvas at half its reference size
+// How a windowed run draws. The ghost's pictures look at the scene: the canvas at half its
+// reference size, at the data folder's quality (high). The cue, the bar, the photo finish's
+// title, the finish panel and the ending are the interface, which a third of the size and low
+// quality draw alike, all their checks kept with room to spare; the software rasteriser then
+// draws their runs in about a third of the time (no sun shadow map, fewer pixels).
+struct Look {
+    int width, height;    // pixels
+    const char* quality;  // "low" | "high", or nullptr for the data folder's own
+};
+constexpr Look kScene{960, 540, nullptr};
+constexpr Look kInterface{640, 360, "low"};
 
 std::string runLineOf(const std::string& out) {
     std::smatch m;
@@ -55,7 +65,7 @@ class Presentation : public ::testing::Test {
 
     // Plays `script` on Level `scene` with the data folder `data` (in the test's folder).
     ProcessResult play(const std::string& data, const std::string& script, const std::string& scene,
-                       std::vector<std::string> extra, bool windowed) {
+                       std::vector<std::string> extra, bool windowed, Look look = kScene) {
         // A script file per data folder, so runs on different folders can play side by side.
         const fs::path file = dir_ / ("script-" + data + ".txt");
         std::ofstream(file) << script;
@@ -64,11 +74,13 @@ class Presentation : public ::testing::Test {
         args.insert(args.end(),
                     {kBinary, "--data-dir", (dir_ / data).string(), "--assets", kAssets, "--seed",
                      "5", "play", "--quiet", "--scene", scene, "--script", file.string()});
-        if (windowed)
-            args.insert(args.end(), {"--mute", "--width", std::to_string(kWidth), "--height",
-                                     std::to_string(kHeight)});
-        else
+        if (windowed) {
+            args.insert(args.end(), {"--mute", "--width", std::to_string(look.width), "--height",
+                                     std::to_string(look.height)});
+            if (look.quality) args.insert(args.end(), {"--quality", look.quality});
+        } else {
             args.push_back("--headless");
+        }
         args.insert(args.end(), extra.begin(), extra.end());
         return runMaybeWindowed(args, windowed);
     }
@@ -155,17 +167,14 @@ TEST_F(Presentation, AHeadlessRunFinishesTheSameWithThePresentationOnOrOff) {
 }
 
 // Each windowed picture below drives to its own screen in a run of its own, so the runs draw
-// side by side; the software rasteriser's frames at this size are what such a run costs. The
-// cue, the bar, the photo finish's title, the finish panel and the ending are the interface,
-// which low quality draws alike: without the sun's shadow map their runs draw in half the time.
-const std::vector<std::string> kLow = {"--quality", "low"};
+// side by side: the software rasteriser's frames are what such a run costs.
 
 TEST_F(Presentation, WindowedPicturesShowTheHoldCueAndTheBarsMarkerGoingOn) {
     if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
     const std::string script = "frames 3\n" + shot("pre.png") + "click PlayBut\nframes 2\n" +
                                shot("hold.png") + "pointer down\nwait 6\n" + shot("bar1.png") +
                                "wait 6\n" + shot("bar2.png");
-    const auto r = play("data", script, "Level1", kLow, true);
+    const auto r = play("data", script, "Level1", {}, true, kInterface);
     if (r.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << r.err;
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // The cue after PLAY: white words where the road was, left of where PLAY stood.
@@ -198,7 +207,7 @@ TEST_F(Presentation, AWindowedPhotoFinishTakesTheScreenPastTheLine) {
     const auto r = play("data",
                         kPastTheLine + shot("photo.png") +
                             "print /objects/Photo Finish/components/PhotoFinish/clock\n",
-                        "Level1", {"--photo-finish", kLow[0], kLow[1]}, true);
+                        "Level1", {"--photo-finish"}, true, kInterface);
     if (r.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << r.err;
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const Json clock = printed(r.out, "/objects/Photo Finish/components/PhotoFinish/clock");
@@ -213,7 +222,7 @@ TEST_F(Presentation, AWindowedRunWithoutThePhotoFinishShowsTheFinishPanelPastThe
     ASSERT_NO_FATAL_FAILURE(upgradedEngine(dir_ / "data"));
     const auto r = play(
         "data", kPastTheLine + shot("no-photo.png") + "print /objects/Canvas~1Finish Panel/shown\n",
-        "Level1", kLow, true);
+        "Level1", {}, true, kInterface);
     if (r.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << r.err;
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(printed(r.out, "/objects/Canvas~1Finish Panel/shown"), true) << r.out;
@@ -224,7 +233,8 @@ TEST_F(Presentation, AWindowedFastPassOnTheLastLevelShowsTheLaddersEnding) {
     if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
     // Level6 passed on an upgraded engine: the line is crossed about 21.3 s after the touch.
     ASSERT_NO_FATAL_FAILURE(upgradedEngine(dir_ / "ladder"));
-    const auto end = play("ladder", kHeld + "wait 23\n" + shot("ending.png"), "Level6", kLow, true);
+    const auto end =
+        play("ladder", kHeld + "wait 23\n" + shot("ending.png"), "Level6", {}, true, kInterface);
     if (end.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << end.err;
     ASSERT_EQ(end.exitCode, 0) << end.err;
     EXPECT_GT(count(picture("ending.png"), {0.5f, 0.5f}, {0, -350}, {1000, 84}, gold), 400)
