@@ -88,17 +88,19 @@ def build(row, cars, first):
 
 
 def roadside(end_z, look):
-    # What lines the road, both sides, to the run-out: drawn only, nothing to collide with.
-    props = {'name': 'Roadside', 'children': []}
+    # What lines the road, both sides, to the run-out: drawn only, nothing to collide with. Each
+    # part of the look's prop (a trunk, a crown ...) is merged along the road with the same part
+    # of the other props.
+    parts = [[] for _ in look['prop']]
     for i, z in enumerate(range(20, int(end_z) + 10, look['spacing'])):
         for side in (-1, 1):
             x = side * (look['offset'] + (i * 7 % 5))
-            props['children'].append({
-                'name': 'Prop %d%s' % (i, 'L' if side < 0 else 'R'), 'position': [x, 0, z],
-                'children': [{'name': p['name'], 'position': list(p['at']), 'components': [
-                    {'type': 'MeshRenderer', 'mesh': 'box', 'size': list(p['size']),
-                     'color': list(p['color']) + [1]}]} for p in look['prop']]})
-    return props
+            for k, p in enumerate(look['prop']):
+                parts[k].append(((x + p['at'][0], p['at'][1], z + p['at'][2]), p['size']))
+    children = []
+    for p, boxes in zip(look['prop'], parts):
+        children += merged(p['name'], boxes, p['color'])
+    return {'name': 'Roadside', 'children': children}
 
 
 POST_EVERY = 10.0   # m between marker posts: five or six a second go by at 200 km/h
@@ -231,16 +233,15 @@ def markings(c):
     length = float(c['length'])
     mid = length / 2 - ROAD_BEHIND
     edge = ROAD_WIDTH / 2 - 0.35
+    dashes = []
+    z = -ROAD_BEHIND + DASH[1] / 2
+    while z < length - ROAD_BEHIND - DASH[0]:
+        dashes.append(((0, 0.004, z), (0.15, 0.008, DASH[0])))
+        z += DASH[1]
     paint = {'name': 'Road Markings', 'children': [
         box('Edge L', (-edge, 0.004, mid), (0.15, 0.008, length), LINE, False),
-        box('Edge R', (edge, 0.004, mid), (0.15, 0.008, length), LINE, False)]}
-    z = -ROAD_BEHIND + DASH[1] / 2
-    i = 0
-    while z < length - ROAD_BEHIND - DASH[0]:
-        paint['children'].append(box('Dash %d' % i, (0, 0.004, z), (0.15, 0.008, DASH[0]), LINE,
-                                     False))
-        z += DASH[1]
-        i += 1
+        box('Edge R', (edge, 0.004, mid), (0.15, 0.008, length), LINE, False)] +
+        merged('Dashes', dashes, LINE, False)}
     return [paint]
 
 
