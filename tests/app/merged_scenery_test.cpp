@@ -73,12 +73,7 @@ int differing(const render::Image& a, const render::Image& b) {
 
 class MergedScenery : public ::testing::Test {
   protected:
-    MergedScenery() {
-        std::string dir = (fs::temp_directory_path() / "ts_merged_XXXXXX").string();
-        dir_ = ::mkdtemp(dir.data());
-        fs::create_directories(kPictures);
-    }
-    ~MergedScenery() override { fs::remove_all(dir_); }
+    MergedScenery() { fs::create_directories(kPictures); }
 
     // The shipped assets with Level1's merged lists as `how` says.
     fs::path assets(const std::string& name, Boxes how) {
@@ -117,7 +112,8 @@ class MergedScenery : public ::testing::Test {
         return pictures;
     }
 
-    fs::path dir_;
+    TempFolder folder_{"ts_merged_"};
+    const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(MergedScenery, Level1AtSpeedLooksAsWithOneObjectABox) {

@@ -1,7 +1,8 @@
 #pragma once
 // Procedural meshes the scenes build by name: boxes, lists of boxes merged into one mesh,
-// wheels, road strips and the car body. All are centred on the origin (the road strip lies on y =
-// 0) and wound so that every face normal cross(b - a, c - a) points outwards.
+// wheels, road strips and the car body. All are centred on the origin (the road strip lies on
+// y = 0; a list's boxes lie where it puts them) and wound so that every face normal
+// cross(b - a, c - a) points outwards.
 #include <memory>
 #include <optional>
 #include <span>
@@ -26,7 +27,7 @@ struct MeshBox {
     bool operator==(const MeshBox&) const = default;
 };
 // The most boxes one merged mesh may list: a level's rows of posts and streaks, cut into
-// stretches of a couple of hundred metres, list a few dozen each.
+// stretches of 200 m, list a few dozen each; a list past this is a typo or a hostile file.
 inline constexpr std::size_t kMaxMeshBoxes = 4096;
 // Every box of `boxes` as makeBox builds it (24 vertices, 12 triangles each), moved to its
 // centre and merged into one mesh, in list order: scenery of hundreds of boxes drawn as one.
