@@ -9,5 +9,5 @@ port="${TS_WEB_PORT:-8080}"
   echo "web: no build-web/trapspeed.html yet: run make web first" >&2
   exit 1
 }
-echo "web: serving build-web on http://127.0.0.1:$port/trapspeed.html (Ctrl-C stops)"
+echo "web: serving build-web on http://127.0.0.1:$port (Ctrl-C stops)"
 exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$repo/build-web"

@@ -82,9 +82,6 @@ struct GhostTrack {
 std::string writeGhostTrack(const GhostTrack& track);
 // False with `error` naming the line ("line 7: ...") for a file that is not a ghost track.
 bool readGhostTrack(std::string_view text, GhostTrack& track, std::string& error);
-// The finish speed of the best run the data folder keeps for `level` (km/h, from its ghost
-// file's first lines), nullopt when it keeps none there or the file is no ghost of that level.
-std::optional<float> keptBestFinish(DataFolder& folder, std::string_view level);
 
 class Ghost : public Component {
   public:

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 #include <sstream>
 
 #include "game/ghost.h"
-#include "platform/data_folder.h"
 #include "platform/mesh/car_body.h"
 
 namespace ts {
@@ -139,21 +137,6 @@ bool readGhostHeader(GhostLines& lines, GhostTrack& t) {
 }
 
 }  // namespace
-
-std::optional<float> keptBestFinish(DataFolder& folder, std::string_view level) {
-    const std::string name = Ghost::fileFor(level);
-    if (!DataFolder::validName(name)) return std::nullopt;
-    std::string error;
-    const std::optional<std::string> text = folder.read(name, error);
-    if (!text) return std::nullopt;
-    GhostTrack header;
-    GhostLines lines{std::istringstream(text->substr(0, std::min<std::size_t>(text->size(), 4096))),
-                     {},
-                     0,
-                     &error};
-    if (!readGhostHeader(lines, header) || header.level != level) return std::nullopt;
-    return header.finishSpeed;
-}
 
 bool readGhostTrack(std::string_view text, GhostTrack& t, std::string& error) {
     t = GhostTrack{};

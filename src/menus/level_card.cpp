@@ -2,8 +2,7 @@
 
 #include "core/format.h"
 #include "flow/levels.h"
-#include "game/ghost.h"
-#include "platform/data_folder.h"
+#include "game/run_records.h"
 #include "platform/engine.h"
 #include "platform/store/key_value_store.h"
 #include "platform/widgets.h"
@@ -39,9 +38,12 @@ void LevelCard::onEnable() {
                              : std::string("LOCKED"));
         return;
     }
-    DataFolder* folder = dataFolder(engine());
-    const std::optional<float> best = folder ? keptBestFinish(*folder, row->scene) : std::nullopt;
-    setText(Best, best ? "YOUR BEST " + kmh(*best) : std::string("NO FINISH HERE YET"));
+    // The same record the finish panel's NEW BEST and the ladder's ending read, so the three
+    // never disagree (the best run's ghost is kept only by runs that keep ghosts).
+    const RunRecordBook book(engine());
+    const LevelRecord* record = book.records().find(row->scene);
+    setText(Best, record && record->runs > 0 ? "YOUR BEST " + kmh(record->best)
+                                             : std::string("NO FINISH HERE YET"));
 }
 
 void LevelCard::describe(TypeBuilder<LevelCard>& t) {

@@ -55,6 +55,23 @@ inline std::filesystem::path assetsWith(const std::filesystem::path& dir, const 
     return assets;
 }
 
+// A fresh folder under the system's temporary one (`prefix` then six random characters), removed
+// with all it holds when the test is done.
+class TempFolder {
+  public:
+    explicit TempFolder(const std::string& prefix) {
+        std::string dir = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+        path_ = ::mkdtemp(dir.data());
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
 // Runs `args` with this process's environment plus `extraEnv` ("NAME=value", replacing a
 // variable of the same name). With a `timeout`, a run still going after it is killed
 // (SIGKILL: a process blocked in open() ignores SIGTERM) and marked timedOut.

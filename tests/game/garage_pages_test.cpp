@@ -10,6 +10,7 @@
 #include "app/measured_runs.h"
 #include "core/format.h"
 #include "game/ghost.h"
+#include "game/run_records.h"
 #include "game_fixture.h"
 #include "menus/car_card.h"
 #include "menus/level_card.h"
@@ -111,7 +112,7 @@ TEST_F(GaragePagesTest, OneUnlockMessageShowsAtATimeForAFewSecondsOrUntilThePage
 }
 
 // The level cards fill themselves each time they show: the level's picture (of its own scene),
-// its line, and the best finish kept with the level's best run; a locked level's picture is
+// its line, and the best finish of the level's records; a locked level's picture is
 // dimmed and its card says what opens it.
 TEST_F(GaragePagesTest, LevelCardsShowTheirLevelsPictureLineAndBestDimmedWhileLocked) {
     const std::filesystem::path data =
@@ -120,13 +121,21 @@ TEST_F(GaragePagesTest, LevelCardsShowTheirLevelsPictureLineAndBestDimmedWhileLo
     DataFolder& folder = engine_->addSystem<DataFolder>(data);
     store().setInt("lockedlvl3", 1);
     load("Level1");
-    // The best run of Level1, as the ghost keeps it (its first lines are what the card reads).
-    GhostTrack best;
-    best.level = "Level1";
-    best.car = 4;
-    best.finishSpeed = 215.4f;
+    // Two finished runs of Level1 in the records the finish panel keeps, the better one the
+    // card's, and a best run's ghost that says otherwise (kept by an older run, or by hand): the
+    // card goes by the records, as the finish panel's NEW BEST does.
+    {
+        RunRecordBook book(*engine_);
+        ASSERT_TRUE(book.kept());
+        book.finished("Level1", 215.4f, true);
+        book.finished("Level1", 190.0f, false);
+    }
+    GhostTrack ghost;
+    ghost.level = "Level1";
+    ghost.car = 4;
+    ghost.finishSpeed = 250.0f;
     std::string error;
-    ASSERT_TRUE(folder.write(Ghost::fileFor("Level1"), writeGhostTrack(best), error)) << error;
+    ASSERT_TRUE(folder.write(Ghost::fileFor("Level1"), writeGhostTrack(ghost), error)) << error;
     press("Canvas/Pre-run/MenuBar/Levels");
     frames(1);
     struct Page {

@@ -66,7 +66,8 @@ class WebPage(unittest.TestCase):
         env = dict(os.environ, TS_WEB_PORT=str(cls.port))
         cls.server = subprocess.Popen([os.path.join(REPO, "scripts/web-serve.sh")], env=env,
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        cls.base = "http://127.0.0.1:%d/trapspeed.html" % cls.port
+        # The folder's own address, as a player types it: its index is the page.
+        cls.base = "http://127.0.0.1:%d/" % cls.port
         deadline = time.monotonic() + 30
         while True:
             try:
@@ -281,7 +282,7 @@ class WebPage(unittest.TestCase):
             time.sleep(0.2)
         self.assertEqual(len(opened), 1, opened)
         # The page's own address stays; the new tab is the outside address (https only).
-        self.assertIn("trapspeed.html", page.eval("location.href"))
+        self.assertEqual(page.eval("location.origin + location.pathname"), self.base)
         page.wait_line(lambda l: "https://" in l and "new tab" in l, 20)
 
 

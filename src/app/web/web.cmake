@@ -36,3 +36,8 @@ set_property(TARGET trapspeed APPEND PROPERTY LINK_DEPENDS
 # The packed assets follow the assets folder: any change there packs them again.
 file(GLOB_RECURSE _ts_assets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
 set_property(TARGET trapspeed APPEND PROPERTY LINK_DEPENDS ${_ts_assets})
+# The page is also the folder's index, so http://127.0.0.1:8080/ (make serve) opens the game; the
+# page loads its script, module and data by relative names, which serve both.
+add_custom_command(TARGET trapspeed POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_BINARY_DIR}/trapspeed.html
+          ${CMAKE_BINARY_DIR}/index.html)
