@@ -1,7 +1,13 @@
-// The run's presentation through the real binary: a headless run with the same script finishes
-// at the same speed with the same run line whether the photo finish, the music and the ghost
-// are on or off; and windowed runs under Xvfb whose pictures show the hold cue, the progress
-// bar moving, the photo finish, the ladder's ending and the ghost fading over the player's car.
+// The run's presentation through the real binary, in this order:
+//
+//   - a headless run with the same script finishes at the same speed with the same run line
+//     whether the photo finish, the music and the ghost are on or off;
+//   - windowed runs under Xvfb, one screen each: the hold cue and the bar's marker going on,
+//     the photo finish past the line, the finish panel without it, the ladder's ending;
+//   - the run's tour of screens, photographed headless;
+//   - in the window, a press beneath the rating prompt reaching nothing beneath it, and the
+//     ghost fading over the player's car.
+//
 // The pictures are kept in the build's tests/app/pictures for a person to look at.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
