@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -124,6 +125,19 @@ inline ProcessResult runProcess(const std::vector<std::string>& args,
     r.err = slurp(errPath);
     std::filesystem::remove_all(dir);
     return r;
+}
+
+// An engine that passes Level6, set in the data folder `data` as the player's upgrades would
+// leave it (Car1 on it also crosses Level1's line about 15 s after the first touch, not 21 s).
+inline void upgradedEngine(const std::filesystem::path& data) {
+    std::filesystem::create_directories(data);
+    for (const auto& [key, kind, value] :
+         {std::tuple{"enginefirst", "--int", "1"}, {"engineTorque", "--float", "3000"}})
+        ASSERT_EQ(runProcess({TS_BINARY_DIR "/src/app/trapspeed", "--data-dir", data.string(),
+                              "store", "set", key, kind, value})
+                      .exitCode,
+                  0)
+            << key;
 }
 
 // Runs `args`; a windowed run under xvfb-run -a draws with GL and is tried again when its X
