@@ -6,6 +6,7 @@
 #   problem         why a row's course cannot be driven (the ladder's refusals)
 #   build           a level's objects, in file order
 #   roadside, finish_gate, nitros   the scenery, the finish and the pickups
+#   merged          boxes of one colour as a few merged meshes, one per stretch of road
 #   marker_posts, road_wear         what streams past close by: posts along the edges, worn
 #                                   streaks and joints on the road
 #   markings, horizon               road paint, the ground to the horizon and the hills
@@ -87,48 +88,68 @@ def build(row, cars, first):
 
 
 def roadside(end_z, look):
-    # What lines the road, both sides, to the run-out: drawn only, nothing to collide with.
-    props = {'name': 'Roadside', 'children': []}
+    # What lines the road, both sides, to the run-out: drawn only, nothing to collide with. Each
+    # part of the look's prop (a trunk, a crown ...) is merged along the road with the same part
+    # of the other props.
+    parts = [[] for _ in look['prop']]
     for i, z in enumerate(range(20, int(end_z) + 10, look['spacing'])):
         for side in (-1, 1):
             x = side * (look['offset'] + (i * 7 % 5))
-            props['children'].append({
-                'name': 'Prop %d%s' % (i, 'L' if side < 0 else 'R'), 'position': [x, 0, z],
-                'children': [{'name': p['name'], 'position': list(p['at']), 'components': [
-                    {'type': 'MeshRenderer', 'mesh': 'box', 'size': list(p['size']),
-                     'color': list(p['color']) + [1]}]} for p in look['prop']]})
-    return props
+            for k, p in enumerate(look['prop']):
+                parts[k].append(((x + p['at'][0], p['at'][1], z + p['at'][2]), p['size']))
+    children = []
+    for p, boxes in zip(look['prop'], parts):
+        children += merged(p['name'], boxes, p['color'])
+    return {'name': 'Roadside', 'children': children}
 
 
 POST_EVERY = 10.0   # m between marker posts: five or six a second go by at 200 km/h
 POST_OUT = 2.6      # m from the road's edge: clear of the cones (1.5 m) and the nitro signs
 POST_CLEAR = 6.0    # m kept clear round the finish gate and the start beacon
-WEAR_LENGTHS = (7.0, 12.0, 19.0)  # m: a few lengths, so the streaks share a handful of meshes
+WEAR_LENGTHS = (7.0, 12.0, 19.0)  # m: a few lengths the streaks vary between
+MERGE_EVERY = 200.0  # m of road each merged mesh of posts or streaks covers
+
+
+def merged(name, boxes, color, shadow=True):
+    # World-placed boxes ((centre, size) pairs) in one colour drawn as a few merged meshes, one
+    # object per stretch of MERGE_EVERY m along the road: each is a single draw instead of an
+    # object a box, and a stretch behind the camera or beyond the view is still left out. Each
+    # stretch's boxes are placed from its own start, so stretches laid out alike share one mesh.
+    stretches = {}
+    for centre, size in boxes:
+        stretches.setdefault(int(centre[2] // MERGE_EVERY), []).append((centre, size))
+    out = []
+    for k in sorted(stretches):
+        z0 = k * MERGE_EVERY
+        listed = [[round(cx, 6), round(cy, 6), round(cz - z0, 6)] + [round(v, 6) for v in size]
+                  for (cx, cy, cz), size in stretches[k]]
+        r = {'type': 'MeshRenderer', 'mesh': 'boxes', 'boxes': listed,
+             'color': list(color) + [1]}
+        if not shadow:
+            r['castShadow'] = False
+        out.append({'name': '%s %d' % (name, k), 'position': [0, 0, z0], 'components': [r]})
+    return out
 
 
 def marker_posts(c, look):
     # Posts close along both edges, from the start to the end of the run-out, drawn only (no
     # collider, so the physics and the finish speeds are as without them): what the eye counts
     # going by at speed, the far props alone are too sparse and too far out for that. Each is a
-    # post with a reflector near its top, in the look's colours.
+    # post with a reflector near its top, in the look's colours; the reflectors throw no shadow.
     finish = float(c['finish'])
     end = finish + c['runout'] + 100.0
     post, reflector = look['post']
     x = ROAD_WIDTH / 2 + POST_OUT
-    out = []
+    posts, reflectors = [], []
     z = POST_EVERY / 2
-    k = 0
     while z < end:
         if abs(z - finish) > POST_CLEAR and abs(z - 12.0) > POST_CLEAR:
             for side in (-1, 1):
-                pole = box('Post %d%s' % (k, 'L' if side < 0 else 'R'), (side * x, 0.55, z),
-                           (0.14, 1.1, 0.14), post)
-                pole['children'] = [box('Reflector', (0, 0.4, -0.08), (0.15, 0.16, 0.02),
-                                        reflector, False)]
-                out.append(pole)
-            k += 1
+                posts.append(((side * x, 0.55, z), (0.14, 1.1, 0.14)))
+                reflectors.append(((side * x, 0.55 + 0.4, z - 0.08), (0.15, 0.16, 0.02)))
         z += POST_EVERY
-    return [{'name': 'Marker Posts', 'children': out}]
+    return [{'name': 'Marker Posts', 'children': merged('Posts', posts, post) +
+             merged('Reflectors', reflectors, reflector, False)}]
 
 
 def road_wear(c, look):
@@ -140,25 +161,24 @@ def road_wear(c, look):
     end = finish + c['runout'] + 200.0
     worn = tuple(v * 0.86 for v in look['road'])
     joint = tuple(v * 0.65 for v in look['road'])
-    out = []
+    streaks, joints = [], []
     for lane, x in enumerate((-2.6, -0.9, 0.9, 2.6)):
         z = 4.0 + lane * 3.0
         i = 0
         while z < end:
             length = WEAR_LENGTHS[(i * 7 + lane * 3) % len(WEAR_LENGTHS)]
             width = 0.35 if (i + lane) % 3 else 0.5
-            out.append(box('Streak %d-%d' % (lane, i), (x, 0.003, z + length / 2),
-                           (width, 0.006, length), worn, False))
+            streaks.append(((x, 0.003, z + length / 2), (width, 0.006, length)))
             z += length + 4.0 + (i * 13 + lane * 5) % 9
             i += 1
     z = 15.0
     i = 0
     while z < end:
-        out.append(box('Joint %d' % i, (0, 0.003, z), (ROAD_WIDTH - 0.8, 0.006, 0.12), joint,
-                       False))
+        joints.append(((0, 0.003, z), (ROAD_WIDTH - 0.8, 0.006, 0.12)))
         z += 24.0 + (i * 11) % 10
         i += 1
-    return [{'name': 'Road Wear', 'children': out}]
+    return [{'name': 'Road Wear', 'children': merged('Streaks', streaks, worn, False) +
+             merged('Joints', joints, joint, False)}]
 
 
 def finish_gate(finish_z, tag):
@@ -213,16 +233,15 @@ def markings(c):
     length = float(c['length'])
     mid = length / 2 - ROAD_BEHIND
     edge = ROAD_WIDTH / 2 - 0.35
+    dashes = []
+    z = -ROAD_BEHIND + DASH[1] / 2
+    while z < length - ROAD_BEHIND - DASH[0]:
+        dashes.append(((0, 0.004, z), (0.15, 0.008, DASH[0])))
+        z += DASH[1]
     paint = {'name': 'Road Markings', 'children': [
         box('Edge L', (-edge, 0.004, mid), (0.15, 0.008, length), LINE, False),
-        box('Edge R', (edge, 0.004, mid), (0.15, 0.008, length), LINE, False)]}
-    z = -ROAD_BEHIND + DASH[1] / 2
-    i = 0
-    while z < length - ROAD_BEHIND - DASH[0]:
-        paint['children'].append(box('Dash %d' % i, (0, 0.004, z), (0.15, 0.008, DASH[0]), LINE,
-                                     False))
-        z += DASH[1]
-        i += 1
+        box('Edge R', (edge, 0.004, mid), (0.15, 0.008, length), LINE, False)] +
+        merged('Dashes', dashes, LINE, False)}
     return [paint]
 
 

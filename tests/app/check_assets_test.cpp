@@ -58,6 +58,11 @@ TEST_F(CheckAssets, EachMissingTagOrBrokenReferenceIsReportedByItsFile) {
              "/Scenes/LevelInterface.json: /objects/"},
         {"a listed scene without a file", "scenes.json", "\"EngineTest2\"", "\"EngineTest3\"",
          "scenes.json: names the scene \"EngineTest3\", which has no file"},
+        {"a marker post of negative height", "Scenes/Level1.json", "0.14,\n         1.1,",
+         "0.14,\n         -1.1,",
+         "Scenes/Level1.json: " + (dir_ / "assets").string() +
+             "/Scenes/Level1.json: /objects/4/children/0/components/0/boxes/0/4: a box's size "
+             "cannot be negative, got -1.1"},
         {"a car out of its range", "Cars/Car3.json", "\"mass\": 1240", "\"mass\": 0",
          "Cars/Car3.json: " + (dir_ / "assets").string() +
              "/Cars/Car3.json: /components/0/mass: expected a value from 0.01"},

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -60,14 +61,18 @@ class Ghosts : public ::testing::Test {
 
     fs::path ghostFile() const { return dir_ / "data/ghosts/Level1.ghost"; }
 
+    // Plays `script` on the data folder `data` (data_ when empty), from a script file of that
+    // folder's own, so runs on different folders can play side by side.
     ProcessResult play(const std::string& script, std::vector<std::string> extra = {"--ghost"},
-                       bool windowed = false) {
-        std::ofstream(dir_ / "script.txt") << script;
+                       bool windowed = false, std::string data = {}) {
+        if (data.empty()) data = data_;
+        const fs::path file = dir_ / ("script-" + data + ".txt");
+        std::ofstream(file) << script;
         std::vector<std::string> args;
         if (windowed) args = {"/usr/bin/xvfb-run", "-a"};
-        args.insert(args.end(), {kBinary, "--data-dir", (dir_ / data_).string(), "--assets",
-                                 kAssets, "--seed", "3", "play", "--quiet", "--scene", "Level1",
-                                 "--script", (dir_ / "script.txt").string()});
+        args.insert(args.end(),
+                    {kBinary, "--data-dir", (dir_ / data).string(), "--assets", kAssets, "--seed",
+                     "3", "play", "--quiet", "--scene", "Level1", "--script", file.string()});
         if (windowed)
             args.insert(args.end(), {"--mute", "--width", "640", "--height", "360"});
         else
@@ -337,20 +342,22 @@ TEST_F(Ghosts, TheSwitchHidesTheGhostFromTheDataFolderNotTheStore) {
 TEST_F(Ghosts, AWindowedSecondRunShowsTheSeeThroughGhostAheadOfTheCar) {
     if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
     firstRun();
-    // Three seconds after a late touch the ghost is a car's length or more up the road.
-    const std::string script =
-        "frames 2\nclick PlayBut\nwait 1.5\nkey down space\nwait 3\n"
-        "screenshot " +
-        (dir_ / "shot.png").string() + "\n";
+    // Three seconds after a late touch the ghost is a car's length or more up the road. The
+    // runs with the ghost on and off play side by side, on copies of the data folder.
+    auto script = [&](const char* picture) {
+        return "frames 2\nclick PlayBut\nwait 1.5\nkey down space\nwait 3\nscreenshot " +
+               (dir_ / picture).string() + "\n";
+    };
+    fs::copy(dir_ / "data", dir_ / "data-off", fs::copy_options::recursive);
     std::ofstream(dir_ / "data/settings.txt") << "ghost on\n";
-    auto on = play(script, {}, true);
+    std::ofstream(dir_ / "data-off/settings.txt") << "ghost off\n";
+    auto offRun = std::async(std::launch::async,
+                             [&] { return play(script("off.png"), {}, true, "data-off"); });
+    const auto on = play(script("on.png"), {}, true);
+    const auto off = offRun.get();
     if (on.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << on.err;
     ASSERT_EQ(on.exitCode, 0) << on.err;
-    fs::rename(dir_ / "shot.png", dir_ / "on.png");
-    std::ofstream(dir_ / "data/settings.txt") << "ghost off\n";
-    const auto off = play(script, {}, true);
     ASSERT_EQ(off.exitCode, 0) << off.err;
-    fs::rename(dir_ / "shot.png", dir_ / "off.png");
 
     const render::Image a = render::readPng((dir_ / "on.png").string());
     const render::Image b = render::readPng((dir_ / "off.png").string());

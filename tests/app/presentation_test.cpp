@@ -1,7 +1,13 @@
-// The run's presentation through the real binary: a headless run with the same script finishes
-// at the same speed with the same run line whether the photo finish, the music and the ghost
-// are on or off; and windowed runs under Xvfb whose pictures show the hold cue, the progress
-// bar moving, the photo finish, the ladder's ending and the ghost fading over the player's car.
+// The run's presentation through the real binary, in this order:
+//
+//   - a headless run with the same script finishes at the same speed with the same run line
+//     whether the photo finish, the music and the ghost are on or off;
+//   - windowed runs under Xvfb, one screen each: the hold cue and the bar's marker going on,
+//     the photo finish past the line, the finish panel without it, the ladder's ending;
+//   - the run's tour of screens, photographed headless;
+//   - in the window, a press beneath the rating prompt reaching nothing beneath it, and the
+//     ghost fading over the player's car.
+//
 // The pictures are kept in the build's tests/app/pictures for a person to look at.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -28,7 +35,17 @@ using Json = nlohmann::json;
 
 constexpr const char* kBinary = TS_BINARY_DIR "/src/app/trapspeed";
 constexpr const char* kAssets = TS_SOURCE_DIR "/assets";
-constexpr int kWidth = 960, kHeight = 540;  // the canvas at half its reference size
+// How a windowed run draws. The ghost's pictures look at the scene: the canvas at half its
+// reference size, at the data folder's quality (high). The cue, the bar, the photo finish's
+// title, the finish panel and the ending are the interface, which a third of the size and low
+// quality draw alike, all their checks kept with room to spare; the software rasteriser then
+// draws their runs in about a third of the time (no sun shadow map, fewer pixels).
+struct Look {
+    int width, height;    // pixels
+    const char* quality;  // "low" | "high", or nullptr for the data folder's own
+};
+constexpr Look kScene{960, 540, nullptr};
+constexpr Look kInterface{640, 360, "low"};
 
 std::string runLineOf(const std::string& out) {
     std::smatch m;
@@ -54,18 +71,22 @@ class Presentation : public ::testing::Test {
 
     // Plays `script` on Level `scene` with the data folder `data` (in the test's folder).
     ProcessResult play(const std::string& data, const std::string& script, const std::string& scene,
-                       std::vector<std::string> extra, bool windowed) {
-        std::ofstream(dir_ / "script.txt") << script;
+                       std::vector<std::string> extra, bool windowed, Look look = kScene) {
+        // A script file per data folder, so runs on different folders can play side by side.
+        const fs::path file = dir_ / ("script-" + data + ".txt");
+        std::ofstream(file) << script;
         std::vector<std::string> args;
         if (windowed) args = {"/usr/bin/xvfb-run", "-a"};
-        args.insert(args.end(), {kBinary, "--data-dir", (dir_ / data).string(), "--assets", kAssets,
-                                 "--seed", "5", "play", "--quiet", "--scene", scene, "--script",
-                                 (dir_ / "script.txt").string()});
-        if (windowed)
-            args.insert(args.end(), {"--mute", "--width", std::to_string(kWidth), "--height",
-                                     std::to_string(kHeight)});
-        else
+        args.insert(args.end(),
+                    {kBinary, "--data-dir", (dir_ / data).string(), "--assets", kAssets, "--seed",
+                     "5", "play", "--quiet", "--scene", scene, "--script", file.string()});
+        if (windowed) {
+            args.insert(args.end(), {"--mute", "--width", std::to_string(look.width), "--height",
+                                     std::to_string(look.height)});
+            if (look.quality) args.insert(args.end(), {"--quality", look.quality});
+        } else {
             args.push_back("--headless");
+        }
         args.insert(args.end(), extra.begin(), extra.end());
         return runMaybeWindowed(args, windowed);
     }
@@ -151,12 +172,15 @@ TEST_F(Presentation, AHeadlessRunFinishesTheSameWithThePresentationOnOrOff) {
     EXPECT_EQ(printed(runs[1].out, "/objects/Music/components/Music/musicOn"), false);
 }
 
-TEST_F(Presentation, WindowedPicturesShowTheCueTheBarThePhotoFinishAndTheEnding) {
+// Each windowed picture below drives to its own screen in a run of its own, so the runs draw
+// side by side: the software rasteriser's frames are what such a run costs.
+
+TEST_F(Presentation, WindowedPicturesShowTheHoldCueAndTheBarsMarkerGoingOn) {
     if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
     const std::string script = "frames 3\n" + shot("pre.png") + "click PlayBut\nframes 2\n" +
                                shot("hold.png") + "pointer down\nwait 6\n" + shot("bar1.png") +
-                               "wait 6\n" + shot("bar2.png") + "wait 11\n" + shot("photo.png");
-    const auto r = play("data", script, "Level1", {"--photo-finish"}, true);
+                               "wait 6\n" + shot("bar2.png");
+    const auto r = play("data", script, "Level1", {}, true, kInterface);
     if (r.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << r.err;
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // The cue after PLAY: white words where the road was, left of where PLAY stood.
@@ -176,25 +200,48 @@ TEST_F(Presentation, WindowedPicturesShowTheCueTheBarThePhotoFinishAndTheEnding)
     const double x1 = markerX(picture("bar1.png")), x2 = markerX(picture("bar2.png"));
     EXPECT_GT(x1, 0.0) << "no marker on the bar";
     EXPECT_GT(x2, x1 + 30.0) << "the marker did not move";
-    // Past the line: the photo finish's title across the top, over its own picture.
-    EXPECT_GT(count(picture("photo.png"), {0.5f, 0.0f}, {0, 70}, {900, 84}, gold), 400)
+}
+
+// Past the line (about 1.8 s after it on the upgraded engine), with and without the photo
+// finish: its title across the top over its own picture, or the finish panel and no title.
+const std::string kPastTheLine = kHeld + "wait 17\n";
+const glm::vec2 kPhotoTitle(0, 70), kPhotoTitleSize(900, 84);
+
+TEST_F(Presentation, AWindowedPhotoFinishTakesTheScreenPastTheLine) {
+    if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
+    ASSERT_NO_FATAL_FAILURE(upgradedEngine(dir_ / "data"));
+    const auto r = play("data",
+                        kPastTheLine + shot("photo.png") +
+                            "print /objects/Photo Finish/components/PhotoFinish/clock\n",
+                        "Level1", {"--photo-finish"}, true, kInterface);
+    if (r.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Json clock = printed(r.out, "/objects/Photo Finish/components/PhotoFinish/clock");
+    ASSERT_TRUE(clock.is_number()) << r.out;
+    EXPECT_GT(clock.get<double>(), 0.0) << "the run did not cross the line";
+    EXPECT_GT(count(picture("photo.png"), {0.5f, 0.0f}, kPhotoTitle, kPhotoTitleSize, gold), 400)
         << "no photo finish";
+}
 
-    // The same moment without the photo finish shows the finish panel instead.
-    const auto plain = play("data2", script, "Level1", {}, true);
-    ASSERT_EQ(plain.exitCode, 0) << plain.err;
-    fs::rename(dir_ / "photo.png", dir_ / "no-photo.png");
-    EXPECT_LT(count(picture("no-photo.png"), {0.5f, 0.0f}, {0, 70}, {900, 84}, gold), 50);
+TEST_F(Presentation, AWindowedRunWithoutThePhotoFinishShowsTheFinishPanelPastTheLine) {
+    if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
+    ASSERT_NO_FATAL_FAILURE(upgradedEngine(dir_ / "data"));
+    const auto r = play(
+        "data", kPastTheLine + shot("no-photo.png") + "print /objects/Canvas~1Finish Panel/shown\n",
+        "Level1", {}, true, kInterface);
+    if (r.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(printed(r.out, "/objects/Canvas~1Finish Panel/shown"), true) << r.out;
+    EXPECT_LT(count(picture("no-photo.png"), {0.5f, 0.0f}, kPhotoTitle, kPhotoTitleSize, gold), 50);
+}
 
-    // The ladder's ending: Level6 passed on an upgraded engine.
-    fs::create_directories(dir_ / "ladder");
-    for (const auto& [key, kind, value] :
-         {std::tuple{"enginefirst", "--int", "1"}, {"engineTorque", "--float", "3000"}})
-        ASSERT_EQ(runProcess({kBinary, "--data-dir", (dir_ / "ladder").string(), "store", "set",
-                              key, kind, value})
-                      .exitCode,
-                  0);
-    const auto end = play("ladder", kHeld + "wait 40\n" + shot("ending.png"), "Level6", {}, true);
+TEST_F(Presentation, AWindowedFastPassOnTheLastLevelShowsTheLaddersEnding) {
+    if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
+    // Level6 passed on an upgraded engine: the line is crossed about 21.3 s after the touch.
+    ASSERT_NO_FATAL_FAILURE(upgradedEngine(dir_ / "ladder"));
+    const auto end =
+        play("ladder", kHeld + "wait 23\n" + shot("ending.png"), "Level6", {}, true, kInterface);
+    if (end.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << end.err;
     ASSERT_EQ(end.exitCode, 0) << end.err;
     EXPECT_GT(count(picture("ending.png"), {0.5f, 0.5f}, {0, -350}, {1000, 84}, gold), 400)
         << "no LADDER COMPLETE";
@@ -218,12 +265,7 @@ TEST_F(Presentation, TheRunScreensTourPhotographsEveryNewScreen) {
     }
     ASSERT_GE(shots.size(), 10u);
     // As its header prepares it: an engine that passes Level6.
-    for (const auto& [key, kind, value] :
-         {std::tuple{"enginefirst", "--int", "1"}, {"engineTorque", "--float", "3000"}})
-        ASSERT_EQ(runProcess({kBinary, "--data-dir", (dir_ / "tour").string(), "store", "set", key,
-                              kind, value})
-                      .exitCode,
-                  0);
+    ASSERT_NO_FATAL_FAILURE(upgradedEngine(dir_ / "tour"));
     std::ofstream(dir_ / "tour.txt") << script;
     const auto run =
         runProcess({kBinary, "--data-dir", (dir_ / "tour").string(), "--assets", kAssets, "--seed",
@@ -264,19 +306,30 @@ TEST_F(Presentation, AWindowedPressBeneathTheRatingPromptReachesNothingBeneath) 
 TEST_F(Presentation, AWindowedGhostOverThePlayersCarFadesOutOfTheWay) {
     if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
     // The best run, then the very same run: the ghost is exactly where the player's car is.
-    const auto first = play("data", kHeld + "wait 40\n", "Level1", {}, true);
-    if (first.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << first.err;
+    // The best run is kept headless (it draws nothing worth a window; the ghost is timed from
+    // the play button either way), held past the line 21 s in.
+    const auto first = play("data", kHeld + "wait 23\n", "Level1", {"--ghost"}, false);
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    const std::string script = kHeld + "wait 4\n" + shot("shot.png") +
-                               "print /objects/Canvas~1Ghost/components/Ghost/fade\n";
+    ASSERT_TRUE(fs::exists(dir_ / "data/ghosts/Level1.ghost")) << first.err;
+    // The same run with the ghost on and off, side by side on copies of the data folder.
+    fs::copy(dir_ / "data", dir_ / "data-off", fs::copy_options::recursive);
     settings("data", "ghost on\n");
-    const auto on = play("data", script, "Level1", {}, true);
+    settings("data-off", "ghost off\n");
+    auto script = [&](const std::string& picture) {
+        return kHeld + "wait 4\n" + shot(picture) +
+               "print /objects/Canvas~1Ghost/components/Ghost/fade\n"
+               "print /objects/Canvas~1Ghost/components/Ghost/haveBest\n";
+    };
+    auto offRun = std::async(std::launch::async, [&] {
+        return play("data-off", script("ghost-off.png"), "Level1", {}, true);
+    });
+    const auto on = play("data", script("ghost-over-car.png"), "Level1", {}, true);
+    const auto off = offRun.get();
+    if (on.exitCode == 3) GTEST_SKIP() << "no window could be opened: " << on.err;
     ASSERT_EQ(on.exitCode, 0) << on.err;
-    fs::rename(dir_ / "shot.png", dir_ / "ghost-over-car.png");
-    settings("data", "ghost off\n");
-    const auto off = play("data", script, "Level1", {}, true);
     ASSERT_EQ(off.exitCode, 0) << off.err;
-    fs::rename(dir_ / "shot.png", dir_ / "ghost-off.png");
+    EXPECT_EQ(printed(on.out, "/objects/Canvas~1Ghost/components/Ghost/haveBest"), true)
+        << "the window did not take up the best run";
     EXPECT_LT(printed(on.out, "/objects/Canvas~1Ghost/components/Ghost/fade").get<double>(), 0.05);
     const render::Image a = picture("ghost-over-car.png"), b = picture("ghost-off.png");
     ASSERT_EQ(a.rgba.size(), b.rgba.size());

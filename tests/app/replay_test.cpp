@@ -170,10 +170,13 @@ TEST_F(Replays, ARunFromAFilledStoreReplaysFromTheStoreItRecorded) {
 TEST_F(Replays, AWindowedRecordingReplaysHeadlessAndWindowedToTheSameFinish) {
     if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run here, so no window";
     // In the window the play button is pressed where it is drawn and the space bar holds
-    // the car: device input, recorded where the engine takes it.
-    std::string script = kLevelRun;
-    script.replace(script.find("pointer down"), 12, "key down space");
-    script.replace(script.find("pointer up"), 10, "key up space");
+    // the car: device input, recorded where the engine takes it. The window draws every
+    // frame, so the run is short: an upgraded engine's fast pass, its finish panel up about
+    // 16 s after the touch, and NEXT LEVEL from it (the store changes, Level2 loads).
+    ASSERT_NO_FATAL_FAILURE(upgradedEngine(path("w")));
+    const std::string script =
+        "frames 2\nclick PlayBut\nframes 1\nkey down space\nwait 17\nkey up space\n"
+        "click nextdoi\nwait 0.5\n";
     const auto w = playScript(script, "w", "w.replay", "11", true);
     if (w.exitCode == 3 && w.err.find("display") != std::string::npos)
         GTEST_SKIP() << "no window could be opened: " << w.err;

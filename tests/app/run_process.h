@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,23 @@ inline std::filesystem::path assetsWith(const std::filesystem::path& dir, const 
     std::ofstream(assets / file, std::ios::binary | std::ios::trunc) << text;
     return assets;
 }
+
+// A fresh folder under the system's temporary one (`prefix` then six random characters), removed
+// with all it holds when the test is done.
+class TempFolder {
+  public:
+    explicit TempFolder(const std::string& prefix) {
+        std::string dir = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+        path_ = ::mkdtemp(dir.data());
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
 
 // Runs `args` with this process's environment plus `extraEnv` ("NAME=value", replacing a
 // variable of the same name). With a `timeout`, a run still going after it is killed
@@ -107,6 +125,19 @@ inline ProcessResult runProcess(const std::vector<std::string>& args,
     r.err = slurp(errPath);
     std::filesystem::remove_all(dir);
     return r;
+}
+
+// An engine that passes Level6, set in the data folder `data` as the player's upgrades would
+// leave it (Car1 on it also crosses Level1's line about 15 s after the first touch, not 21 s).
+inline void upgradedEngine(const std::filesystem::path& data) {
+    std::filesystem::create_directories(data);
+    for (const auto& [key, kind, value] :
+         {std::tuple{"enginefirst", "--int", "1"}, {"engineTorque", "--float", "3000"}})
+        ASSERT_EQ(runProcess({TS_BINARY_DIR "/src/app/trapspeed", "--data-dir", data.string(),
+                              "store", "set", key, kind, value})
+                      .exitCode,
+                  0)
+            << key;
 }
 
 // Runs `args`; a windowed run under xvfb-run -a draws with GL and is tried again when its X

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
@@ -50,6 +52,18 @@ TEST_F(MeshRendererTest, AuthoredMeshesAreBuiltWhenFirstReadAsAtCreation) {
          {"plane", {40, 0, 40}, 0.5f, 0.3f, 2}},
         {R"({"mesh": "carBody", "size": [1.8, 1.3, 4.2], "segments": 6})",
          {"carBody", {1.8f, 1.3f, 4.2f}, 0.5f, 0.3f, 6}},
+        {R"({"mesh": "boxes", "boxes": [[-8.6, 0.55, 5, 0.14, 1.1, 0.14], [0, 0.003, 120, 11.2,
+             0.006, 0.12], [2.6, 0, -3, 0, 1, 2]]})",
+         {"boxes",
+          {1, 1, 1},
+          0.5f,
+          0.3f,
+          0,
+          "",
+          glm::vec4(0.0f),
+          {{{-8.6f, 0.55f, 5.0f}, {0.14f, 1.1f, 0.14f}},
+           {{0.0f, 0.003f, 120.0f}, {11.2f, 0.006f, 0.12f}},
+           {{2.6f, 0.0f, -3.0f}, {0.0f, 1.0f, 2.0f}}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -64,6 +78,7 @@ TEST_F(MeshRendererTest, AuthoredMeshesAreBuiltWhenFirstReadAsAtCreation) {
         // Parameters changed after creation are not what the mesh was set up from.
         r.size *= 2.0f;
         r.segments += 1;
+        r.boxes.pop_back();
         const Mesh expected = *makeProceduralMesh(c.params);
         EXPECT_EQ(r.worldBounds().extents, expected.bounds().extents);
         EXPECT_TRUE(r.mesh->built());
@@ -78,6 +93,50 @@ TEST_F(MeshRendererTest, AuthoredMeshesAreBuiltWhenFirstReadAsAtCreation) {
         EXPECT_EQ(r.mesh->version(), expected.version());
     }
     EXPECT_EQ(engine.log().count(LogLevel::Error), 0u);
+}
+
+TEST_F(MeshRendererTest, ABadListOfBoxesIsAnErrorNamingTheFileAndTheBox) {
+    struct Case {
+        const char* what;
+        std::string boxes;
+        const char* message;
+    };
+    std::string tooMany = "[";
+    for (std::size_t i = 0; i <= kMaxMeshBoxes; ++i)
+        tooMany += i ? ", [0, 0, 0, 1, 1, 1]" : "[0, 0, 0, 1, 1, 1]";
+    tooMany += "]";
+    const Case cases[] = {
+        {"not a list", R"("posts")",
+         "/components/0/boxes: expected an array of boxes, got a string"},
+        {"a box of five numbers", "[[0, 0, 0, 1, 1, 1], [0, 0, 0, 1, 1]]",
+         "/components/0/boxes/1: expected a box as [x, y, z, width, height, length], got "
+         "[0,0,0,1,1]"},
+        {"a negative size", "[[0, 0, 0, 1, 1, 1], [0, 0, 0, 1, -1, 1]]",
+         "/components/0/boxes/1/4: a box's size cannot be negative, got -1"},
+        {"a number beyond a float", "[[0, 0, 1e300, 1, 1, 1]]",
+         "/components/0/boxes/0/2: number 1e+300 is out of range"},
+        {"a string for a number", R"([[0, 0, 0, 1, "1", 1]])",
+         "/components/0/boxes/0/4: expected a number, got a string"},
+        {"too many boxes", tooMany, "/components/0/boxes: expected at most 4096 boxes, got 4097"},
+        {"none", "[]", "MeshRenderer on \"Posts\": mesh \"boxes\" lists no boxes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string inFile = std::string("Scenes/Posts.json: ") + c.message;
+        const std::size_t before = engine.log().countContaining(c.message),
+                          beforeInFile = engine.log().countContaining(inFile);
+        const auto tree = nlohmann::json::parse(
+            R"({"name": "Posts", "components": [{"type": "MeshRenderer", "mesh": "boxes", "boxes": )" +
+            c.boxes + "}]}");
+        SceneObject* o = engine.instantiateTree(tree, {0, 0, 0}, glm::quat(1, 0, 0, 0), nullptr,
+                                                "Scenes/Posts.json");
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->getComponent<MeshRenderer>()->mesh, nullptr) << "nothing half-read is drawn";
+        EXPECT_EQ(engine.log().countContaining(c.message), before + 1);
+        if (std::string_view(c.message).starts_with("/")) {
+            EXPECT_EQ(engine.log().countContaining(inFile), beforeInFile + 1);
+        }
+    }
 }
 
 TEST_F(MeshRendererTest, UnknownMeshNameIsLoggedAndLeavesNoMesh) {

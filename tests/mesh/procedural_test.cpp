@@ -5,6 +5,7 @@
 #include <map>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -124,6 +125,69 @@ TEST(ProceduralMesh, RoadStripFacesUpAndIsCutAlongItsLength) {
     EXPECT_LT(longest, 20.0f);
 }
 
+// A merged list of boxes: each box is makeBox's, moved to its centre, in list order, so it lands
+// where the list puts it, sized as listed, with hard outward faces; the mesh's bounds hold them
+// all.
+TEST(ProceduralMesh, MergedBoxesLandWhereTheListPutsThem) {
+    const std::vector<MeshBox> boxes = {
+        {{-8.6f, 0.55f, 5.0f}, {0.14f, 1.1f, 0.14f}},      // a post
+        {{8.6f, 0.95f, 14.92f}, {0.15f, 0.16f, 0.02f}},    // a reflector
+        {{0.0f, 0.003f, 199.0f}, {11.2f, 0.006f, 0.12f}},  // a joint across the road
+        {{2.6f, 0.003f, 60.5f}, {0.5f, 0.006f, 19.0f}},    // a streak
+    };
+    const Mesh m = makeBoxes(boxes);
+    ASSERT_TRUE(m.valid());
+    ASSERT_EQ(m.vertexCount(), 24 * boxes.size());
+    ASSERT_EQ(m.triangleCount(), 12 * boxes.size());
+    ASSERT_EQ(m.normals().size(), m.vertexCount());
+    expectClosedAndConsistent(m, "boxes");
+    float volume = 0.0f;
+    for (const MeshBox& b : boxes) volume += b.size.x * b.size.y * b.size.z;
+    EXPECT_NEAR(signedVolume(m), volume, volume * 1e-3f);
+    const auto v = m.vertices();
+    const auto n = m.normals();
+    const auto t = m.triangles();
+    Bounds all = Bounds::fromMinMax(boxes[0].center, boxes[0].center);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        SCOPED_TRACE(i);
+        const MeshBox& b = boxes[i];
+        const Mesh one = makeBox(b.size);
+        glm::vec3 lo(1e9f), hi(-1e9f);
+        for (std::size_t k = 0; k < 24; ++k) {
+            const std::size_t at = 24 * i + k;
+            EXPECT_NEAR(glm::distance(v[at], one.vertices()[k] + b.center), 0.0f, 1e-4f);
+            EXPECT_EQ(n[at], one.normals()[k]);
+            // Each normal is an axis, pointing away from the box's own centre.
+            EXPECT_NEAR(glm::length(n[at]), 1.0f, 1e-6f);
+            EXPECT_GT(glm::dot(n[at], v[at] - b.center), 0.0f);
+            lo = glm::min(lo, v[at]);
+            hi = glm::max(hi, v[at]);
+        }
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(lo[a], b.center[a] - b.size[a] / 2, 1e-4f);
+            EXPECT_NEAR(hi[a], b.center[a] + b.size[a] / 2, 1e-4f);
+        }
+        // The box's triangles use its own 24 vertices, as makeBox's do its.
+        for (std::size_t k = 0; k < 36; ++k) EXPECT_EQ(t[36 * i + k], one.triangles()[k] + 24 * i);
+        all.encapsulate(Bounds{b.center, b.size * 0.5f});
+    }
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_NEAR(m.bounds().min()[a], all.min()[a], 1e-4f);
+        EXPECT_NEAR(m.bounds().max()[a], all.max()[a], 1e-4f);
+    }
+}
+
+TEST(ProceduralMesh, AListOfBoxesIsRefusedEmptyOrPastTheBound) {
+    ProceduralMeshParams p;
+    p.kind = "boxes";
+    EXPECT_EQ(proceduralMeshProblem(p), "mesh \"boxes\" lists no boxes");
+    p.boxes.assign(kMaxMeshBoxes, MeshBox{});
+    EXPECT_EQ(proceduralMeshProblem(p), "");
+    EXPECT_EQ(makeProceduralMesh(p)->vertexCount(), 24 * kMaxMeshBoxes);
+    p.boxes.push_back({});
+    EXPECT_EQ(proceduralMeshProblem(p), "mesh \"boxes\" lists 4097 boxes, at most 4096");
+}
+
 TEST(ProceduralMesh, ByNameBuildsKnownKindsAndRefusesOthers) {
     ProceduralMeshParams p;
     p.kind = "box";
@@ -138,7 +202,8 @@ TEST(ProceduralMesh, ByNameBuildsKnownKindsAndRefusesOthers) {
 }
 
 TEST(ProceduralMesh, KnownKindsAreExactlyTheOnesItBuilds) {
-    for (const char* kind : {"box", "cylinder", "road", "plane", "carBody", "teapot", "Box", ""}) {
+    for (const char* kind :
+         {"box", "boxes", "cylinder", "road", "plane", "carBody", "teapot", "Box", ""}) {
         ProceduralMeshParams p;
         p.kind = kind;
         EXPECT_EQ(isProceduralMeshKind(kind), makeProceduralMesh(p).has_value()) << kind;

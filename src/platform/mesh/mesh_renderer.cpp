@@ -8,6 +8,46 @@
 
 namespace ts {
 
+bool FieldCodec<std::vector<MeshBox>>::read(const Json& j, std::vector<MeshBox>& v,
+                                            FieldContext& ctx, std::string& err) {
+    if (!j.is_array()) return err = "expected an array of boxes, got " + jsonTypeName(j), false;
+    if (j.size() > kMaxMeshBoxes)
+        return err = "expected at most " + std::to_string(kMaxMeshBoxes) + " boxes, got " +
+                     std::to_string(j.size()),
+               false;
+    std::vector<MeshBox> out(j.size());
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        const Json& item = j[i];
+        const auto failAt = [&](std::string at) {
+            ctx.pointer += "/" + std::to_string(i) + at;
+            return false;
+        };
+        if (!item.is_array() || item.size() != 6) {
+            err = "expected a box as [x, y, z, width, height, length], got " + item.dump();
+            return failAt("");
+        }
+        float f[6];
+        for (std::size_t k = 0; k < 6; ++k) {
+            if (!readAuthoredFloat(item[k], f[k], err)) return failAt("/" + std::to_string(k));
+            if (k >= 3 && f[k] < 0.0f) {
+                err = "a box's size cannot be negative, got " + item[k].dump();
+                return failAt("/" + std::to_string(k));
+            }
+        }
+        out[i] = {{f[0], f[1], f[2]}, {f[3], f[4], f[5]}};
+    }
+    v = std::move(out);
+    return true;
+}
+
+Json FieldCodec<std::vector<MeshBox>>::write(const std::vector<MeshBox>& v) {
+    Json a = Json::array();
+    for (const MeshBox& b : v)
+        a.push_back(
+            Json::array({b.center.x, b.center.y, b.center.z, b.size.x, b.size.y, b.size.z}));
+    return a;
+}
+
 bool MeshRenderer::checkParams() {
     const std::string problem = proceduralMeshProblem(params());
     if (problem.empty()) return true;
@@ -67,6 +107,7 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
         .field("segments", &MeshRenderer::segments, FieldRange{0, 4096})
         .field("style", &MeshRenderer::style)
         .field("arches", &MeshRenderer::arches)
+        .field("boxes", &MeshRenderer::boxes)
         .field("color", &MeshRenderer::color)
         .field("alpha", &MeshRenderer::alpha)
         .field("castShadow", &MeshRenderer::castShadow);

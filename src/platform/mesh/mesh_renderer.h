@@ -2,10 +2,12 @@
 // MeshRenderer: puts a mesh on a scene object, with a colour. Scene JSON names a
 // procedural mesh and its parameters:
 //   {"type": "MeshRenderer", "mesh": "box", "size": [2, 1, 4], "color": [1, 0, 0, 1]}
+//   {"type": "MeshRenderer", "mesh": "boxes", "boxes": [[x, y, z, width, height, length], ...]}
 // Code may instead set `mesh` directly (shared between renderers, or a copy of its own
 // for a body that dents).
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/vec4.hpp>
 
@@ -17,6 +19,15 @@
 namespace ts {
 
 class TypeRegistry;
+
+// A merged mesh's boxes: [[x, y, z, width, height, length], ...], centres and sizes in metres in
+// the object's frame; at most kMaxMeshBoxes, every number an authored float, no size negative.
+// A failure names the box (and the number) in the field's JSON pointer.
+template <>
+struct FieldCodec<std::vector<MeshBox>> {
+    static bool read(const Json& j, std::vector<MeshBox>& v, FieldContext& ctx, std::string& err);
+    static Json write(const std::vector<MeshBox>& v);
+};
 
 class MeshRenderer : public Component {
   public:
@@ -36,10 +47,11 @@ class MeshRenderer : public Component {
     int segments = 0;
     std::string style;       // a car body's style ("saloon" …, car_body.h); empty: the plain body
     glm::vec4 arches{0.0f};  // a car body's wheel arches: front z, rear z, centre y, radius (m)
+    std::vector<MeshBox> boxes;  // "boxes": centres and sizes in this object's frame (m)
 
     // The authored parameters as one record.
     ProceduralMeshParams params() const {
-        return {meshKind, size, radius, width, segments, style, arches};
+        return {meshKind, size, radius, width, segments, style, arches, boxes};
     }
 
     // Rebuilds `mesh` from the authored parameters; false (and an error line) for an

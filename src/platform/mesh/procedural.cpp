@@ -29,11 +29,10 @@ struct Builder {
     }
 };
 
-// A face grid centred at `center`, spanning ±u and ±v with outward normal
-// cross(u, v); cellsU × cellsV cells.
+// A face grid centred at `center`, spanning ±u and ±v with outward normal `n`, cross(u, v)'s
+// direction (given, as a flat box's face has a u or v of no length); cellsU × cellsV cells.
 void faceGrid(Builder& b, const glm::vec3& center, const glm::vec3& u, const glm::vec3& v,
-              int cellsU, int cellsV) {
-    const glm::vec3 n = glm::normalize(glm::cross(u, v));
+              int cellsU, int cellsV, const glm::vec3& n) {
     const auto first = static_cast<std::uint32_t>(b.positions.size());
     for (int j = 0; j <= cellsV; ++j)
         for (int i = 0; i <= cellsU; ++i) {
@@ -50,15 +49,16 @@ void faceGrid(Builder& b, const glm::vec3& center, const glm::vec3& u, const glm
         }
 }
 
-// The six faces of a box with half sizes h, each cross(u, v) pointing outwards.
-void boxFaces(Builder& b, const glm::vec3& h, int cells) {
+// The six faces of a box with half sizes h around `at`, each cross(u, v) pointing outwards.
+void boxFaces(Builder& b, const glm::vec3& h, int cells, const glm::vec3& at = glm::vec3(0.0f)) {
     const glm::vec3 X(h.x, 0, 0), Y(0, h.y, 0), Z(0, 0, h.z);
-    faceGrid(b, X, Y, Z, cells, cells);
-    faceGrid(b, -X, Z, Y, cells, cells);
-    faceGrid(b, Y, Z, X, cells, cells);
-    faceGrid(b, -Y, X, Z, cells, cells);
-    faceGrid(b, Z, X, Y, cells, cells);
-    faceGrid(b, -Z, Y, X, cells, cells);
+    const glm::vec3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+    faceGrid(b, at + X, Y, Z, cells, cells, x);
+    faceGrid(b, at - X, Z, Y, cells, cells, -x);
+    faceGrid(b, at + Y, Z, X, cells, cells, y);
+    faceGrid(b, at - Y, X, Z, cells, cells, -y);
+    faceGrid(b, at + Z, X, Y, cells, cells, z);
+    faceGrid(b, at - Z, Y, X, cells, cells, -z);
 }
 
 Mesh finish(Builder& b, bool keepColors) {
@@ -153,6 +153,16 @@ Mesh makeBox(const glm::vec3& size) {
     return finish(b, false);
 }
 
+Mesh makeBoxes(std::span<const MeshBox> boxes) {
+    Builder b;
+    b.positions.reserve(boxes.size() * 24);
+    b.normals.reserve(boxes.size() * 24);
+    b.colors.reserve(boxes.size() * 24);
+    b.triangles.reserve(boxes.size() * 36);
+    for (const MeshBox& box : boxes) boxFaces(b, box.size * 0.5f, 1, box.center);
+    return finish(b, false);
+}
+
 Mesh makeCylinder(float radius, float width, int segments) {
     segments = std::max(segments, 3);
     const float hx = width * 0.5f;
@@ -192,7 +202,7 @@ Mesh makeRoadStrip(float width, float length, int segments) {
     Builder b;
     // u along z (length), v along x (width): cross(z, x) = +y.
     faceGrid(b, glm::vec3(0.0f), glm::vec3(0, 0, length * 0.5f), glm::vec3(width * 0.5f, 0, 0),
-             std::max(segments, 1), 1);
+             std::max(segments, 1), 1, glm::vec3(0, 1, 0));
     return finish(b, false);
 }
 
@@ -217,6 +227,7 @@ Mesh makeCarBody(const glm::vec3& size, int subdivisions) {
 
 std::optional<Mesh> makeProceduralMesh(const ProceduralMeshParams& p) {
     if (p.kind == "box") return makeBox(p.size);
+    if (p.kind == "boxes") return makeBoxes(p.boxes);
     auto segs = [&](int fallback) { return p.segments > 0 ? p.segments : fallback; };
     if (p.kind == "cylinder") return makeCylinder(p.radius, p.width, segs(24));
     if (p.kind == "road" || p.kind == "plane")
@@ -232,6 +243,10 @@ std::optional<Mesh> makeProceduralMesh(const ProceduralMeshParams& p) {
 
 std::string proceduralMeshProblem(const ProceduralMeshParams& p) {
     if (!isProceduralMeshKind(p.kind)) return "unknown mesh \"" + p.kind + "\"";
+    if (p.kind == "boxes" && p.boxes.empty()) return "mesh \"boxes\" lists no boxes";
+    if (p.kind == "boxes" && p.boxes.size() > kMaxMeshBoxes)
+        return "mesh \"boxes\" lists " + std::to_string(p.boxes.size()) + " boxes, at most " +
+               std::to_string(kMaxMeshBoxes);
     if (p.kind == "carBody" && !p.style.empty() && !isCarBodyStyle(p.style)) {
         std::string known;
         for (std::string_view s : carBodyStyles())
@@ -242,8 +257,8 @@ std::string proceduralMeshProblem(const ProceduralMeshParams& p) {
 }
 
 bool isProceduralMeshKind(std::string_view kind) {
-    return kind == "box" || kind == "cylinder" || kind == "road" || kind == "plane" ||
-           kind == "carBody";
+    return kind == "box" || kind == "boxes" || kind == "cylinder" || kind == "road" ||
+           kind == "plane" || kind == "carBody";
 }
 
 }  // namespace ts
