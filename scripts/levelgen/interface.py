@@ -6,7 +6,7 @@
 # ending, the pause, and the menus.
 from levelgen import menus
 from levelgen.panels import close_button
-from levelgen.widgets import backdrop, button, fx, modal, text, ui
+from levelgen.widgets import FINGER, backdrop, button, fx, modal, on_phone, text, ui
 
 HUD = 'Canvas/Run HUD'
 FINISH = 'Canvas/Finish Panel'
@@ -41,21 +41,25 @@ def car_selector(cars):
     return {'name': 'Car Selector', 'components': [selector]}
 
 
-def track_button(prefix, title, clip, x):
+def track_button(prefix, title, clip, x, phone_x):
     # An upgrade track's button (prefix: Engine/Boost/Earnings): its title, what its next level
     # gives (written by the run's HUD from the upgrade table), its level, price and free offer.
+    # On a phone's screen the three stand side by side at `phone_x`, a little narrower, so the
+    # row fits across a portrait screen.
     by = -140
-    return ui(prefix + 'UpgradeBut', prefix + 'UpgradeBut', (0.5, 1), (x, by), (380, 230),
-              [button('', (0.95, 0.55, 0.12, 1)), {'type': 'ClipAnimation', 'clips': [clip]}],
-              [ui('Title', None, (0.5, 1), (x, by - 78), (360, 48), [text(title, 40)]),
-               ui('Gives', None, (0.5, 1), (x, by - 34), (360, 38),
-                  [text('', 30, (0.8, 1, 0.8, 1))]),
-               ui('Level', prefix + 'Level', (0.5, 1), (x, by + 10), (360, 40),
-                  [text('LEVEL 0', 32, (1, 0.95, 0.7, 1))]),
-               ui('Price', prefix + 'UpgradePrice', (0.5, 1), (x, by + 62), (360, 50),
-                  [text('0$', 44, (0.75, 1, 0.6, 1))]),
-               ui('Free', prefix + 'UpgFree', (0.5, 1), (x, by + 62), (300, 50),
-                  [text('FREE  (AD)', 38, (0.5, 1, 1, 1))])])
+
+    def part(name, tag, dy, w, h, widget):
+        return on_phone(ui(name, tag, (0.5, 1), (x, by + dy), (w, h), [widget]),
+                        (phone_x, by + dy), (w - 40, h))
+    return on_phone(
+        ui(prefix + 'UpgradeBut', prefix + 'UpgradeBut', (0.5, 1), (x, by), (380, 230),
+           [button('', (0.95, 0.55, 0.12, 1)), {'type': 'ClipAnimation', 'clips': [clip]}],
+           [part('Title', None, -78, 360, 48, text(title, 40)),
+            part('Gives', None, -34, 360, 38, text('', 30, (0.8, 1, 0.8, 1))),
+            part('Level', prefix + 'Level', 10, 360, 40, text('LEVEL 0', 32, (1, 0.95, 0.7, 1))),
+            part('Price', prefix + 'UpgradePrice', 62, 360, 50, text('0$', 44, (0.75, 1, 0.6, 1))),
+            part('Free', prefix + 'UpgFree', 62, 300, 50, text('FREE  (AD)', 38, (0.5, 1, 1, 1)))]),
+        (phone_x, by), (340, 230))
 
 
 def pre_run_bar():
@@ -66,9 +70,9 @@ def pre_run_bar():
            [button('PLAY', (0.2, 0.8, 0.3, 1))]),
         ui('Play 2', 'PlayButdoi', (0.5, 1), (0, -360), (0, 0),
            [button('GO!', (0.2, 0.65, 0.3, 1))]),
-        track_button('Engine', 'ENGINE', 'EngineUpgBut', -520),
-        track_button('Boost', 'NITRO', 'BoostUpgradeBut', -110),
-        track_button('Earnings', 'EARNINGS', 'EarningsUpgBut', 300)] + menus.menu_bar())
+        track_button('Engine', 'ENGINE', 'EngineUpgBut', -520, -360),
+        track_button('Boost', 'NITRO', 'BoostUpgradeBut', -110, 0),
+        track_button('Earnings', 'EARNINGS', 'EarningsUpgBut', 300, 360)] + menus.menu_bar())
 
 
 def run_hud():
@@ -108,8 +112,9 @@ def finish_panel(ladder):
     # them (the trap's reading to a tenth, the verdict against the line, the best and the
     # ghost's), and the ways out. One next-level button per level after the first, tagged as its
     # row says: a fast pass shows the one of the level it opens, where COLLECT was.
-    nexts = [ui('Next %d' % k, row['nextButtonTag'], (0.5, 0.5), (-200, 185), (360, 110),
-                [button('NEXT LEVEL', (0.15, 0.55, 0.95, 1))])
+    # (On a phone's screen the three are a fingertip tall.)
+    nexts = [on_phone(ui('Next %d' % k, row['nextButtonTag'], (0.5, 0.5), (-200, 185), (360, 110),
+                         [button('NEXT LEVEL', (0.15, 0.55, 0.95, 1))]), size=(360, FINGER))
              for k, row in enumerate(ladder, start=1) if k >= 2]
     return ui('Finish Panel', 'FinishPanel', (0.5, 0.5), (0, -20), (1000, 700),
               [button('', (0.08, 0.1, 0.2, 0.88), False),
@@ -126,13 +131,14 @@ def finish_panel(ladder):
         *line('Reward', 'RewardText', -65, 48, 34, 42, PALE),
         *line('Bonus', 'BonusText', -15, 48, 34, 42, PALE),
         *line('Total', 'CollectText', 42, 58, 40, 52, GOLD, GOLD),
-        ui('Collect', 'CollectCoinsButton', (0.5, 0.5), (-200, 185), (360, 110),
-           [button('COLLECT', (0.2, 0.75, 0.3, 1))]),
-        ui('Collect x4', 'CollectRewardedButton', (0.5, 0.5), (200, 185), (360, 110),
-           [button('', (0.95, 0.45, 0.1, 1)), {'type': 'ClipAnimation', 'clips': ['RewBut']}], [
+        on_phone(ui('Collect', 'CollectCoinsButton', (0.5, 0.5), (-200, 185), (360, 110),
+                    [button('COLLECT', (0.2, 0.75, 0.3, 1))]), size=(360, FINGER)),
+        on_phone(ui('Collect x4', 'CollectRewardedButton', (0.5, 0.5), (200, 185), (360, 110),
+                    [button('', (0.95, 0.45, 0.1, 1)),
+                     {'type': 'ClipAnimation', 'clips': ['RewBut']}], [
             ui('Label', None, (0.5, 0.5), (200, 162), (340, 46), [text('COLLECT x4', 34)]),
             ui('Amount', 'RewardedText', (0.5, 0.5), (200, 207), (340, 46),
-               [text('0', 38, (1, 1, 0.6, 1))])])] + nexts)
+               [text('0', 38, (1, 1, 0.6, 1))])]), size=(360, FINGER))] + nexts)
 
 
 def photo_finish_screen():
@@ -183,8 +189,8 @@ def ending(ladder):
             ui('Runs', None, (0.5, 0.5), (330, y), (300, 48), [text('--', 36)])]})
     rows.append(ui('Total', None, (0.5, 0.5), (0, 230), (1000, 52), [text('', 40, GOLD)]))
     rows.append(close_button(ENDING, None, (0, 330), 'CONTINUE', (0.2, 0.75, 0.3, 1)))
-    return ui('Ending', None, (0.5, 0.5), (0, 0), (1100, 840), [backdrop(), modal(dims=True)],
-              rows, shown=False)
+    return on_phone(ui('Ending', None, (0.5, 0.5), (0, 0), (1100, 840),
+                       [backdrop(), modal(dims=True)], rows, shown=False), size=(1060, 840))
 
 
 def pause_panel():
@@ -214,7 +220,9 @@ def build(ladder, cars):
     # The objects of LevelInterface, for the ladder's rows and the car templates by number.
     camera = player_camera()
     canvas = {'name': 'Canvas', 'children': [
-        ui('Cash', 'CashText', (1, 0), (-230, 60), (420, 80), [text('0 $', 60, (1, 0.9, 0.3, 1))]),
+        # (On a phone's screen under the level's line, which takes the top of a portrait one.)
+        on_phone(ui('Cash', 'CashText', (1, 0), (-230, 60), (420, 80),
+                    [text('0 $', 60, (1, 0.9, 0.3, 1))]), (-200, 200), (360, 80)),
         run_hud(),
         pre_run_bar(),
         finish_panel(ladder)] + menus.panels(camera, ladder, cars) +

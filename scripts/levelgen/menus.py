@@ -4,7 +4,7 @@
 from levelgen.panels import BAR, GHOST, MENU_BAR, MENUS, close_button, pager, pager_members
 from levelgen import showroom
 from levelgen.looks import LOOKS
-from levelgen.widgets import act, backdrop, bound, modal, switch, text, ui
+from levelgen.widgets import FINGER, act, backdrop, bound, modal, on_phone, switch, text, ui
 
 LEVELS = 'Canvas/Levels'
 SETTINGS = 'Canvas/Settings'
@@ -34,8 +34,11 @@ def menu_bar():
                                              ('OpenSettings', 'SETTINGS', SETTINGS),
                                              ('OpenLinks', 'MORE', LINKS))):
         name = label.capitalize()
-        out.append(ui(name, tag, (0, 0), (170, 66 + i * 92), (280, 76),
-                      switch(MENU_BAR + '/' + name, panel, BAR, 'Open', label)))
+        # On a phone's screen a fingertip tall, starting lower, under the level's line and the
+        # progress bar across the top of a portrait screen.
+        out.append(on_phone(ui(name, tag, (0, 0), (170, 66 + i * 92), (280, 76),
+                               switch(MENU_BAR + '/' + name, panel, BAR, 'Open', label)),
+                            (170, 250 + i * 140), (280, FINGER)))
     return [ui('MenuBar', None, (0.5, 0.5), (0, 0), (10, 10), [], out)]
 
 
@@ -47,35 +50,52 @@ def tuning():
     panel = showroom.TUNING
 
     def row(i, name, label, help_text, setting, step, lo, hi):
+        # On a phone's screen the rows stand further apart, for steppers a fingertip each way.
         path = panel + '/' + name
         y = -205 + i * 95
+        py = -285 + i * 140
+
+        def at(o, dx, w=None, h=None):
+            r = o['components'][0]
+            return on_phone(o, (dx, py + (r['position'][1] - y)),
+                            (w or r['size'][0], h or r['size'][1]))
         stepper = {'type': 'TuningStep', 'setting': setting, 'step': step, 'minimum': lo,
                    'maximum': hi, 'Label': path + '/Value'}
 
         def press(op):
             return [act(path, 'TuningStep', op), act(MENUS, 'SaveStats', 'Saves')]
-        return ui(name, None, (0.5, 0.5), (0, y), (920, 86), [stepper], [
-            ui('Name', None, (0.5, 0.5), (-240, y - 15), (470, 46), [text(label, 34)]),
-            ui('Help', None, (0.5, 0.5), (-240, y + 21), (470, 28),
-               [text(help_text, 21, (0.8, 0.84, 0.92, 1))]),
-            ui('Minus', None, (0.5, 0.5), (100, y), (90, 70), [bound('-', press('Decrease'))]),
-            ui('Value', None, (0.5, 0.5), (250, y), (200, 60), [text('--', 38, (1, 0.9, 0.3, 1))]),
-            ui('Plus', None, (0.5, 0.5), (400, y), (90, 70), [bound('+', press('Increase'))])])
+        return at(ui(name, None, (0.5, 0.5), (0, y), (920, 86), [stepper], [
+            at(ui('Name', None, (0.5, 0.5), (-240, y - 15), (470, 46), [text(label, 34)]), -240),
+            at(ui('Help', None, (0.5, 0.5), (-240, y + 21), (470, 28),
+                  [text(help_text, 21, (0.8, 0.84, 0.92, 1))]), -240),
+            at(ui('Minus', None, (0.5, 0.5), (100, y), (90, 70), [bound('-', press('Decrease'))]),
+               100, FINGER, FINGER),
+            at(ui('Value', None, (0.5, 0.5), (250, y), (200, 60),
+                  [text('--', 38, (1, 0.9, 0.3, 1))]), 250, 160),
+            at(ui('Plus', None, (0.5, 0.5), (400, y), (90, 70), [bound('+', press('Increase'))]),
+               400, FINGER, FINGER)]), 0, 920, FINGER)
     card = {'type': 'TuningPanel', 'CarName': panel + '/Car', 'Stock': panel + '/Stock',
             'Tuned': panel + '/Tuned'}
-    return ui('Tuning', None, (0.5, 0.5), (0, 0), TUNING_SIZE, [backdrop(), card],
-              [ui('Heading', None, (0.5, 0.5), (0, -350), (800, 70),
-                  [text('TUNING', 64, (1, 0.85, 0.2, 1))]),
-               ui('Car', None, (0.5, 0.5), (0, -288), (900, 52), [text('', 44)])] +
+    # On a phone's screen the panel takes the whole of the shorter side, LOAD, SAVE and BACK in
+    # one row under the figures.
+    return on_phone(ui('Tuning', None, (0.5, 0.5), (0, 0), TUNING_SIZE, [backdrop(), card],
+              [on_phone(ui('Heading', None, (0.5, 0.5), (0, -350), (800, 70),
+                           [text('TUNING', 64, (1, 0.85, 0.2, 1))]), (0, -450)),
+               on_phone(ui('Car', None, (0.5, 0.5), (0, -288), (900, 52), [text('', 44)]),
+                        (0, -385))] +
               [row(i, *r) for i, r in enumerate(TUNING)] +
-              [ui('Stock', None, (0.5, 0.5), (0, 148), (960, 36),
-                  [text('', 28, (0.85, 0.88, 0.95, 1))]),
-               ui('Tuned', None, (0.5, 0.5), (0, 186), (960, 36), [text('', 30, (1, 0.9, 0.3, 1))]),
-               ui('Load', None, (0.5, 0.5), (-200, 250), (340, 90),
-                  [bound('LOAD', [act(MENUS, 'LoadStats', 'Loadtuning')])]),
-               ui('Save', None, (0.5, 0.5), (200, 250), (340, 90),
-                  [bound('SAVE', [act(MENUS, 'SaveStats', 'Saves')], (0.2, 0.75, 0.3, 1))]),
-               close_button(panel, showroom.GARAGE, (0, 360), 'BACK')], shown=False)
+              [on_phone(ui('Stock', None, (0.5, 0.5), (0, 148), (960, 36),
+                           [text('', 28, (0.85, 0.88, 0.95, 1))]), (0, 225)),
+               on_phone(ui('Tuned', None, (0.5, 0.5), (0, 186), (960, 36),
+                           [text('', 30, (1, 0.9, 0.3, 1))]), (0, 262)),
+               on_phone(ui('Load', None, (0.5, 0.5), (-200, 250), (340, 90),
+                           [bound('LOAD', [act(MENUS, 'LoadStats', 'Loadtuning')])]),
+                        (-320, 360), (300, FINGER)),
+               on_phone(ui('Save', None, (0.5, 0.5), (200, 250), (340, 90),
+                           [bound('SAVE', [act(MENUS, 'SaveStats', 'Saves')],
+                                  (0.2, 0.75, 0.3, 1))]), (0, 360), (300, FINGER)),
+               close_button(panel, showroom.GARAGE, (0, 360), 'BACK', phone_pos=(320, 360))],
+              shown=False), (0, -40), (1000, 1000))
 
 
 def km_h(line):
@@ -114,28 +134,36 @@ def level_card(k, row):
 
 
 def levels(ladder):
-    return ui('Levels', None, (0.5, 0.5), (0, 0), (1200, 820), [backdrop()],
+    # On a phone's screen as wide as a portrait screen, the arrows just outside the card.
+    return on_phone(ui('Levels', None, (0.5, 0.5), (0, 0), (1200, 820), [backdrop()],
               [ui('Heading', None, (0.5, 0.5), (0, -340), (800, 70),
                   [text('LEVELS', 64, (1, 0.85, 0.2, 1))])] +
               pager('LevelSelector', len(ladder), lambda k: level_card(k, ladder[k - 1]),
                     lambda k: act(MENUS, 'LevelSelector', 'LoadLVL%d' % k), None,
-                    select_y=LEVEL_SELECT_Y, select_h=100) +
-              [close_button(LEVELS)], shown=False)
+                    select_y=LEVEL_SELECT_Y, select_h=100, phone_arrows=(470, 0),
+                    phone_select_y=LEVEL_SELECT_Y + 4) +
+              [close_button(LEVELS, phone_pos=(470, -340))], shown=False), size=(1070, 820))
 
 
 def settings():
     def toggle(name, label, op, show, y, shown, target=(MENUS, 'Settings')):
         # a switch that runs `op` and swaps itself for its counterpart `show`
-        return ui(name, None, (0.5, 0.5), (200, y), (380, 72),
-                  switch(SETTINGS + '/' + name, SETTINGS + '/' + show, SETTINGS + '/' + name,
-                         'Open', label, extra=[act(target[0], target[1], op)]), shown=shown)
+        return on_phone(ui(name, None, (0.5, 0.5), (200, y), (380, 72),
+                           switch(SETTINGS + '/' + name, SETTINGS + '/' + show,
+                                  SETTINGS + '/' + name, 'Open', label,
+                                  extra=[act(target[0], target[1], op)]), shown=shown),
+                        (200, phone[y]), (380, FINGER))
 
     def label(name, words, y):
-        return ui(name, None, (0.5, 0.5), (-220, y), (360, 56), [text(words, 40)])
+        return on_phone(ui(name, None, (0.5, 0.5), (-220, y), (360, 56), [text(words, 40)]),
+                        (-220, phone[y]))
+    # On a phone's screen the rows stand further apart, for switches a fingertip tall, and the
+    # panel takes the whole of the shorter side.
     rows = (-245, -160, -75, 10, 95)
-    return ui('Settings', None, (0.5, 0.5), (0, 0), (1000, 800), [backdrop(), modal()],
-              [ui('Heading', None, (0.5, 0.5), (0, -330), (800, 70),
-                  [text('SETTINGS', 64, (1, 0.85, 0.2, 1))]),
+    phone = dict(zip(rows, (-310, -170, -30, 110, 250)))
+    return on_phone(ui('Settings', None, (0.5, 0.5), (0, 0), (1000, 800), [backdrop(), modal()],
+              [on_phone(ui('Heading', None, (0.5, 0.5), (0, -330), (800, 70),
+                           [text('SETTINGS', 64, (1, 0.85, 0.2, 1))]), (0, -450), (700, 70)),
                label('Sound Label', 'SOUND', rows[0]),
                toggle('AudioOFF', 'SOUND ON', 'Mute', 'AudioON', rows[0], True),
                toggle('AudioON', 'MUTED', 'Sound', 'AudioOFF', rows[0], False),
@@ -159,12 +187,16 @@ def settings():
                       ('Music', 'Music')),
                toggle('MusicON', 'MUSIC OFF', 'TurnOn', 'MusicOFF', rows[4], False,
                       ('Music', 'Music')),
-               ui('Home', None, (0.5, 0.5), (-250, 250), (380, 96),
-                  [bound('FIRST LEVEL', [act(MENUS, 'Settings', 'Nextlvl'),
-                                         act(MENUS, 'LevelSelector', 'LoadLVL1')])]),
-               ui('Privacy', None, (0.5, 0.5), (250, 250), (380, 96),
-                  [bound('PRIVACY POLICY', [act(MENUS, 'Settings', 'OpenPrivacyPolicy')])]),
-               close_button(SETTINGS, BAR, (440, -330))], shown=False)
+               on_phone(ui('Home', None, (0.5, 0.5), (-250, 250), (380, 96),
+                           [bound('FIRST LEVEL', [act(MENUS, 'Settings', 'Nextlvl'),
+                                                  act(MENUS, 'LevelSelector', 'LoadLVL1')])]),
+                        (-250, 400), (380, FINGER)),
+               on_phone(ui('Privacy', None, (0.5, 0.5), (250, 250), (380, 96),
+                           [bound('PRIVACY POLICY',
+                                  [act(MENUS, 'Settings', 'OpenPrivacyPolicy')])]),
+                        (250, 400), (380, FINGER)),
+               close_button(SETTINGS, BAR, (440, -330), phone_pos=(436, -450))], shown=False),
+        size=(1000, 1060))
 
 
 def rating():
@@ -172,21 +204,25 @@ def rating():
     return ui('RatePanel', None, (0.5, 0.5), (0, 0), (900, 520), [backdrop(), modal(dims=True)],
               [ui('Heading', None, (0.5, 0.5), (0, -170), (800, 70),
                   [text('ENJOYING TRAP SPEED?', 56, (1, 0.85, 0.2, 1))]),
-               ui('Rate', None, (0.5, 0.5), (-200, 80), (340, 110),
-                  [bound('RATE US', [act(MENUS, 'RateUs', 'RateIT')], (0.2, 0.75, 0.3, 1))]),
+               on_phone(ui('Rate', None, (0.5, 0.5), (-200, 80), (340, 110),
+                           [bound('RATE US', [act(MENUS, 'RateUs', 'RateIT')],
+                                  (0.2, 0.75, 0.3, 1))]), size=(340, FINGER)),
                close_button('Canvas/RatePanel', MENU_BAR, (200, 80), 'LATER')], shown=False)
 
 
 def links():
     entries = (('Video', 'VIDEOS', 'YTBLink'), ('More Games', 'MORE GAMES', 'MoreGamesGooglePlay'),
                ('Page', 'FOLLOW US', 'FBLink'), ('Privacy', 'PRIVACY POLICY', 'PrivacyPolicy'))
-    return ui('Links', None, (0.5, 0.5), (0, 0), (900, 640), [backdrop(), modal()],
-              [ui('Heading', None, (0.5, 0.5), (0, -250), (800, 70),
-                  [text('MORE', 64, (1, 0.85, 0.2, 1))])] +
-              [ui(n, None, (0.5, 0.5), (0, -130 + i * 100), (520, 86),
-                  [bound(label, [act(MENUS, 'Links', op)])])
+    # On a phone's screen the entries stand further apart, each a fingertip tall.
+    return on_phone(ui('Links', None, (0.5, 0.5), (0, 0), (900, 640), [backdrop(), modal()],
+              [on_phone(ui('Heading', None, (0.5, 0.5), (0, -250), (800, 70),
+                           [text('MORE', 64, (1, 0.85, 0.2, 1))]), (0, -330), (600, 70))] +
+              [on_phone(ui(n, None, (0.5, 0.5), (0, -130 + i * 100), (520, 86),
+                           [bound(label, [act(MENUS, 'Links', op)])]),
+                        (0, -190 + i * 140), (520, FINGER))
                for i, (n, label, op) in enumerate(entries)] +
-              [close_button(LINKS, BAR, (390, -250))], shown=False)
+              [close_button(LINKS, BAR, (390, -250), phone_pos=(380, -330))], shown=False),
+        size=(900, 820))
 
 
 def ghost():

@@ -11,7 +11,7 @@ from levelgen import course
 from levelgen.cars import corner_radius, footprint, meshes_only, model_extent
 from levelgen.panels import MENUS, close_button, pager, pager_members
 from levelgen.refusal import Refusal
-from levelgen.widgets import act, backdrop, box, switch, text, ui
+from levelgen.widgets import FINGER, act, backdrop, box, on_phone, switch, text, ui
 
 GARAGE = 'Canvas/Garage'
 TUNING = 'Canvas/Tuning'
@@ -110,6 +110,9 @@ def showroom_room(place, view, cars, radius):
 # select (or unlock) row with the tuning button at its left.
 NAME_Y, FACTS_Y, STATS_Y, SELECT_Y = 190, 238, 276, 348
 SELECT_H = 88
+# On a phone's screen: the panel's width (a portrait screen's), and the select row lower, a
+# fingertip tall.
+PHONE_WIDTH, PHONE_SELECT_Y = 1060, 362
 # The unlock's messages, over the top of the view.
 MESSAGE_Y = -232
 MESSAGES = ('Unlocked', 'Not Unlocked')
@@ -125,10 +128,10 @@ def car_card(k, template, place, radius):
             'Facts': page + '/Facts', 'Stats': page + '/Stats', 'Tune': GARAGE + '/Tune'}
     return ui('Car%d' % k, None, (0.5, 0.5), SHOWROOM_WINDOW[0], SHOWROOM_WINDOW[1], [card],
               [ui('Name', None, (0.5, 0.5), (0, NAME_Y), (900, 60), [text('', 56)]),
-               ui('Facts', None, (0.5, 0.5), (0, FACTS_Y), (1100, 36),
-                  [text('', 30, (0.85, 0.88, 0.95, 1))]),
-               ui('Stats', None, (0.5, 0.5), (0, STATS_Y), (1100, 36),
-                  [text('', 30, (1, 0.9, 0.3, 1))]),
+               on_phone(ui('Facts', None, (0.5, 0.5), (0, FACTS_Y), (1100, 36),
+                           [text('', 30, (0.85, 0.88, 0.95, 1))]), size=(PHONE_WIDTH - 20, 36)),
+               on_phone(ui('Stats', None, (0.5, 0.5), (0, STATS_Y), (1100, 36),
+                           [text('', 30, (1, 0.9, 0.3, 1))]), size=(PHONE_WIDTH - 20, 36)),
                display_model(template, place, radius)],
               shown=(k == 1))
 
@@ -157,10 +160,13 @@ def garage_frame():
     W, H = GARAGE_SIZE
     top = cy - h / 2
     bottom = cy + h / 2
-    return [ui('Frame Top', None, (0.5, 0.5), (0, (-H / 2 + top) / 2), (W, top + H / 2),
-               [backdrop()]),
-            ui('Frame Bottom', None, (0.5, 0.5), (0, (bottom + H / 2) / 2), (W, H / 2 - bottom),
-               [backdrop()])]
+    # (On a phone's screen narrower, the lower one reaching under the lower select row.)
+    low = PHONE_SELECT_Y + FINGER / 2 + 10
+    return [on_phone(ui('Frame Top', None, (0.5, 0.5), (0, (-H / 2 + top) / 2), (W, top + H / 2),
+                        [backdrop()]), size=(PHONE_WIDTH, top + H / 2)),
+            on_phone(ui('Frame Bottom', None, (0.5, 0.5), (0, (bottom + H / 2) / 2),
+                        (W, H / 2 - bottom), [backdrop()]),
+                     (0, (bottom + low) / 2), (PHONE_WIDTH, low - bottom))]
 
 
 def garage(camera, cars):
@@ -171,8 +177,10 @@ def garage(camera, cars):
     pages = pager('SelectCarPanel', len(cars), lambda k: car_card(k, cars[k], place, radius),
                   lambda k: act('Car Selector', 'CarSelector', 'Select%d' % k), unlock_press,
                   arrows=(SHOWROOM_WINDOW[1][0] / 2 - 90, SHOWROOM_WINDOW[0][1]),
-                  select_y=SELECT_Y, select_h=SELECT_H)
-    return ui('Garage', None, (0.5, 0.5), (0, 0), GARAGE_SIZE, [],
+                  select_y=SELECT_Y, select_h=SELECT_H,
+                  phone_arrows=(PHONE_WIDTH / 2 - 80, SHOWROOM_WINDOW[0][1]),
+                  phone_select_y=PHONE_SELECT_Y)
+    return on_phone(ui('Garage', None, (0.5, 0.5), (0, 0), GARAGE_SIZE, [],
               [showroom_room(place, view, cars, radius)] + garage_frame() +
               [ui('Heading', None, (0.5, 0.5), (0, -350), (800, 70),
                   [text('GARAGE', 64, (1, 0.85, 0.2, 1))])] + pages +
@@ -180,9 +188,12 @@ def garage(camera, cars):
                message('Not Unlocked', 'WATCH THE WHOLE VIDEO TO UNLOCK', 36, (1, 0.55, 0.45, 1),
                        len(cars)),
                # shown by the driven car's card only
-               ui('Tune', None, (0.5, 0.5), (-445, SELECT_Y), (210, 76),
-                  switch(GARAGE + '/Tune', TUNING, GARAGE, 'Open', 'TUNING'), shown=False),
-               close_button(GARAGE, pos=(530, -350))], shown=False)
+               on_phone(ui('Tune', None, (0.5, 0.5), (-445, SELECT_Y), (210, 76),
+                           switch(GARAGE + '/Tune', TUNING, GARAGE, 'Open', 'TUNING'),
+                           shown=False), (-395, PHONE_SELECT_Y), (230, FINGER)),
+               close_button(GARAGE, pos=(530, -350),
+                            phone_pos=(PHONE_WIDTH / 2 - 70, -350))], shown=False),
+        size=(PHONE_WIDTH, GARAGE_SIZE[1]))
 
 
 def panel_fields(count):

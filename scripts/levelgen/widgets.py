@@ -16,6 +16,24 @@ def ui(name, tag=None, anchor=(0.5, 0.5), pos=(0, 0), size=(300, 100), comps=(),
     return o
 
 
+# A phone's screen (a shorter side under 500 points) scales the canvas by its shorter side, 1080
+# reference pixels across it: there a button of FINGER reference pixels is 44 points at a
+# 360-point side (48 at 390), a fingertip. The widgets that need another place there carry it
+# (on_phone).
+FINGER = 132
+
+
+def on_phone(o, pos=None, size=None, anchor=None):
+    # Gives the widget `o` (made by ui) its place on a phone's screen; what is not given stays as
+    # on the desktop. Returns `o`.
+    r = o['components'][0]
+    r['compact'] = True
+    r['compactAnchor'] = list(anchor if anchor is not None else r['anchor'])
+    r['compactPosition'] = list(pos if pos is not None else r['position'])
+    r['compactSize'] = list(size if size is not None else r['size'])
+    return o
+
+
 def text(t, size=48, color=(1, 1, 1, 1)):
     return {'type': 'TextWidget', 'text': t, 'fontSize': size, 'color': list(color)}
 

@@ -14,9 +14,10 @@
 //
 // In this file: the page's JavaScript calls; PageArgs (the address's parameters) and their
 // parsing; WebSession: start, the script, one frame (play, script, bench), saving and stopping;
-// the console's print and where; main.
+// the console's print, where and buttons; main.
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -40,6 +41,7 @@
 #include "platform/store/sqlite_store.h"
 #include "platform/web/browser_storage.h"
 #include "platform/widgets.h"
+#include "render/desktop_shell.h"
 #include "render/front_end.h"
 #include "render/page_watch.h"
 
@@ -76,6 +78,12 @@ EM_JS(void, ts_page_set_session, (void* session), {
         const text = UTF8ToString(out);
         _free(out);
         return text ? text.split(' ').map(Number) : null;
+    };
+    Module.tsButtons = function() {
+        const out = _ts_web_buttons(session);
+        const value = UTF8ToString(out);
+        _free(out);
+        return JSON.parse(value);
     };
 });
 // clang-format on
@@ -176,6 +184,9 @@ class WebSession {
     // window points) or nothing.
     std::string print(const std::string& pointer);
     std::string where(const std::string& name);
+    // Module.tsButtons: every button a press can reach now, where the UI draws it, as JSON:
+    // [{"path": ..., "rect": [left, top, right, bottom]}] in window points (CSS pixels).
+    std::string buttons();
 
   private:
     bool startScript(const PageArgs& args);
@@ -402,6 +413,21 @@ std::string WebSession::where(const std::string& name) {
     return "";
 }
 
+std::string WebSession::buttons() {
+    nlohmann::json out = nlohmann::json::array();
+    if (!game_.engine || !front_) return out.dump();
+    EngineContext& engine = *game_.engine;
+    const glm::vec2 window = front_->windowSize();
+    for (Button* b : engine.findComponents<Button>(false)) {
+        const SceneObject& o = b->object();
+        if (!b->isActive() || b->actionCount() == 0 || !reachableUnderModal(engine, o)) continue;
+        const render::ScreenRect r = render::widgetRect(o, window);
+        if (r.size().x <= 0.0f || r.size().y <= 0.0f) continue;
+        out.push_back({{"path", o.path()}, {"rect", {r.min.x, r.min.y, r.max.x, r.max.y}}});
+    }
+    return out.dump();
+}
+
 }  // namespace ts::app
 
 int main(int argc, char** argv) {
@@ -422,5 +448,8 @@ EMSCRIPTEN_KEEPALIVE char* ts_web_print(void* session, const char* pointer) {
 }
 EMSCRIPTEN_KEEPALIVE char* ts_web_where(void* session, const char* name) {
     return strdup(static_cast<ts::app::WebSession*>(session)->where(name).c_str());
+}
+EMSCRIPTEN_KEEPALIVE char* ts_web_buttons(void* session) {
+    return strdup(static_cast<ts::app::WebSession*>(session)->buttons().c_str());
 }
 }

@@ -13,7 +13,7 @@ void UiEntryAnimation::describe(TypeBuilder<UiEntryAnimation>& t) {
 void UiEntryAnimation::onEnable() {
     if (!captured_) {
         for (UiRect* r : object().getComponentsInChildren<UiRect>(true))
-            placed_.push_back({Ref<UiRect>(r), r->position});
+            placed_.push_back({Ref<UiRect>(r), r->position, r->compactPosition});
         captured_ = true;
     }
     elapsed_ = 0.0f;
@@ -32,7 +32,10 @@ void UiEntryAnimation::place(float share) {
     const float eased = 1.0f - (1.0f - share) * (1.0f - share) * (1.0f - share);
     const glm::vec2 shift = offset * (1.0f - eased);
     for (const Placed& p : placed_)
-        if (UiRect* r = p.rect.get()) r->position = p.position + shift;
+        if (UiRect* r = p.rect.get()) {
+            r->position = p.position + shift;
+            r->compactPosition = p.compactPosition + shift;
+        }
 }
 
 }  // namespace ts

@@ -1,8 +1,9 @@
 #pragma once
 // UiEntryAnimation: the entry animation of an interface panel. Each time the panel is shown it
 // slides in from `offset` to where the scene placed it, easing out over `duration` seconds,
-// moving its whole subtree (every UiRect below it) together. It plays while the panel's
-// AnimatorController is enabled: switching that off stops the panel where the animation left it.
+// moving its whole subtree (every UiRect below it, at its desktop and its phone place)
+// together. It plays while the panel's AnimatorController is enabled: switching that off stops
+// the panel where the animation left it.
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -30,7 +31,8 @@ class UiEntryAnimation : public Component {
 
     struct Placed {
         Ref<UiRect> rect;
-        glm::vec2 position;  // as the scene placed it
+        glm::vec2 position;         // as the scene placed it
+        glm::vec2 compactPosition;  // the same on a phone's screen
     };
     std::vector<Placed> placed_;
     float elapsed_ = 0.0f;

@@ -9,7 +9,11 @@ namespace ts {
 void UiRect::describe(TypeBuilder<UiRect>& t) {
     t.field("anchor", &UiRect::anchor)
         .field("position", &UiRect::position)
-        .field("size", &UiRect::size);
+        .field("size", &UiRect::size)
+        .field("compact", &UiRect::compact)
+        .field("compactAnchor", &UiRect::compactAnchor)
+        .field("compactPosition", &UiRect::compactPosition)
+        .field("compactSize", &UiRect::compactSize);
 }
 
 void ScenePicture::describe(TypeBuilder<ScenePicture>& t) {

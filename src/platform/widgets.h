@@ -26,6 +26,12 @@ struct UiRect : Component {
     glm::vec2 anchor{0.5f, 0.5f};
     glm::vec2 position{0.0f, 0.0f};  // centre, relative to the anchor point, reference pixels
     glm::vec2 size{300.0f, 100.0f};
+    // Its place on a phone's screen (the window front-end says which window is one), used
+    // instead of the three above when `compact` is set: the same units.
+    bool compact = false;
+    glm::vec2 compactAnchor{0.5f, 0.5f};
+    glm::vec2 compactPosition{0.0f, 0.0f};
+    glm::vec2 compactSize{300.0f, 100.0f};
     static void describe(TypeBuilder<UiRect>& t);
 };
 

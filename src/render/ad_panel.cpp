@@ -44,7 +44,8 @@ void centred(ImDrawList* dl, ImFont* font, float px, float cx, float y, ImU32 co
 
 ScreenRect adCloseRect(glm::vec2 window) {
     const float scale = canvasScale(window);
-    const glm::vec2 size(260.0f * scale, 110.0f * scale);
+    // A fingertip tall on a phone.
+    const glm::vec2 size = glm::vec2(260.0f, compactWindow(window) ? 140.0f : 110.0f) * scale;
     const glm::vec2 min(window.x - size.x - 40.0f * scale, 40.0f * scale);
     return {min, min + size};
 }

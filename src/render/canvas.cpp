@@ -6,7 +6,13 @@
 
 namespace ts::render {
 
+bool compactWindow(glm::vec2 window) {
+    const float shorter = std::min(window.x, window.y);
+    return shorter > 0.0f && shorter < kCompactSide;
+}
+
 float canvasScale(glm::vec2 window) {
+    if (compactWindow(window)) return std::min(window.x, window.y) / kReferenceCanvas.y;
     return std::min(window.x / kReferenceCanvas.x, window.y / kReferenceCanvas.y);
 }
 
@@ -18,6 +24,8 @@ ScreenRect placeOnScreen(glm::vec2 anchor, glm::vec2 position, glm::vec2 size, g
 }
 
 ScreenRect placeOnScreen(const UiRect& rect, glm::vec2 window) {
+    if (rect.compact && compactWindow(window))
+        return placeOnScreen(rect.compactAnchor, rect.compactPosition, rect.compactSize, window);
     return placeOnScreen(rect.anchor, rect.position, rect.size, window);
 }
 

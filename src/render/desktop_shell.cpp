@@ -159,8 +159,11 @@ Button* pagerArrow(EngineContext& engine, bool next) {
 QuitLayout quitConfirmLayout(glm::vec2 window) {
     QuitLayout l;
     l.panel = placeOnScreen({0.5f, 0.5f}, {0.0f, 0.0f}, {760.0f, 380.0f}, window);
-    l.yes = placeOnScreen({0.5f, 0.5f}, {-170.0f, 70.0f}, {280.0f, 110.0f}, window);
-    l.no = placeOnScreen({0.5f, 0.5f}, {170.0f, 70.0f}, {280.0f, 110.0f}, window);
+    // On a phone the answers are a fingertip tall (the canvas's scale there, kCompactSide).
+    const glm::vec2 answer =
+        compactWindow(window) ? glm::vec2(300.0f, 140.0f) : glm::vec2(280.0f, 110.0f);
+    l.yes = placeOnScreen({0.5f, 0.5f}, {-170.0f, 70.0f}, answer, window);
+    l.no = placeOnScreen({0.5f, 0.5f}, {170.0f, 70.0f}, answer, window);
     return l;
 }
 

@@ -79,6 +79,11 @@ struct RenderFrame {
 // View (world to GL eye space) and projection matrices for a camera. The world is
 // left-handed (z forward); the view matrix flips z into GL's right-handed eye space.
 glm::mat4 viewMatrix(const CameraView& camera);
+// The camera's fieldOfView is vertical; in a window taller than wide (a phone held upright) the
+// vertical view widens by up to kPortraitWidening in its tangent, so the width still shows the
+// road and its sides rather than the car filling the screen.
+inline constexpr float kPortraitWidening = 1.6f;
+float verticalView(float fieldOfView, float aspect);  // degrees, of width over height
 glm::mat4 projectionMatrix(const CameraView& camera, float aspect);
 
 }  // namespace ts::render

@@ -5,6 +5,7 @@
 #include "render/renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <initializer_list>
 
@@ -21,9 +22,19 @@ glm::mat4 viewMatrix(const CameraView& c) {
     return glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, -1.0f)) * worldToCamera;
 }
 
+float verticalView(float fieldOfView, float aspect) {
+    const float fov = glm::clamp(fieldOfView, 1.0f, 179.0f);
+    if (!(aspect > 0.0f) || aspect >= 1.0f) return fov;
+    // The taller the window the wider, continuous at a square one; a camera that widens its
+    // own view (the boost's 70 degrees against 60) still shows wider than the plain one.
+    const float widen = std::min(1.0f / aspect, kPortraitWidening);
+    return glm::clamp(glm::degrees(2.0f * std::atan(std::tan(glm::radians(fov) * 0.5f) * widen)),
+                      1.0f, 179.0f);
+}
+
 glm::mat4 projectionMatrix(const CameraView& c, float aspect) {
-    const float fov = glm::clamp(c.fieldOfView, 1.0f, 179.0f);
-    return glm::perspective(glm::radians(fov), aspect > 0 ? aspect : 1.0f,
+    aspect = aspect > 0 ? aspect : 1.0f;
+    return glm::perspective(glm::radians(verticalView(c.fieldOfView, aspect)), aspect,
                             std::max(c.nearClip, 1e-3f), std::max(c.farClip, c.nearClip + 1.0f));
 }
 

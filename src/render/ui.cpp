@@ -379,7 +379,11 @@ void Ui::drawWidgets(EngineContext& engine, int width, int height, DesktopShell*
                 const glm::vec2 press = drawSlab(dl, rect, base, held, hover && live, scale, live);
                 // The label, unless a text widget of the button's own subtree says it.
                 if (!button->label.empty() && !text && !hasShownTextBelow(o)) {
-                    const float px = std::min(rect.size().y * 0.45f, 64.0f * scale * 1.5f);
+                    float px = std::min(rect.size().y * 0.45f, 64.0f * scale * 1.5f);
+                    // A long label on a tall button (a phone's) shrinks to fit its width.
+                    const float wide =
+                        large_->CalcTextSizeA(px, FLT_MAX, 0.0f, button->label.c_str()).x;
+                    if (wide > rect.size().x * 0.9f) px *= rect.size().x * 0.9f / wide;
                     ScreenRect lr{rect.min + press, rect.max + press};
                     centredText(dl, large_, px, lr,
                                 live ? IM_COL32_WHITE : IM_COL32(220, 220, 220, 200),

@@ -1,8 +1,9 @@
-// Every screen of a level at four window shapes, judged on the rectangles the UI itself draws and
-// hit-tests (render::widgetRect, buttonAt, dashboardShown): no two buttons a press can reach
-// overlap, every shown button lies inside the window, the dashboard covers no button or panel
-// (and has its room during a run), and while a modal panel is up nothing beneath it takes a
-// press while everything in it does.
+// Every screen of a level at the desktop's four window shapes and on a phone's screen held either
+// way, judged on the rectangles the UI itself draws and hit-tests (render::widgetRect, buttonAt,
+// dashboardShown): no two buttons a press can reach overlap, every shown button lies inside the
+// window, the dashboard covers no button or panel (and has its room during a run), while a modal
+// panel is up nothing beneath it takes a press while everything in it does, and on the phone
+// every button a press can reach is at least a fingertip each way.
 //
 // The walk is a table: each screen is the script that reaches it on a fresh game (with what the
 // store or the engine needs first), and a pager's screen is checked on every page its forward
@@ -28,10 +29,15 @@ using render::ScreenRect;
 
 struct Shape {
     const char* name;
-    glm::vec2 size;  // window points
+    glm::vec2 size;  // window points (CSS pixels in a browser)
 };
-constexpr Shape kShapes[] = {
-    {"16:9", {1920, 1080}}, {"4:3", {1024, 768}}, {"21:9", {2520, 1080}}, {"9:16", {720, 1280}}};
+// The desktop's window shapes, then phones' screens (a common one held both ways, and the
+// narrowest common one), where every button a press can reach must also be a fingertip each
+// way.
+constexpr Shape kShapes[] = {{"16:9", {1920, 1080}},         {"4:3", {1024, 768}},
+                             {"21:9", {2520, 1080}},         {"9:16", {720, 1280}},
+                             {"phone portrait", {390, 844}}, {"phone landscape", {844, 390}},
+                             {"narrow phone", {360, 780}}};
 
 using Walk = InProcessGame;
 
@@ -123,6 +129,12 @@ void checkLayout(EngineContext& engine, const Screen& screen, const std::string&
             if (b->actionCount() == 0) continue;  // a panel's backdrop
             if (!modal || insidePanel(b->object(), *modal)) {
                 live.push_back(b);
+                if (render::compactWindow(win)) {
+                    EXPECT_GE(r.size().x, render::kFingerPoints)
+                        << b->object().path() << " is narrower than a finger: " << r.size().x;
+                    EXPECT_GE(r.size().y, render::kFingerPoints)
+                        << b->object().path() << " is shorter than a finger: " << r.size().y;
+                }
             } else {
                 // Beneath the modal panel: no press reaches it, anywhere on it.
                 const glm::vec2 c = r.center(), q = r.size() * 0.3f;

@@ -363,7 +363,7 @@ TEST(FocusNavigation, GoesToTheNearestButtonThatWayKeepingToTheRow) {
 
 TEST(QuitConfirm, ItsButtonsSitInsideThePanelApartAtAnyWindowSize) {
     for (const glm::vec2 w : {glm::vec2(1920, 1080), glm::vec2(640, 360), glm::vec2(800, 1000),
-                              glm::vec2(2560, 1080)}) {
+                              glm::vec2(2560, 1080), glm::vec2(390, 844), glm::vec2(844, 390)}) {
         SCOPED_TRACE(std::to_string(w.x) + " x " + std::to_string(w.y));
         const QuitLayout l = quitConfirmLayout(w);
         for (const ScreenRect& b : {l.yes, l.no}) {
@@ -374,6 +374,12 @@ TEST(QuitConfirm, ItsButtonsSitInsideThePanelApartAtAnyWindowSize) {
             EXPECT_GT(b.size().x, 0.0f);
         }
         EXPECT_LT(l.yes.max.x, l.no.min.x) << "Yes left of No, apart";
+        if (compactWindow(w)) {
+            for (const ScreenRect& b : {l.yes, l.no}) {
+                EXPECT_GE(b.size().x, kFingerPoints) << "an answer narrower than a finger";
+                EXPECT_GE(b.size().y, kFingerPoints) << "an answer shorter than a finger";
+            }
+        }
         EXPECT_GE(l.panel.min.x, 0.0f);
         EXPECT_LE(l.panel.max.x, w.x);
         EXPECT_LE(l.panel.max.y, w.y);

@@ -404,6 +404,31 @@ TEST_F(UiClicks, TheQuitConfirmTakesThePressesAndItsButtonsAnswerIt) {
     EXPECT_TRUE(shell.quitConfirmed());
 }
 
+TEST_F(UiClicks, ALabelTooLongForItsButtonShrinksToFitItsWidth) {
+    // A phone's button: tall for a finger, so its label's height alone would make it wider than
+    // the button.
+    SceneObject& o = engine.createObject("Privacy");
+    auto& rect = o.addComponent<UiRect>();
+    rect.anchor = {0.5f, 0.35f};
+    rect.size = {300, 200};
+    o.addComponent<Button>().label = "PRIVACY POLICY";
+    collectFrame(engine, frame);
+    uiFrame();
+    const Image img = readFramebuffer(kW, kH);
+    const ScreenRect r = placeOnScreen(rect, {kW, kH});
+    // White label pixels beside the button, in its own rows: none.
+    int outside = 0, inside = 0;
+    for (int y = static_cast<int>(r.min.y) + 2; y < static_cast<int>(r.max.y) - 2; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const glm::vec3 p = img.pixel(x, y);
+            if (p.r < 0.85f || p.g < 0.85f || p.b < 0.85f) continue;
+            const bool beside = x < r.min.x - 2 || x > r.max.x + 2;
+            (beside ? outside : inside) += 1;
+        }
+    EXPECT_EQ(outside, 0) << "the label runs off its button";
+    EXPECT_GT(inside, 0) << "no label drawn";
+}
+
 TEST_F(UiClicks, ButtonsAndTextsAreDrawnAtTheirRectanglesUnlessHidden) {
     SceneObject& label = engine.createObject("Title");
     auto& rect = label.addComponent<UiRect>();

@@ -3,13 +3,16 @@
 
 #include <SDL2/SDL.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/widgets.h"
 #include "render/canvas.h"
 #include "render/front_end.h"
 #include "render/input_feed.h"
+#include "render/render_frame.h"
 #include "render/telemetry.h"
 
 namespace ts::render {
@@ -43,6 +46,23 @@ TEST(Canvas, ScalesTheReferenceCanvasAndKeepsOffsetsFromAnchors) {
          {200, 100},
          {50, 1005},
          {150, 1055}},
+        // A phone held upright: the shorter side decides (390 / 1080), not the width over the
+        // canvas's 1920, so a button stays a fingertip tall.
+        {"phone portrait, bottom centre",
+         {390, 844},
+         {0.5f, 1},
+         {0, -360},
+         {520, 140},
+         {101.1111f, 688.7222f},
+         {288.8889f, 739.2778f}},
+        // The same phone on its side: the shorter side is the height, as on a desktop.
+        {"phone landscape, top left",
+         {844, 390},
+         {0, 0},
+         {170, 66},
+         {280, 128},
+         {10.8333f, 0.7222f},
+         {111.9444f, 46.9444f}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -51,6 +71,63 @@ TEST(Canvas, ScalesTheReferenceCanvasAndKeepsOffsetsFromAnchors) {
         EXPECT_NEAR(r.min.y, c.expectMin.y, 1e-3f);
         EXPECT_NEAR(r.max.x, c.expectMax.x, 1e-3f);
         EXPECT_NEAR(r.max.y, c.expectMax.y, 1e-3f);
+    }
+}
+
+TEST(Canvas, AWidgetTakesItsCompactPlaceOnAPhonesScreenOnly) {
+    UiRect r;
+    r.anchor = {0.5f, 0.5f};
+    r.position = {0, 0};
+    r.size = {300, 100};
+    r.compact = true;
+    r.compactAnchor = {0, 1};
+    r.compactPosition = {200, -100};
+    r.compactSize = {300, 130};
+    struct Case {
+        const char* name;
+        glm::vec2 window;
+        bool compact;
+    };
+    const Case cases[] = {
+        {"desktop 16:9", {1920, 1080}, false}, {"small desktop", {800, 500}, false},
+        {"tall desktop", {720, 1280}, false},  {"phone portrait", {390, 844}, true},
+        {"phone landscape", {844, 390}, true}, {"small phone", {320, 568}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(compactWindow(c.window), c.compact);
+        const ScreenRect got = placeOnScreen(r, c.window);
+        const ScreenRect want =
+            c.compact ? placeOnScreen(r.compactAnchor, r.compactPosition, r.compactSize, c.window)
+                      : placeOnScreen(r.anchor, r.position, r.size, c.window);
+        EXPECT_EQ(got.min, want.min);
+        EXPECT_EQ(got.max, want.max);
+    }
+    // Without a compact place a widget keeps its own on a phone too.
+    r.compact = false;
+    const ScreenRect plain = placeOnScreen(r, {844, 390});
+    EXPECT_EQ(plain.center(), glm::vec2(422, 195));
+}
+
+TEST(Projection, AWindowTallerThanWideWidensTheViewAndNoOtherChanges) {
+    struct Case {
+        const char* name;
+        float fov, aspect, vertical;  // degrees, width over height, degrees seen
+    };
+    const Case cases[] = {
+        {"desktop 16:9", 60, 16.0f / 9.0f, 60},
+        {"square", 60, 1, 60},
+        {"a little taller than wide: by its shape", 60, 0.8f, 71.6351f},
+        {"a phone upright: by the most it widens", 60, 390.0f / 844.0f, 85.4611f},
+        {"the boost's wider view on the phone", 70, 390.0f / 844.0f, 96.4963f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(verticalView(c.fov, c.aspect), c.vertical, 1e-3f);
+        CameraView view;
+        view.fieldOfView = c.fov;
+        const glm::mat4 p = projectionMatrix(view, c.aspect);
+        EXPECT_NEAR(p[1][1], 1.0f / std::tan(glm::radians(c.vertical) * 0.5f), 1e-4f);
+        EXPECT_NEAR(p[0][0] * c.aspect, p[1][1], 1e-4f) << "square pixels";
     }
 }
 

@@ -94,7 +94,7 @@ class WebPage(unittest.TestCase):
 
     def open(self, size=(1280, 720), mobile=False, before=None, **params):
         page = self.browser.new_page()
-        page.viewport(*size, mobile=mobile, scale=2 if mobile else 1)
+        page.viewport(*size, mobile=mobile, scale=3 if mobile else 1)
         if before:
             page.send("Page.addScriptToEvaluateOnNewDocument", {"source": before})
         page.goto(self.url(**params))
@@ -232,11 +232,32 @@ class WebPage(unittest.TestCase):
 
     # ---- a phone: touch, finger-sized buttons, either orientation ----
 
+    def finger_sized(self, page, size):
+        """The buttons a press can reach on the page now, each checked to be at least a
+        fingertip (44 CSS px) each way and inside the screen; returns them by path."""
+        buttons = page.eval("Module.tsButtons()")
+        self.assertTrue(buttons, "no button can be pressed")
+        for b in buttons:
+            x0, y0, x1, y1 = b["rect"]
+            self.assertGreaterEqual(x1 - x0, 44, "%s is %.1f CSS px wide" % (b["path"], x1 - x0))
+            self.assertGreaterEqual(y1 - y0, 44, "%s is %.1f CSS px tall" % (b["path"], y1 - y0))
+            inside = x0 >= -0.5 and y0 >= -0.5 and x1 <= size[0] + 0.5 and y1 <= size[1] + 0.5
+            self.assertTrue(inside, "%s leaves the screen: %s" % (b["path"], b["rect"]))
+        return {b["path"]: b["rect"] for b in buttons}
+
+    def tap(self, page, rect):
+        x0, y0, x1, y1 = rect
+        page.touch("touchStart", (x0 + x1) / 2, (y0 + y1) / 2)
+        time.sleep(0.15)  # a frame or more between the press and the release, as a finger's
+        page.touch("touchEnd")
+
     def test_a_touch_is_the_hold_and_starts_the_sound_in_either_orientation(self):
+        # A phone's screen: 390 x 844 CSS px at three device pixels to one, held either way.
         for name, size in (("portrait", (390, 844)), ("landscape", (844, 390))):
             with self.subTest(name):
                 page = self.open(size=size, mobile=True)
                 page.wait_for("Module.tsFirstFrameMs > 0")
+                self.assertEqual(page.eval("devicePixelRatio"), 3)
                 # A page that fills the screen: nothing to scroll, nothing to select.
                 self.assertTrue(page.eval(
                     "document.documentElement.scrollWidth <= innerWidth &&"
@@ -245,7 +266,23 @@ class WebPage(unittest.TestCase):
                 self.assertEqual(page.eval("getComputedStyle(document.body).touchAction"), "none")
                 self.assertEqual(page.eval("Module.tsSoundState()"), "suspended")
                 self.shot(page, "phone-%s.png" % name)
-                x, y = page.eval("Module.tsWhere('PlayBut')")
+                # A menu opened and closed by touch, its buttons a fingertip too.
+                self.tap(page, self.finger_sized(page, size)["Canvas/Pre-run/MenuBar/Settings"])
+                page.wait_for("Module.tsPrint('/objects/Canvas~1Settings/shown') === true", 10)
+                time.sleep(0.3)
+                self.shot(page, "phone-%s-settings.png" % name)
+                self.tap(page, self.finger_sized(page, size)["Canvas/Settings/Close"])
+                page.wait_for("Module.tsPrint('/objects/Canvas~1Settings/shown') === false", 10)
+                page.wait_for("Module.tsWhere('PlayBut') !== null", 10)
+                # Every button a fingertip; PLAY tapped in the middle of the rectangle it is
+                # drawn at.
+                buttons = self.finger_sized(page, size)
+                self.assertIn("Canvas/Pre-run/Play", buttons)
+                x0, y0, x1, y1 = buttons["Canvas/Pre-run/Play"]
+                x, y = (x0 + x1) / 2, (y0 + y1) / 2
+                where = page.eval("Module.tsWhere('PlayBut')")
+                self.assertAlmostEqual(where[0], x, delta=0.06)
+                self.assertAlmostEqual(where[1], y, delta=0.06)
                 page.touch("touchStart", x, y)
                 page.touch("touchEnd")
                 page.wait_for("Module.tsSoundState() === 'running'", 10)

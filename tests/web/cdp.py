@@ -239,5 +239,13 @@ class Page:
         points = [] if kind == "touchEnd" else [{"x": x, "y": y}]
         self.send("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
 
-    def close(self):
+    def close(self, timeout=30):
+        """Closes the tab and returns once it is gone: the browser closes it after answering,
+        and only then has the page run its handlers for leaving (a loaded machine takes seconds),
+        so a page opened next must not start before."""
         self.browser.send("Target.closeTarget", {"targetId": self.target})
+        deadline = time.monotonic() + timeout
+        while any(t["targetId"] == self.target for t in self.browser.targets()):
+            if time.monotonic() > deadline:
+                raise BrowserError("the tab %s did not close in %d s" % (self.target, timeout))
+            time.sleep(0.05)
