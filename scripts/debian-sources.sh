@@ -35,6 +35,13 @@ done
 apt_dir="$cache/apt"
 mkdir -p "$apt_dir/sources" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" \
   "$cache/downloads" "$cache/src"
+# apt's own locks are off (its state lives here, not in /var), so two builds at once (the desktop
+# and the web one, or two checkouts sharing TS_DEBIAN_SOURCES) take turns on this folder instead:
+# the second waits, then finds the trees the first unpacked.
+if command -v flock >/dev/null; then
+  exec 9>"$cache/.lock"
+  flock 9
+fi
 A=(-o "Dir::Etc::sourceparts=$apt_dir/sources" -o "Dir::Etc::sourcelist=/dev/null"
   -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
   -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=" -o "APT::Sandbox::User=$(id -un)"
