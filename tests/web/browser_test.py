@@ -196,6 +196,14 @@ class WebPage(unittest.TestCase):
         self.assertIsNone(page.eval("localStorage.getItem('trapspeed:progress.db')"),
                           "written behind the game before the page was closed")
         page.close()
+        # A game page opened before the closed one's copy lands would read the storage as it was
+        # (on two loaded cores the next page once found none of the change). So a page of the
+        # same origin that is no game waits for the copy first; a close that never copies fails
+        # here.
+        probe = self.browser.new_page()
+        probe.goto(self.base + "no-such-page")
+        probe.wait_for("localStorage.getItem('trapspeed:progress.db') !== null", 60)
+        probe.close()
         again = self.open()
         again.wait_for("Module.tsFirstFrameMs > 0")
         self.assertEqual(again.eval("Module.tsPrint('/store/graphics')"), graphics)
