@@ -78,7 +78,7 @@ TEST_F(MeshRendererTest, AuthoredMeshesAreBuiltWhenFirstReadAsAtCreation) {
         // Parameters changed after creation are not what the mesh was set up from.
         r.size *= 2.0f;
         r.segments += 1;
-        r.boxes.pop_back();
+        if (!r.boxes.empty()) r.boxes.pop_back();
         const Mesh expected = *makeProceduralMesh(c.params);
         EXPECT_EQ(r.worldBounds().extents, expected.bounds().extents);
         EXPECT_TRUE(r.mesh->built());
