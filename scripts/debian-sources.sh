@@ -88,11 +88,11 @@ pick_version() {
     done | sort -V | tail -n 1 || true
 }
 
-for spec in "$@"; do
-  pkg="${spec%%=*}"
-  upstream="${spec#*=}"
-  [ "$pkg" != "$spec" ] && [ -n "$upstream" ] || die "\"$spec\": give PACKAGE=UPSTREAM_VERSION"
-  case "$pkg$upstream" in *[!A-Za-z0-9.+~:-]*) die "\"$spec\": not a package name and version" ;; esac
+for arg in "$@"; do
+  pkg="${arg%%=*}"
+  upstream="${arg#*=}"
+  [ "$pkg" != "$arg" ] && [ -n "$upstream" ] || die "\"$arg\": give PACKAGE=UPSTREAM_VERSION"
+  case "$pkg$upstream" in *[!A-Za-z0-9.+~:-]*) die "\"$arg\": not a package name and version" ;; esac
 
   # Already unpacked: the cache answers without the network.
   done_dir=""

@@ -108,8 +108,8 @@ bool MeasuredRuns::readFile(std::string_view text, const std::string& stamp, Kep
 MeasuredRuns::MeasuredRuns(EngineContext& engine, const balance::Settings& settings, Mode mode)
     : MeasuredRuns(
           engine, mode,
-          [settings](const balance::RunSpec& spec) {
-              return fromResult(balance::playRun(settings, spec));
+          [settings](const balance::RunSpec& plan) {
+              return fromResult(balance::playRun(settings, plan));
           },
           [assets = resolveAssetsDir(settings.app)] {
               const BuildIdentity build = buildIdentity();
@@ -133,16 +133,16 @@ std::optional<RunAnswer> MeasuredRuns::answer(const RunQuestion& question) {
     const std::string key = question.key();
     if (auto it = known_.find(key); it != known_.end()) return it->second;
     Job job{key, balance::RunSpec{}, 0};
-    job.spec.car = question.car;
-    job.spec.level = levelTable(engine_).levelOfScene(question.level);
-    job.spec.engine = question.engine;
-    job.spec.boost = question.boost;
-    job.spec.earnings = question.earnings;
-    job.spec.frontCamber = question.tuning.frontCamber;
-    job.spec.rearCamber = question.tuning.rearCamber;
-    job.spec.frontTravel = question.tuning.frontTravel;
-    job.spec.rearTravel = question.tuning.rearTravel;
-    if (job.spec.level <= 0) {
+    job.plan.car = question.car;
+    job.plan.level = levelTable(engine_).levelOfScene(question.level);
+    job.plan.engine = question.engine;
+    job.plan.boost = question.boost;
+    job.plan.earnings = question.earnings;
+    job.plan.frontCamber = question.tuning.frontCamber;
+    job.plan.rearCamber = question.tuning.rearCamber;
+    job.plan.frontTravel = question.tuning.frontTravel;
+    job.plan.rearTravel = question.tuning.rearTravel;
+    if (job.plan.level <= 0) {
         RunAnswer none;
         none.error = "\"" + question.level + "\" is no level of the ladder";
         return none;
@@ -158,7 +158,7 @@ std::optional<RunAnswer> MeasuredRuns::answer(const RunQuestion& question) {
             return std::nullopt;
         }
     }
-    const RunAnswer a = play_(job.spec);
+    const RunAnswer a = play_(job.plan);
     keep(key, a);
     return a;
 }
@@ -264,7 +264,7 @@ void MeasuredRuns::work(std::stop_token stop) {
             job = std::move(queue_.front());
             queue_.pop_front();
         }
-        RunAnswer a = play_(job.spec);
+        RunAnswer a = play_(job.plan);
         std::lock_guard lock(mutex_);
         done_.emplace_back(std::move(job), std::move(a));
     }

@@ -78,7 +78,7 @@ class MeasuredRuns final : public RunMeasurer {
   private:
     struct Job {
         std::string key;
-        balance::RunSpec spec;
+        balance::RunSpec plan;
         int generation = 0;
     };
     void loadKept();  // the data folder's file, once, on the first question after a (re)load

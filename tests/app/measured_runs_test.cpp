@@ -47,14 +47,14 @@ class MeasuredRunsTest : public ::testing::Test {
 
     // A run that takes a little while and says which car, engine level and thread it played.
     MeasuredRuns::Play play() {
-        return [this](const balance::RunSpec& spec) {
+        return [this](const balance::RunSpec& plan) {
             ++plays_;
             playedOn_ = std::this_thread::get_id();
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             RunAnswer a;
             a.finished = true;
             a.finishKmh =
-                200.0f + static_cast<float>(spec.car) + 0.5f * static_cast<float>(spec.engine);
+                200.0f + static_cast<float>(plan.car) + 0.5f * static_cast<float>(plan.engine);
             a.zeroTo100Seconds = 4.25f;
             a.runSeconds = 21.0f;
             return a;
