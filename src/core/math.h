@@ -15,6 +15,17 @@ inline constexpr float kPi = 3.14159265358979323846f;
 inline constexpr float kDegToRad = kPi / 180.0f;
 inline constexpr float kRadToDeg = 180.0f / kPi;
 
+// A cheap integer hash to [0, 1): a stateless spread (sprites of a burst, streaks of the speed
+// lines), the same on every machine.
+constexpr float hash01(std::uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return static_cast<float>(x & 0xffffff) / static_cast<float>(0x1000000);
+}
+
 constexpr float degToRad(float degrees) {
     return degrees * kDegToRad;
 }

@@ -9,6 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 
+#include "core/math.h"
 #include "platform/engine.h"
 #include "platform/visual_sources.h"
 #include "platform/widgets.h"
@@ -41,16 +42,6 @@ ViewEffects viewEffectsOf(EngineContext& engine) {
         if (!found) found = dynamic_cast<const ViewEffectSource*>(&c);
     });
     return found ? found->viewEffects() : ViewEffects{};
-}
-
-// Cheap integer hash to [0, 1): every streak its own angle, pace and phase, without state.
-float hash01(std::uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return static_cast<float>(x & 0xffffff) / static_cast<float>(0x1000000);
 }
 
 // Where the horizon straight ahead of the camera seen lands in the window: the point the road

@@ -4,6 +4,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "core/math.h"
 #include "platform/engine.h"
 #include "platform/mesh/mesh_renderer.h"
 #include "platform/widgets.h"
@@ -55,16 +56,6 @@ std::optional<TelemetrySample> findTelemetry(EngineContext& engine) {
 }
 
 namespace {
-
-// Cheap integer hash to a float in [0, 1): spreads a burst's sprites without state.
-float hash01(std::uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return static_cast<float>(x & 0xffffff) / static_cast<float>(0x1000000);
-}
 
 void addBurst(const ParticleEffect& fx, std::uint32_t seed, double time, int count,
               std::vector<Sprite>& out) {

@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "printed_values.h"
 #include "render/image.h"
 #include "run_process.h"
 
@@ -36,20 +37,6 @@ constexpr const char* kGhost = "/objects/Canvas~1Ghost/components/Ghost";
 
 // Level1 held down from the play button to the finish.
 constexpr const char* kFullRun = "frames 2\nclick PlayBut\nframes 1\npointer down\nwait 60\n";
-
-std::string runLineOf(const std::string& out) {
-    std::smatch m;
-    static const std::regex line(R"(run: finish [^\n]*, state [0-9a-f]{16})");
-    return std::regex_search(out, m, line) ? m.str() : std::string();
-}
-
-// The value a `print POINTER` line gave.
-Json printed(const std::string& out, const std::string& pointer) {
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(pointer + " ", 0) == 0) return Json::parse(line.substr(pointer.size() + 1));
-    return nullptr;
-}
 
 class Ghosts : public ::testing::Test {
   protected:

@@ -24,6 +24,7 @@
 #include <glm/vec2.hpp>
 #include <nlohmann/json.hpp>
 
+#include "printed_values.h"
 #include "render/image.h"
 #include "run_process.h"
 
@@ -46,19 +47,6 @@ struct Look {
 };
 constexpr Look kScene{960, 540, nullptr};
 constexpr Look kInterface{640, 360, "low"};
-
-std::string runLineOf(const std::string& out) {
-    std::smatch m;
-    static const std::regex line(R"(run: finish [^\n]*, state [0-9a-f]{16})");
-    return std::regex_search(out, m, line) ? m.str() : std::string();
-}
-
-Json printed(const std::string& out, const std::string& pointer) {
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(pointer + " ", 0) == 0) return Json::parse(line.substr(pointer.size() + 1));
-    return nullptr;
-}
 
 class Presentation : public ::testing::Test {
   protected:
@@ -250,19 +238,9 @@ TEST_F(Presentation, AWindowedFastPassOnTheLastLevelShowsTheLaddersEnding) {
 // The tour of a run's screens plays through headless; where pictures can be drawn, each shows
 // what its line says: the cue, the photo finish, the pause, the prompt and the ending.
 TEST_F(Presentation, TheRunScreensTourPhotographsEveryNewScreen) {
-    std::ifstream in(TS_SOURCE_DIR "/assets/Scripts/run-screens.txt");
-    std::string script, line;
     std::vector<std::string> shots;
-    while (std::getline(in, line)) {
-        if (line.rfind("screenshot ", 0) == 0) {
-            std::istringstream words(line.substr(11));
-            std::string name;
-            words >> name;
-            shots.push_back(name);
-            line = "screenshot " + (dir_ / name).string();
-        }
-        script += line + "\n";
-    }
+    const std::string script =
+        scriptWithShotsIn(TS_SOURCE_DIR "/assets/Scripts/run-screens.txt", dir_, shots);
     ASSERT_GE(shots.size(), 10u);
     // As its header prepares it: an engine that passes Level6.
     ASSERT_NO_FATAL_FAILURE(upgradedEngine(dir_ / "tour"));

@@ -1,6 +1,7 @@
 #pragma once
-// Reads back what a script's `print POINTER` lines gave.
+// Reads back what a run printed: its `print POINTER` lines and its run line.
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -23,6 +24,22 @@ inline std::map<std::string, nlohmann::json> printedValues(const std::string& ou
         }
     }
     return m;
+}
+
+// The value the first `print POINTER` line gave (a pointer without spaces), null when none did.
+inline nlohmann::json printed(const std::string& out, const std::string& pointer) {
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(pointer + " ", 0) == 0)
+            return nlohmann::json::parse(line.substr(pointer.size() + 1));
+    return nullptr;
+}
+
+// The run's line: "run: finish SPEEDS km/h, state HASH", empty when the run printed none.
+inline std::string runLineOf(const std::string& out) {
+    std::smatch m;
+    static const std::regex line(R"(run: finish [^\n]*, state [0-9a-f]{16})");
+    return std::regex_search(out, m, line) ? m.str() : std::string();
 }
 
 }  // namespace ts::testing

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "printed_values.h"
 #include "run_process.h"
 
 namespace ts::testing {
@@ -42,13 +43,6 @@ pointer up
 click CollectCoinsButton
 wait 0.5
 )";
-
-// The run's line: "run: finish SPEEDS km/h, state HASH".
-std::string runLineOf(const std::string& out) {
-    std::smatch m;
-    static const std::regex line(R"(run: finish [^\n]*, state [0-9a-f]{16})");
-    return std::regex_search(out, m, line) ? m.str() : std::string();
-}
 
 std::vector<std::string> readLines(const fs::path& p) {
     std::ifstream in(p);

@@ -127,6 +127,26 @@ inline ProcessResult runProcess(const std::vector<std::string>& args,
     return r;
 }
 
+// The tour script at `path` with each `screenshot NAME` pointed into `dir` (a tour names its
+// pictures against the current folder); `shots` gets the names, in order.
+inline std::string scriptWithShotsIn(const std::filesystem::path& path,
+                                     const std::filesystem::path& dir,
+                                     std::vector<std::string>& shots) {
+    std::ifstream in(path);
+    std::string script, line;
+    while (std::getline(in, line)) {
+        if (line.rfind("screenshot ", 0) == 0) {
+            std::istringstream words(line.substr(11));
+            std::string name;
+            words >> name;
+            shots.push_back(name);
+            line = "screenshot " + (dir / name).string();
+        }
+        script += line + "\n";
+    }
+    return script;
+}
+
 // An engine that passes Level6, set in the data folder `data` as the player's upgrades would
 // leave it (Car1 on it also crosses Level1's line about 15 s after the first touch, not 21 s).
 inline void upgradedEngine(const std::filesystem::path& data) {

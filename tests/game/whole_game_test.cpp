@@ -177,19 +177,9 @@ print /objects/Car3/components/VTX_AICarController/finished
 // picture it is drawn over.
 TEST_F(WholeGameTest, TheLevelScreensScriptShowsTwoLevelsAndTheirPanels) {
     // The script names its pictures against the current folder: point them into ours.
-    std::ifstream in(TS_SOURCE_DIR "/assets/Scripts/level-screens.txt");
-    std::string script, line;
     std::vector<std::string> shots;
-    while (std::getline(in, line)) {
-        if (line.rfind("screenshot ", 0) == 0) {
-            std::istringstream words(line.substr(11));
-            std::string name;
-            words >> name;
-            shots.push_back(name);
-            line = "screenshot " + (dir_ / name).string();
-        }
-        script += line + "\n";
-    }
+    const std::string script =
+        scriptWithShotsIn(TS_SOURCE_DIR "/assets/Scripts/level-screens.txt", dir_, shots);
     ASSERT_GE(shots.size(), 8u);
     const ProcessResult r = launch(script, "", kDrawsWithGl);
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
